@@ -1,0 +1,52 @@
+#pragma once
+// The engine log: info, warning and error lines, texts exactly as given.
+//
+//   Log log;                       // captures by default; tests read Entries()
+//   log.SetSink(StderrSink());     // the program also prints every line
+//   log.Info("hello");
+//
+// Entries are kept in memory while capture is on (the default); the program turns capture off
+// so a long run does not grow without bound.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ringside::engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogEntry {
+  LogLevel level;
+  std::string text;
+};
+
+class Log {
+ public:
+  using Sink = std::function<void(LogLevel, std::string_view)>;
+
+  void Info(std::string_view text) { Write(LogLevel::Info, text); }
+  void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+  void Error(std::string_view text) { Write(LogLevel::Error, text); }
+  void Write(LogLevel level, std::string_view text);
+
+  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  void SetCapture(bool on) { capture_ = on; }
+
+  const std::vector<LogEntry>& Entries() const { return entries_; }
+  // True when some captured line equals `text` exactly.
+  bool Contains(std::string_view text) const;
+  // Number of captured lines equal to `text`.
+  int Count(std::string_view text) const;
+  void Clear() { entries_.clear(); }
+
+  static Sink StderrSink();
+  static std::string_view LevelName(LogLevel level);
+
+ private:
+  Sink sink_;
+  bool capture_ = true;
+  std::vector<LogEntry> entries_;
+};
+
+}  // namespace ringside::engine
