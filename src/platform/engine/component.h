@@ -1,0 +1,88 @@
+#pragma once
+// A behaviour attached to a GameObject. Override the notifications you need.
+//
+//   class Blinker : public Component {
+//    protected:
+//     void Start() override { Invoke([this] { gameObject()->SetActive(false); }, 2.0f); }
+//   };
+//   auto* b = obj->AddComponent<Blinker>();
+//
+// The order in which the engine calls the notifications is the table in runtime.h.
+#include <functional>
+#include <memory>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scheduler.h"
+
+namespace ringside::engine {
+
+class GameObject;
+class Runtime;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return owner_; }
+  Runtime& runtime() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in the hierarchy, and its enable notification has run.
+  bool isActiveAndEnabled() const { return notified_enabled_; }
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Routines stop when this component is disabled, deactivated or destroyed.
+  RoutineHandle StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineHandle handle);
+  void StopAllCoroutines();
+
+  // A call after `seconds` of scaled game time; cancelled when this component is destroyed
+  // (it keeps running while the component is disabled).
+  Scheduler::Id Invoke(std::function<void()> fn, float seconds);
+  void CancelInvoke(Scheduler::Id id);
+
+  // Copy of this component for a cloned object; components that cannot be cloned return null.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+ protected:
+  friend class GameObject;
+  friend class Runtime;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*pausing*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool notified_enabled_ = false;
+  std::size_t index_ = static_cast<std::size_t>(-1);  // slot in the runtime's behaviour list
+};
+
+// Helper for plain-data components (UI elements) that can be cloned by copying.
+template <class T, class Base = Component>
+class Cloneable : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+};
+
+}  // namespace ringside::engine

@@ -1,0 +1,90 @@
+#pragma once
+// A node of the scene tree: a name, an active flag, children and components.
+//
+//   GameObject* panel = runtime.CreateObject("AdWaitPanel", canvas);
+//   auto* rect = panel->AddComponent<RectTransform>();
+//   panel->SetActive(false);
+//
+// The runtime owns every object (roots belong to a scene or to the kept-alive set, children to
+// their parent). Objects are destroyed through Runtime::Destroy, never by hand.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace ringside::engine {
+
+class Runtime;
+
+class GameObject : public Object {
+ public:
+  GameObject(Runtime& runtime, std::string name);
+  ~GameObject() override;
+
+  Runtime& runtime() const { return *runtime_; }
+
+  template <class T, class... A>
+  T* AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->destroy_requested())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const {  // this object first, then children depth-first
+    if (T* t = GetComponent<T>()) return t;
+    for (const auto& child : children_)
+      if (T* t = child->GetComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Activation runs the enable notifications of the subtree at once (and the creation
+  // notification of components that never had it); deactivation runs the disable ones.
+  void SetActive(bool active);
+  bool activeSelf() const { return active_self_; }
+  bool activeInHierarchy() const { return active_in_hierarchy_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  GameObject* child(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+  }
+  // Direct child with this name, or null.
+  GameObject* FindChild(std::string_view name) const;
+  // Moves this object under `parent` (null: make it a root of its scene).
+  void SetParent(GameObject* parent);
+
+  // Build index of the scene holding this object; Runtime::kKeptScene for kept-alive objects.
+  int scene() const;
+
+ private:
+  friend class Runtime;
+  void Attach(std::unique_ptr<Component> c);
+  void PropagateActive(bool parent_active);
+  GameObject* Root();
+
+  Runtime* runtime_;
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = true;
+  int scene_ = 0;  // meaningful on roots
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace ringside::engine

@@ -1,0 +1,17 @@
+#pragma once
+// A drawn UI element with a colour (images and texts).
+#include "platform/engine/component.h"
+#include "platform/engine/ui_types.h"
+
+namespace ringside::engine {
+
+class Graphic : public Component {
+ public:
+  const Color& color() const { return color_; }
+  void set_color(Color c) { color_ = c; }
+
+ private:
+  Color color_{};
+};
+
+}  // namespace ringside::engine

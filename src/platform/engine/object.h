@@ -1,0 +1,68 @@
+#pragma once
+// Base of everything the engine can destroy: game objects and components.
+//
+// Every object owns a small shared cell pointing back at itself. `Weak<T>` holds that cell, so
+// a reference to a destroyed object reads as empty instead of dangling:
+//
+//   Weak<Text> label = someText;      // from a T*
+//   ...
+//   if (Text* t = label.Get()) t->SetText("hi");   // nullptr once the text was destroyed
+//
+// The cell is cleared when the engine actually destroys the object (at the end of the frame for
+// `Destroy`, at once for scene unloads), not when destruction is merely requested.
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace ringside::engine {
+
+class Object {
+ public:
+  Object() : self_(std::make_shared<Object*>(this)) {}
+  // Copies (used when a UI subtree is cloned) get an identity of their own.
+  Object(const Object& other) : self_(std::make_shared<Object*>(this)), name_(other.name_) {}
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() { *self_ = nullptr; }
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+
+  // True once destruction has been requested; the object still exists until the engine
+  // destroys it.
+  bool destroy_requested() const { return destroy_requested_; }
+
+  const std::shared_ptr<Object*>& handle() const { return self_; }
+
+ protected:
+  friend class Runtime;
+  std::shared_ptr<Object*> self_;
+  std::string name_;
+  bool destroy_requested_ = false;
+};
+
+template <class T>
+class Weak {
+ public:
+  Weak() = default;
+  Weak(std::nullptr_t) {}
+  Weak(T* target) {  // NOLINT: implicit on purpose, like assigning a reference
+    if (target) cell_ = static_cast<const Object*>(target)->handle();
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Weak(const Weak<U>& other) : Weak(other.Get()) {}
+
+  T* Get() const {
+    if (!cell_ || !*cell_) return nullptr;
+    return static_cast<T*>(*cell_);
+  }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool operator==(const Weak& other) const { return Get() == other.Get(); }
+  bool operator==(const T* other) const { return Get() == other; }
+  void Reset() { cell_.reset(); }
+
+ private:
+  std::shared_ptr<Object*> cell_;
+};
+
+}  // namespace ringside::engine

@@ -1,0 +1,558 @@
+#include "platform/engine/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "platform/engine/preference_store.h"
+
+namespace ringside::engine {
+
+namespace {
+thread_local Runtime* g_current = nullptr;
+
+template <class F>
+void Guarded(Log& log, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log.Error(std::string("Exception in ") + what + ": " + e.what());
+  } catch (...) {
+    log.Error(std::string("Exception in ") + what);
+  }
+}
+}  // namespace
+
+std::int64_t Runtime::ToNs(double s) {
+  if (!(s > 0)) return 0;  // negative and NaN delays fire at the next pass
+  if (s > 1e9) return static_cast<std::int64_t>(1e18);
+  // Whole microseconds: delays arrive as floats (0.3f is 0.30000001...), and that error must
+  // not push a wait one frame later than the frame where it is due.
+  return std::llround(s * 1e6) * 1000;
+}
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)),
+      app_(options_.seed),
+      frame_ns_(options_.frame_seconds > 0 && options_.frame_seconds < 10
+                    ? std::llround(options_.frame_seconds * 1e9)
+                    : 0),
+      fixed_step_ns_(std::max<std::int64_t>(1, ToNs(options_.fixed_step_seconds))) {
+  if (frame_ns_ <= 0) frame_ns_ = std::llround(1e9 / 60.0);
+  if (options_.scene_load_frames < 1) options_.scene_load_frames = 1;
+  prefs_ = options_.data_dir.empty()
+               ? PreferenceStore::OpenInMemory(log_)
+               : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
+  previous_current_ = g_current;
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  MakeCurrent();
+  ++iterating_;
+  std::vector<GameObject*> all;
+  for (auto& r : roots_) all.push_back(r.get());
+  for (GameObject* o : all) DestroyTree(o);
+  for (auto& [id, st] : routines_) st.handle.destroy();
+  routines_.clear();
+  routines_by_owner_.clear();
+  roots_.clear();
+  --iterating_;
+  if (g_current == this) g_current = nullptr;
+}
+
+Runtime* Runtime::Current() { return g_current; }
+void Runtime::MakeCurrent() { g_current = this; }
+
+void Runtime::set_timeScale(float scale) {
+  if (!(scale >= 0) || scale > 100) {
+    log_.Error("Time scale out of range: " + std::to_string(scale));
+    return;
+  }
+  if (scale == time_scale_) return;
+  time_scale_ = scale;
+  if (time_scale_listener_) time_scale_listener_(scale);
+}
+
+void Runtime::set_frame_seconds(double s) {
+  if (s > 0 && s < 10) frame_ns_ = std::llround(s * 1e9);
+}
+
+// ---------------------------------------------------------------- frames
+
+void Runtime::Step() {
+  MakeCurrent();
+  ++iterating_;
+  ++frame_count_;
+  real_ns_ += frame_ns_;
+  delta_ns_ = std::llround(static_cast<double>(frame_ns_) * time_scale_);
+  scaled_ns_ += delta_ns_;
+
+  {  // 2: main-thread queue
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      tasks.swap(queue_);
+    }
+    for (auto& t : tasks) Guarded(log_, "posted task", t);
+  }
+
+  auto each = [&](auto&& f) {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = behaviours_[i];
+      if (c && c->notified_enabled_ && !c->destroy_requested_) f(c);
+    }
+  };
+
+  // 3: start
+  each([&](Component* c) {
+    if (c->started_) return;
+    c->started_ = true;
+    Guarded(log_, "Start", [&] { c->Start(); });
+  });
+
+  // 4: fixed update
+  fixed_accum_ns_ += delta_ns_;
+  while (fixed_accum_ns_ >= fixed_step_ns_) {
+    fixed_accum_ns_ -= fixed_step_ns_;
+    each([&](Component* c) {
+      if (c->started_) Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); });
+    });
+  }
+
+  // 5: update
+  each([&](Component* c) {
+    if (c->started_) Guarded(log_, "Update", [&] { c->Update(); });
+  });
+
+  // 6: routines waiting for this frame, then timed calls
+  {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
+    auto split = std::stable_partition(next_frame_.begin(), next_frame_.end(),
+                                       [&](auto& w) { return w.first >= frame_count_; });
+    due.assign(split, next_frame_.end());
+    next_frame_.erase(split, next_frame_.end());
+    for (auto& [frame, id] : due) ResumeRoutine(id);
+    scheduler_.RunDue(scaled_ns_, real_ns_);
+  }
+
+  // 7: scene loading
+  AdvanceLoads();
+
+  // 8: late update
+  each([&](Component* c) {
+    if (c->started_) Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); });
+  });
+
+  // 9: end of frame
+  {
+    in_end_of_frame_ = true;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
+    auto split = std::stable_partition(end_of_frame_.begin(), end_of_frame_.end(),
+                                       [&](auto& w) { return w.first > frame_count_; });
+    due.assign(split, end_of_frame_.end());
+    end_of_frame_.erase(split, end_of_frame_.end());
+    for (auto& [frame, id] : due) ResumeRoutine(id);
+    in_end_of_frame_ = false;
+  }
+
+  // 10: destruction (handlers may ask for more)
+  while (!pending_destroy_.empty()) {
+    auto batch = std::move(pending_destroy_);
+    pending_destroy_.clear();
+    for (auto& w : batch)
+      if (Object* o = w.Get()) DestroyNow(o);
+  }
+
+  // 11: synchronous scene switch
+  if (pending_scene_ >= 0) {
+    const int index = pending_scene_;
+    pending_scene_ = -1;
+    SwitchScene(index);
+  }
+
+  --iterating_;
+  Compact();
+}
+
+void Runtime::AdvanceFrames(int frames) {
+  for (int i = 0; i < frames; ++i) Step();
+}
+
+void Runtime::AdvanceSeconds(double seconds) {
+  const std::int64_t target = real_ns_ + ToNs(seconds);
+  while (real_ns_ < target) Step();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
+  auto o = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* raw = o.get();
+  if (parent) {
+    raw->parent_ = parent;
+    raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
+    parent->children_.push_back(std::move(o));
+  } else {
+    raw->scene_ = active_scene_;
+    roots_.push_back(std::move(o));
+  }
+  return raw;
+}
+
+void Runtime::Register(Component* c) {
+  c->index_ = behaviours_.size();
+  behaviours_.push_back(c);
+}
+
+void Runtime::Unregister(Component* c) {
+  if (c->index_ < behaviours_.size() && behaviours_[c->index_] == c) {
+    behaviours_[c->index_] = nullptr;
+    ++dead_behaviours_;
+  }
+  c->index_ = static_cast<std::size_t>(-1);
+}
+
+void Runtime::Compact() {
+  if (iterating_ || dead_behaviours_ == 0 || dead_behaviours_ * 4 < behaviours_.size()) return;
+  std::size_t w = 0;
+  for (Component* c : behaviours_) {
+    if (!c) continue;
+    c->index_ = w;
+    behaviours_[w++] = c;
+  }
+  behaviours_.resize(w);
+  dead_behaviours_ = 0;
+}
+
+void Runtime::RunAwakeAndEnable(Component* c) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    Guarded(log_, "Awake", [&] { c->Awake(); });
+  }
+  if (c->enabled_ && !c->notified_enabled_ && !c->destroy_requested_ && c->owner_->activeInHierarchy()) {
+    c->notified_enabled_ = true;
+    Guarded(log_, "OnEnable", [&] { c->OnEnable(); });
+  }
+}
+
+void Runtime::RunDisable(Component* c) {
+  if (!c->notified_enabled_) return;
+  c->notified_enabled_ = false;
+  Guarded(log_, "OnDisable", [&] { c->OnDisable(); });
+  StopRoutines(c);
+}
+
+void Runtime::Destroy(Object* target, float delay) {
+  if (!target) return;
+  if (delay > 0) {
+    Weak<Object> w(target);
+    Invoke(target, TimeKind::Scaled, delay, [this, w] {
+      if (Object* o = w.Get()) Destroy(o);
+    });
+    return;
+  }
+  if (target->destroy_requested_) return;
+  // The whole subtree counts as going away from now on: no more updates, not found by lookups.
+  std::function<void(GameObject*)> mark = [&](GameObject* o) {
+    o->destroy_requested_ = true;
+    for (auto& c : o->components_) c->destroy_requested_ = true;
+    for (auto& child : o->children_) mark(child.get());
+  };
+  if (auto* o = dynamic_cast<GameObject*>(target)) mark(o); else target->destroy_requested_ = true;
+  pending_destroy_.emplace_back(target);
+}
+
+void Runtime::DestroyNow(Object* target) {
+  if (auto* c = dynamic_cast<Component*>(target)) {
+    DestroyComponentNow(c);
+    return;
+  }
+  auto* o = static_cast<GameObject*>(target);
+  DestroyTree(o);
+  FreeObject(o);
+}
+
+void Runtime::DestroyComponentNow(Component* c) {
+  c->destroy_requested_ = true;
+  RunDisable(c);
+  if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
+  StopRoutines(c);
+  Unregister(c);
+  GameObject* owner = c->owner_;
+  auto& list = owner->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
+  if (it != list.end()) list.erase(it);
+}
+
+// Runs the disable and destroy notifications of the subtree and stops its routines; the
+// memory is freed by FreeObject (or by the parent's destruction).
+void Runtime::DestroyTree(GameObject* o) {
+  o->destroy_requested_ = true;
+  const bool was_active = o->active_in_hierarchy_;
+  o->active_in_hierarchy_ = false;
+  for (std::size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    c->destroy_requested_ = true;
+    if (was_active) RunDisable(c);
+  }
+  for (std::size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
+    StopRoutines(c);
+    Unregister(c);
+    *c->self_ = nullptr;
+  }
+  for (std::size_t i = 0; i < o->children_.size(); ++i) DestroyTree(o->children_[i].get());
+  *o->self_ = nullptr;
+}
+
+void Runtime::FreeObject(GameObject* o) {
+  auto& list = o->parent_ ? o->parent_->children_ : roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == o; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Runtime::DontDestroyOnLoad(GameObject* object) {
+  if (object) object->Root()->scene_ = kKeptScene;
+}
+
+GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent) {
+  std::function<GameObject*(const GameObject&, GameObject*, bool)> copy =
+      [&](const GameObject& src, GameObject* under, bool root) {
+        GameObject* dst = CreateObject(root ? src.name() + "(Clone)" : src.name(), under);
+        dst->active_self_ = src.active_self_;
+        dst->active_in_hierarchy_ = src.active_self_ && (!under || under->active_in_hierarchy_);
+        for (const auto& c : src.components_) {
+          if (c->destroy_requested_) continue;
+          if (auto clone = c->Clone()) dst->Attach(std::move(clone));
+        }
+        for (const auto& child : src.children_)
+          if (!child->destroy_requested_) copy(*child, dst, false);
+        return dst;
+      };
+  return copy(original, parent, true);
+}
+
+GameObject* Runtime::Find(std::string_view name) const {
+  std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
+    if (!o->active_in_hierarchy_ || o->destroy_requested_) return nullptr;
+    if (o->name() == name) return o;
+    for (auto& c : o->children_)
+      if (GameObject* f = walk(c.get())) return f;
+    return nullptr;
+  };
+  for (auto& r : roots_)
+    if (GameObject* f = walk(r.get())) return f;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Runtime::RegisterScene(int index, SceneBuilder builder) { builders_[index] = std::move(builder); }
+
+void Runtime::LoadScene(int index) {
+  if (!HasScene(index)) {
+    log_.Error("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+    return;
+  }
+  // Only the very first load happens at once; any other waits for the end of the frame, so the
+  // caller's own object is never freed under its feet.
+  if (active_scene_ < 0 && !iterating_) {
+    MakeCurrent();
+    SwitchScene(index);
+  } else {
+    pending_scene_ = index;
+  }
+}
+
+std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(int index) {
+  if (!HasScene(index)) {
+    log_.Error("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+    return nullptr;
+  }
+  auto op = std::make_shared<AsyncOperation>();
+  op->scene = index;
+  loads_.push_back({op, 0});
+  return op;
+}
+
+void Runtime::AdvanceLoads() {
+  if (loads_.empty()) return;
+  PendingLoad& load = loads_.front();  // loads run one after another
+  AsyncOperation& op = *load.op;
+  if (op.progress >= 0.9f) {
+    if (!op.allowSceneActivation) return;
+    auto keep = load.op;
+    loads_.erase(loads_.begin());
+    SwitchScene(keep->scene);
+    keep->progress = 1.0f;
+    keep->isDone = true;
+    return;
+  }
+  ++load.frames;
+  op.progress = load.frames >= options_.scene_load_frames
+                    ? 0.9f
+                    : 0.9f * static_cast<float>(load.frames) / static_cast<float>(options_.scene_load_frames);
+}
+
+void Runtime::SwitchScene(int index) {
+  auto it = builders_.find(index);
+  if (it == builders_.end()) return;
+  ++iterating_;
+  std::vector<GameObject*> old;
+  for (auto& r : roots_)
+    if (r->scene_ != kKeptScene) old.push_back(r.get());
+  for (GameObject* o : old) DestroyTree(o);
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
+                              [](auto& r) { return *r->self_ == nullptr; }),
+               roots_.end());
+  active_scene_ = index;
+  SceneBuilder builder = it->second;  // a builder may register scenes
+  Guarded(log_, "scene builder", [&] { builder(*this); });
+  --iterating_;
+}
+
+// ---------------------------------------------------------------- notifications
+
+void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
+  MakeCurrent();
+  ++iterating_;
+  const std::size_t n = behaviours_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c && c->notified_enabled_ && !c->destroy_requested_) Guarded(log_, "notification", [&] { f(c); });
+  }
+  --iterating_;
+}
+
+void Runtime::NotifyApplicationPause(bool pausing) {
+  DeliverToAll([&](Component* c) { c->OnApplicationPause(pausing); });
+}
+void Runtime::NotifyApplicationFocus(bool focused) {
+  DeliverToAll([&](Component* c) { c->OnApplicationFocus(focused); });
+}
+void Runtime::NotifyApplicationQuit() {
+  DeliverToAll([&](Component* c) { c->OnApplicationQuit(); });
+}
+
+// ---------------------------------------------------------------- scheduling
+
+Scheduler::Id Runtime::Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn) {
+  const std::int64_t now = kind == TimeKind::Scaled ? scaled_ns_ : real_ns_;
+  return scheduler_.Schedule(
+      kind, now + ToNs(seconds),
+      [this, fn = std::move(fn)] { Guarded(log_, "timed call", fn); },
+      owner ? owner->handle() : nullptr);
+}
+
+void Runtime::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  queue_.push_back(std::move(task));
+}
+
+RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  if (!owner || owner->destroy_requested_ || !owner->enabled_ || !owner->owner_->activeInHierarchy()) {
+    log_.Error("Coroutine couldn't be started because the component is inactive or destroyed");
+    h.destroy();
+    return {};
+  }
+  const std::uint64_t id = next_routine_id_++;
+  h.promise().runtime = this;
+  h.promise().id = id;
+  routines_.emplace(id, RoutineState{h, owner});
+  routines_by_owner_.emplace(owner, id);
+  ResumeRoutine(id);
+  return RoutineHandle{id};
+}
+
+void Runtime::ResumeRoutine(std::uint64_t id) {
+  auto it = routines_.find(id);
+  if (it == routines_.end() || it->second.running) return;
+  it->second.running = true;
+  Routine::Handle h = it->second.handle;
+  MakeCurrent();
+  ++iterating_;
+  h.resume();
+  --iterating_;
+  it = routines_.find(id);  // node-based map: still there (never erased while running)
+  it->second.running = false;
+  if (!h.done() && !it->second.stop) return;
+  if (h.done() && h.promise().error) {
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& e) {
+      log_.Error(std::string("Exception in routine: ") + e.what());
+    } catch (...) {
+      log_.Error("Exception in routine");
+    }
+  }
+  const Component* owner = it->second.owner;
+  routines_.erase(it);
+  auto range = routines_by_owner_.equal_range(owner);
+  for (auto r = range.first; r != range.second; ++r)
+    if (r->second == id) {
+      routines_by_owner_.erase(r);
+      break;
+    }
+  h.destroy();
+}
+
+void Runtime::StopRoutine(RoutineHandle handle) {
+  auto it = routines_.find(handle.id);
+  if (it == routines_.end()) return;
+  if (it->second.running) {
+    it->second.stop = true;
+    return;
+  }
+  Routine::Handle h = it->second.handle;
+  const Component* owner = it->second.owner;
+  routines_.erase(it);
+  auto range = routines_by_owner_.equal_range(owner);
+  for (auto r = range.first; r != range.second; ++r)
+    if (r->second == handle.id) {
+      routines_by_owner_.erase(r);
+      break;
+    }
+  h.destroy();
+}
+
+void Runtime::StopRoutines(Component* owner) {
+  auto range = routines_by_owner_.equal_range(owner);
+  if (range.first == range.second) return;
+  std::vector<std::uint64_t> ids;
+  for (auto r = range.first; r != range.second; ++r) ids.push_back(r->second);
+  for (std::uint64_t id : ids) StopRoutine(RoutineHandle{id});
+}
+
+void Runtime::ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds) {
+  auto it = routines_.find(id);
+  if (it == routines_.end()) return;
+  using K = Routine::WaitAwaiter::Kind;
+  switch (kind) {
+    case K::Scaled:
+    case K::Real: {
+      const TimeKind tk = kind == K::Scaled ? TimeKind::Scaled : TimeKind::Real;
+      const std::int64_t now = tk == TimeKind::Scaled ? scaled_ns_ : real_ns_;
+      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); },
+                          it->second.owner->handle());
+      break;
+    }
+    case K::Frame:
+      next_frame_.emplace_back(frame_count_, id);
+      break;
+    case K::EndOfFrame:
+      end_of_frame_.emplace_back(in_end_of_frame_ ? frame_count_ + 1 : frame_count_, id);
+      break;
+  }
+}
+
+void Routine::WaitAwaiter::await_suspend(Handle h) const {
+  h.promise().runtime->ScheduleWait(h.promise().id, kind, seconds);
+}
+
+}  // namespace ringside::engine

@@ -1,0 +1,256 @@
+#pragma once
+// One running game: clock, objects, scenes, timed calls, routines, the main-thread queue, the
+// preference store, the log, the application and the game's class-wide values.
+//
+//   Runtime rt({.data_dir = dir});
+//   rt.RegisterScene(0, [](Runtime& r) { r.CreateObject("Splash")->AddComponent<Splash>(); });
+//   rt.LoadScene(0);
+//   rt.AdvanceSeconds(4.0);          // tests drive the virtual clock
+//
+// There are no mutable globals: class-wide values of the game live in `Statics<T>()`, so a new
+// runtime is a fresh world. The most recently constructed (or stepped) runtime of a thread is
+// `Runtime::Current()`, which static accessors of the game use.
+//
+// Frame order (one Step()):
+//
+//   | # | phase          | what runs                                                             |
+//   |---|----------------|-----------------------------------------------------------------------|
+//   | 1 | clock          | real time += frame duration; scaled time += frame duration x scale   |
+//   | 2 | main queue     | tasks posted (from any thread) before this point, in posting order    |
+//   | 3 | start          | Start of each active, enabled, not yet started component (creation   |
+//   |   |                | order); components created from here on start next frame             |
+//   | 4 | fixed update   | FixedUpdate, once per whole fixed step of scaled time accumulated    |
+//   | 5 | update         | Update of each started, active, enabled component (creation order)   |
+//   | 6 | timers         | routines waiting for the next frame (FIFO), then due timed calls and |
+//   |   |                | due routine waits, in (due time, sequence) order                      |
+//   | 7 | scene loading  | asynchronous loads advance; a held-back load activates here          |
+//   | 8 | late update    | LateUpdate, as Update                                                 |
+//   | 9 | end of frame   | routines waiting for the end of the frame                             |
+//   |10 | destruction    | requested Destroy calls: OnDisable (if enabled), OnDestroy (if       |
+//   |   |                | awoken), routines stopped, weak references cleared, memory freed     |
+//   |11 | scene switch   | a synchronous LoadScene requested this frame is applied               |
+//
+// Notifications outside the frame order:
+//   - AddComponent on an active object: Awake, then OnEnable, at once. On an inactive object
+//     both wait until the object becomes active in the hierarchy.
+//   - SetActive(true): Awake (first time only) and OnEnable of every component of the subtree
+//     that becomes active, parent before children, components in order, at once.
+//   - SetActive(false) / SetEnabled(false): OnDisable at once; the routines of the component stop.
+//   - A component whose destruction was requested gets no further Start/Update/LateUpdate.
+//   - Pause, focus and quit: delivered at once, in creation order, to every enabled component of
+//     an active object, scene objects and kept-alive objects alike.
+//   - Scene unload (on a scene switch or an activated asynchronous load): every object of the
+//     old scene is destroyed at once as in phase 10; kept-alive objects stay.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/application.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scheduler.h"
+
+namespace ringside::engine {
+
+class PreferenceStore;
+
+enum class ThreadPriority : std::int32_t { Low = 0, BelowNormal = 1, Normal = 2, High = 4 };
+
+// Handle of an asynchronous scene load.
+struct AsyncOperation {
+  float progress = 0;  // 0 .. 0.9 while loading, 1 once activated
+  bool isDone = false;
+  bool allowSceneActivation = true;
+  int scene = -1;
+};
+
+struct RuntimeOptions {
+  // Folder of the preference store and the other files of the game; empty: the store is kept
+  // in memory only (tests that do not care about disk).
+  std::filesystem::path data_dir;
+  std::uint64_t seed = 0;
+  double frame_seconds = 1.0 / 60.0;
+  double fixed_step_seconds = 0.02;
+  // Frames an asynchronous load needs to reach 0.9.
+  int scene_load_frames = 3;
+};
+
+class Runtime {
+ public:
+  static constexpr int kKeptScene = -1;
+  using SceneBuilder = std::function<void(Runtime&)>;
+
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime* Current();
+  void MakeCurrent();
+
+  // ---- frames and time
+  void Step();
+  void AdvanceFrames(int frames);
+  // Steps whole frames until `seconds` of real time have passed.
+  void AdvanceSeconds(double seconds);
+
+  double time() const { return ToSeconds(scaled_ns_); }
+  double unscaledTime() const { return ToSeconds(real_ns_); }
+  float deltaTime() const { return static_cast<float>(ToSeconds(delta_ns_)); }
+  float unscaledDeltaTime() const { return static_cast<float>(ToSeconds(frame_ns_)); }
+  float timeScale() const { return time_scale_; }
+  void set_timeScale(float scale);
+  std::int64_t frameCount() const { return frame_count_; }
+  double frame_seconds() const { return ToSeconds(frame_ns_); }
+  void set_frame_seconds(double s);
+  double fixedDeltaTime() const { return ToSeconds(fixed_step_ns_); }
+  void set_time_scale_listener(std::function<void(float)> f) { time_scale_listener_ = std::move(f); }
+
+  // ---- objects
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // Destroys at the end of this frame, or after `delay` seconds of scaled time.
+  void Destroy(Object* target, float delay = 0);
+  void DontDestroyOnLoad(GameObject* object);
+  // Deep copy of `original` (components that can be cloned) under `parent`.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  // First component of type T on an object active in the hierarchy, in creation order.
+  template <class T>
+  T* FindObjectOfType() const {
+    for (Component* c : behaviours_)
+      if (c && !c->destroy_requested() && c->gameObject()->activeInHierarchy())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  // Active root object with this name, searched depth-first, or null.
+  GameObject* Find(std::string_view name) const;
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+  // ---- scenes
+  void RegisterScene(int index, SceneBuilder builder);
+  // Replaces the loaded scene at the end of the frame (the very first load, made before any
+  // scene exists, happens at once).
+  void LoadScene(int index);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int index);
+  int activeSceneIndex() const { return active_scene_; }
+  ThreadPriority backgroundLoadingPriority() const { return loading_priority_; }
+  void set_backgroundLoadingPriority(ThreadPriority p) { loading_priority_ = p; }
+  bool HasScene(int index) const { return builders_.count(index) != 0; }
+
+  // ---- application notifications (delivered at once, see the table above)
+  void NotifyApplicationPause(bool pausing);
+  void NotifyApplicationFocus(bool focused);
+  void NotifyApplicationQuit();
+
+  // ---- scheduling
+  Scheduler::Id Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn);
+  void Cancel(Scheduler::Id id) { scheduler_.Cancel(id); }
+  RoutineHandle StartRoutine(Component* owner, Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopRoutines(Component* owner);
+  bool IsRunning(RoutineHandle handle) const { return routines_.count(handle.id) != 0; }
+  std::size_t pendingTimers() const { return scheduler_.pending(); }
+
+  // Thread-safe; the task runs on the main thread at phase 2 of a later frame.
+  void Post(std::function<void()> task);
+
+  // ---- services
+  Log& log() { return log_; }
+  Application& app() { return app_; }
+  PreferenceStore& prefs() { return *prefs_; }
+  const std::filesystem::path& data_dir() const { return options_.data_dir; }
+
+  // Class-wide values of the game, one T per runtime, created on first use.
+  template <class T>
+  T& Statics() {
+    auto& slot = statics_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend struct Routine::WaitAwaiter;
+
+  struct RoutineState {
+    Routine::Handle handle;
+    Component* owner;
+    bool running = false;
+    bool stop = false;
+  };
+  struct PendingLoad {
+    std::shared_ptr<AsyncOperation> op;
+    int frames = 0;
+  };
+
+  static double ToSeconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
+  static std::int64_t ToNs(double s);
+
+  void Register(Component* c);
+  void Unregister(Component* c);
+  void RunAwakeAndEnable(Component* c);
+  void RunDisable(Component* c);
+  void DestroyNow(Object* target);
+  void DestroyTree(GameObject* o);
+  void DestroyComponentNow(Component* c);
+  void FreeObject(GameObject* o);
+  void SwitchScene(int index);
+  void ResumeRoutine(std::uint64_t id);
+  void ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds);
+  void AdvanceLoads();
+  void DeliverToAll(const std::function<void(Component*)>& f);
+  void Compact();
+
+  RuntimeOptions options_;
+  Log log_;
+  Application app_;
+  std::unique_ptr<PreferenceStore> prefs_;
+
+  std::int64_t frame_ns_;
+  std::int64_t fixed_step_ns_;
+  std::int64_t real_ns_ = 0;
+  std::int64_t scaled_ns_ = 0;
+  std::int64_t delta_ns_ = 0;
+  std::int64_t fixed_accum_ns_ = 0;
+  std::int64_t frame_count_ = 0;
+  float time_scale_ = 1;
+  std::function<void(float)> time_scale_listener_;
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<Component*> behaviours_;  // creation order; null where destroyed
+  std::size_t dead_behaviours_ = 0;
+  int iterating_ = 0;
+  std::vector<Weak<Object>> pending_destroy_;
+
+  std::map<int, SceneBuilder> builders_;
+  int active_scene_ = -1;
+  int pending_scene_ = -1;
+  std::vector<PendingLoad> loads_;
+  ThreadPriority loading_priority_ = ThreadPriority::BelowNormal;
+
+  Scheduler scheduler_;
+  std::unordered_map<std::uint64_t, RoutineState> routines_;
+  std::unordered_multimap<const Component*, std::uint64_t> routines_by_owner_;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> next_frame_;  // (queued in frame, id)
+  std::vector<std::pair<std::int64_t, std::uint64_t>> end_of_frame_;
+  std::uint64_t next_routine_id_ = 1;
+  bool in_end_of_frame_ = false;
+
+  std::mutex queue_mutex_;
+  std::vector<std::function<void()>> queue_;
+
+  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+  Runtime* previous_current_ = nullptr;
+};
+
+}  // namespace ringside::engine

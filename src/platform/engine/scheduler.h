@@ -1,0 +1,68 @@
+#pragma once
+// Timed calls of the engine, on two time streams: scaled game time and real time.
+//
+//   Scheduler s;
+//   auto id = s.Schedule(TimeKind::Scaled, now + 2'000'000'000, [] { ... }, owner->handle());
+//   s.Cancel(id);
+//   s.RunDue(scaled_now, real_now);   // once per frame, at the engine's timer point
+//
+// Ordering rules:
+//  - an item is due when its due time is at or before the current time of its stream;
+//  - due items fire in (due time, sequence number) order within a stream; between the two
+//    streams the item scheduled first (lower sequence number) fires first;
+//  - an item scheduled while RunDue is running fires no earlier than the next RunDue, even when
+//    its due time has already passed;
+//  - an item whose owner has been destroyed, or that was cancelled, never fires.
+// Pending items cost O(log n) to schedule and fire; nothing scans the whole set per frame.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace ringside::engine {
+
+enum class TimeKind { Scaled, Real };
+
+class Scheduler {
+ public:
+  using Id = std::uint64_t;  // 0 is never a valid id
+
+  Id Schedule(TimeKind kind, std::int64_t due_ns, std::function<void()> fn,
+              std::shared_ptr<Object*> owner = nullptr);
+  // Cancelling an id that fired, was cancelled or never existed does nothing.
+  void Cancel(Id id);
+  bool IsPending(Id id) const;
+  void RunDue(std::int64_t scaled_now_ns, std::int64_t real_now_ns);
+  std::size_t pending() const { return live_; }
+
+ private:
+  struct Key {
+    std::int64_t due;
+    std::uint64_t seq;
+    std::uint32_t slot;
+  };
+  struct Slot {
+    std::function<void()> fn;
+    std::shared_ptr<Object*> owner;
+    std::uint32_t generation = 0;
+    bool armed = false;
+  };
+  static bool Later(const Key& a, const Key& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
+  void Push(TimeKind kind, Key key);
+  std::uint32_t AllocSlot();
+  void FreeSlot(std::uint32_t slot);
+
+  std::vector<Key> heaps_[2];
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::vector<std::pair<TimeKind, Key>> incoming_;
+  std::uint64_t next_seq_ = 1;
+  std::size_t live_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace ringside::engine

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/engine/component.h"
+#include "platform/engine/ui_event.h"
+
+namespace ringside::engine {
+
+class Toggle : public Cloneable<Toggle> {
+ public:
+  bool interactable = true;
+  UiEvent<bool> onValueChanged;
+
+  bool isOn() const { return is_on_; }
+  void set_isOn(bool on) {
+    if (on == is_on_) return;
+    is_on_ = on;
+    onValueChanged.Invoke(on);
+  }
+
+ private:
+  bool is_on_ = false;
+};
+
+}  // namespace ringside::engine

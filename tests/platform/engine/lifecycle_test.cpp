@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/runtime.h"
+#include "support/test_runtime.h"
+
+using ringside::engine::Runtime;
+using ringside::engine::RuntimeOptions;
+using ringside::testing::Recorder;
+using Log = std::vector<std::string>;
+
+namespace {
+
+// A frame of 1/60 s and a fixed step of 1/30 s: one fixed update every second frame.
+RuntimeOptions Options() {
+  RuntimeOptions o;
+  o.fixed_step_seconds = 1.0 / 30.0;
+  return o;
+}
+
+TEST(Lifecycle, FollowsTheFrameTable) {
+  Runtime rt(Options());
+  Log log;
+  auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
+  EXPECT_EQ(log, (Log{"A:Awake", "A:OnEnable"}));
+  log.clear();
+
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:Start", "A:Update", "A:LateUpdate"}));
+  log.clear();
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:FixedUpdate", "A:Update", "A:LateUpdate"}));
+  log.clear();
+
+  rt.Destroy(a->gameObject());
+  EXPECT_EQ(log, Log{});  // destruction waits for the end of the frame
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:OnDisable", "A:OnDestroy"})) << "no updates once destruction is asked for";
+}
+
+TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
+  Runtime rt(Options());
+  Log log;
+  auto* b_obj = rt.CreateObject("B");
+  b_obj->SetActive(false);
+  b_obj->AddComponent<Recorder>(&log);
+  auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
+  a->on_update = [&](Recorder&) { b_obj->SetActive(true); };
+  EXPECT_EQ(log, (Log{"A:Awake", "A:OnEnable"}));  // B waits until it is active
+  log.clear();
+
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:Start", "A:Update", "B:Awake", "B:OnEnable", "A:LateUpdate"}));
+  log.clear();
+  rt.Step();
+  // B's component was created first, so it comes first in every phase.
+  EXPECT_EQ(log, (Log{"B:Start", "B:FixedUpdate", "A:FixedUpdate", "B:Update", "A:Update",
+                      "B:LateUpdate", "A:LateUpdate"}));
+}
+
+TEST(Lifecycle, ComponentDestroyingItselfInItsOwnUpdate) {
+  Runtime rt(Options());
+  Log log;
+  auto* a_obj = rt.CreateObject("A");
+  auto* a = a_obj->AddComponent<Recorder>(&log);
+  rt.CreateObject("B")->AddComponent<Recorder>(&log);
+  ringside::engine::Weak<Recorder> weak_a = a;
+  a->on_update = [&](Recorder& self) { self.runtime().Destroy(&self); };
+  rt.Step();
+  log.clear();
+  EXPECT_EQ(weak_a.Get(), nullptr) << "destroyed at the end of the first frame";
+  EXPECT_TRUE(a_obj->components().empty()) << "the object stays, without the component";
+  rt.Step();
+  rt.Step();
+  EXPECT_EQ(log, (Log{"B:FixedUpdate", "B:Update", "B:LateUpdate", "B:Update", "B:LateUpdate"}));
+}
+
+TEST(Lifecycle, DeactivatingAParentDisablesTheSubtreeAndStopsItsRoutines) {
+  Runtime rt(Options());
+  Log log;
+  auto* parent = rt.CreateObject("P");
+  parent->AddComponent<Recorder>(&log);
+  auto* child = rt.CreateObject("C", parent);
+  auto* c = child->AddComponent<Recorder>(&log);
+  int ticks = 0;
+  struct Ticker {
+    static ringside::engine::Routine Run(int* n) {
+      for (;;) {
+        ++*n;
+        co_await ringside::engine::NextFrame{};
+      }
+    }
+  };
+  c->StartCoroutine(Ticker::Run(&ticks));
+  rt.Step();
+  log.clear();
+  const int before = ticks;
+
+  parent->SetActive(false);
+  EXPECT_EQ(log, (Log{"P:OnDisable", "C:OnDisable"}));
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  rt.AdvanceFrames(3);
+  EXPECT_EQ(ticks, before) << "the child's routine stopped with it";
+  log.clear();
+
+  parent->SetActive(true);
+  rt.Step();
+  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update", "P:LateUpdate",
+                      "C:LateUpdate"}))
+      << "no second Awake or Start";
+}
+
+TEST(Lifecycle, ApplicationNotificationsReachKeptAliveObjectsAcrossLoads) {
+  Runtime rt(Options());
+  Log log;
+  rt.RegisterScene(0, [&](Runtime& r) {
+    r.CreateObject("Scene0")->AddComponent<Recorder>(&log);
+    auto* kept = r.CreateObject("Kept");
+    kept->AddComponent<Recorder>(&log);
+    r.DontDestroyOnLoad(kept);
+  });
+  rt.RegisterScene(1, [&](Runtime& r) { r.CreateObject("Scene1")->AddComponent<Recorder>(&log); });
+  rt.LoadScene(0);
+  rt.Step();
+  rt.LoadScene(1);
+  rt.Step();
+  log.clear();
+
+  rt.NotifyApplicationPause(true);
+  rt.NotifyApplicationFocus(false);
+  rt.NotifyApplicationQuit();
+  EXPECT_EQ(log, (Log{"Kept:Pause(true)", "Scene1:Pause(true)", "Kept:Focus(false)",
+                      "Scene1:Focus(false)", "Kept:Quit", "Scene1:Quit"}));
+  EXPECT_EQ(rt.activeSceneIndex(), 1);
+  EXPECT_EQ(rt.Find("Scene0"), nullptr);
+}
+
+TEST(Lifecycle, SceneSwitchUnloadsTheOldSceneAtTheEndOfTheFrame) {
+  Runtime rt(Options());
+  Log log;
+  rt.RegisterScene(0, [&](Runtime& r) { r.CreateObject("Old")->AddComponent<Recorder>(&log); });
+  rt.RegisterScene(1, [&](Runtime& r) { r.CreateObject("New")->AddComponent<Recorder>(&log); });
+  rt.LoadScene(0);
+  rt.Step();
+  log.clear();
+  rt.LoadScene(1);
+  EXPECT_EQ(rt.activeSceneIndex(), 0);
+  rt.Step();
+  EXPECT_EQ(log, (Log{"Old:FixedUpdate", "Old:Update", "Old:LateUpdate", "Old:OnDisable",
+                      "Old:OnDestroy", "New:Awake", "New:OnEnable"}));
+  EXPECT_EQ(rt.activeSceneIndex(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/engine/runtime.h"
+#include "support/test_runtime.h"
+
+namespace {
+
+using namespace ringside::engine;
+using Log = std::vector<std::string>;
+
+class Waiter : public Component {
+ public:
+  explicit Waiter(Log* log) : log_(log) {}
+  Log* log_;
+
+  Routine Scaled(float s) {
+    co_await WaitForSeconds{s};
+    log_->push_back("scaled@" + Frame());
+  }
+  Routine Real(float s) {
+    co_await WaitForSecondsRealtime{s};
+    log_->push_back("real@" + Frame());
+  }
+  Routine FrameThenEnd() {
+    log_->push_back("begin@" + Frame());
+    co_await NextFrame{};
+    log_->push_back("next@" + Frame());
+    co_await EndOfFrame{};
+    log_->push_back("end@" + Frame());
+  }
+  Routine DisablesItself() {
+    co_await NextFrame{};
+    SetEnabled(false);  // stops this very routine: it must not run past its next wait
+    log_->push_back("after-disable");
+    co_await NextFrame{};
+    log_->push_back("never");
+  }
+  Routine Throws() {
+    co_await NextFrame{};
+    throw std::runtime_error("boom");
+  }
+  std::string Frame() const { return std::to_string(runtime().frameCount()); }
+
+ protected:
+  void LateUpdate() override { log_->push_back("late@" + Frame()); }
+};
+
+struct Fixture : ::testing::Test {
+  Runtime rt;
+  Log log;
+  Waiter* w = rt.CreateObject("W")->AddComponent<Waiter>(&log);
+  void Only(const std::string& prefix, Log* out) {
+    for (auto& s : log)
+      if (s.rfind(prefix, 0) == 0) out->push_back(s);
+  }
+  Log Without(const std::string& prefix) {
+    Log out;
+    for (auto& s : log)
+      if (s.rfind(prefix, 0) != 0) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(Fixture, ScaledWaitsStandStillAtTimeScaleZeroRealWaitsDoNot) {
+  rt.set_timeScale(0);
+  w->StartCoroutine(w->Scaled(0.1f));
+  w->StartCoroutine(w->Real(0.1f));
+  rt.AdvanceSeconds(1.0);
+  EXPECT_EQ(Without("late"), (Log{"real@6"}));
+  rt.set_timeScale(1);
+  rt.AdvanceSeconds(0.1);
+  EXPECT_EQ(Without("late"), (Log{"real@6", "scaled@66"}));
+}
+
+TEST_F(Fixture, NextFrameResumesAfterUpdateAndEndOfFrameAfterLateUpdate) {
+  w->StartCoroutine(w->FrameThenEnd());
+  rt.AdvanceFrames(2);
+  EXPECT_EQ(log, (Log{"begin@0", "next@1", "late@1", "end@1", "late@2"}));
+}
+
+TEST_F(Fixture, RoutinesStopWithTheirOwner) {
+  auto h = w->StartCoroutine(w->Scaled(0.5f));
+  w->StartCoroutine(w->Real(0.5f));
+  w->SetEnabled(false);
+  EXPECT_FALSE(rt.IsRunning(h));
+  w->SetEnabled(true);
+  auto again = w->StartCoroutine(w->Scaled(0.5f));
+  w->StopCoroutine(again);
+  auto destroyed = w->StartCoroutine(w->Real(0.5f));
+  rt.Destroy(w->gameObject());
+  rt.AdvanceSeconds(1.0);
+  EXPECT_FALSE(rt.IsRunning(destroyed));
+  EXPECT_EQ(Without("late"), Log{});
+}
+
+TEST_F(Fixture, ARoutineThatDisablesItsOwnerEndsAtItsNextWait) {
+  auto h = w->StartCoroutine(w->DisablesItself());
+  rt.AdvanceFrames(3);
+  EXPECT_EQ(Without("late"), (Log{"after-disable"}));
+  EXPECT_FALSE(rt.IsRunning(h));
+}
+
+TEST_F(Fixture, AnEscapingExceptionEndsTheRoutineAndIsLogged) {
+  auto h = w->StartCoroutine(w->Throws());
+  rt.AdvanceFrames(2);
+  EXPECT_FALSE(rt.IsRunning(h));
+  EXPECT_TRUE(rt.log().Contains("Exception in routine: boom"));
+}
+
+TEST_F(Fixture, StartingOnAnInactiveObjectIsRefused) {
+  w->gameObject()->SetActive(false);
+  EXPECT_FALSE(w->StartCoroutine(w->Scaled(0.1f)));
+  EXPECT_EQ(rt.log().Entries().size(), 1u);
+}
+
+TEST(TimedCalls, FireInDueThenSequenceOrderAndNeverInTheSamePassTheyWereAdded) {
+  Runtime rt;
+  Log log;
+  auto* owner = rt.CreateObject("O")->AddComponent<Waiter>(&log);
+  owner->Invoke([&] { log.push_back("b"); }, 0.05f);
+  owner->Invoke([&] { log.push_back("a"); }, 0.02f);
+  owner->Invoke([&] {
+    log.push_back("c");
+    owner->Invoke([&] { log.push_back("added-late"); }, 0);
+  }, 0.05f);
+  rt.Invoke(nullptr, TimeKind::Real, 0.05, [&] { log.push_back("real"); });
+  for (int i = 0; i < 4; ++i) {
+    rt.Step();
+    log.push_back("|");
+  }
+  Log calls;
+  for (auto& s : log)
+    if (s.rfind("late", 0) != 0) calls.push_back(s);
+  EXPECT_EQ(calls, (Log{"|", "a", "|", "b", "c", "real", "|", "added-late", "|"}));
+}
+
+TEST(TimedCalls, OwnerDestroyedOrCancelledNeverFires) {
+  Runtime rt;
+  Log log;
+  auto* owner = rt.CreateObject("O")->AddComponent<Waiter>(&log);
+  auto id = owner->Invoke([&] { log.push_back("cancelled"); }, 0.1f);
+  owner->CancelInvoke(id);
+  owner->Invoke([&] { log.push_back("dead"); }, 0.1f);
+  rt.Destroy(owner->gameObject());
+  rt.AdvanceSeconds(0.5);
+  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(rt.pendingTimers(), 0u);
+}
+
+TEST(TimedCalls, DestroyAfterADelayCountsScaledTime) {
+  Runtime rt;
+  auto* obj = rt.CreateObject("Temp");
+  Weak<GameObject> weak = obj;
+  rt.Destroy(obj, 0.5f);
+  rt.set_timeScale(0);
+  rt.AdvanceSeconds(2);
+  EXPECT_TRUE(weak);
+  rt.set_timeScale(1);
+  rt.AdvanceSeconds(0.5);
+  EXPECT_FALSE(weak);
+}
+
+TEST(MainThreadQueue, PostedTasksRunAtTheStartOfTheNextFrame) {
+  Runtime rt;
+  Log log;
+  rt.CreateObject("W")->AddComponent<Waiter>(&log);
+  std::thread([&] { rt.Post([&] { log.push_back("posted"); }); }).join();
+  EXPECT_EQ(log, Log{});
+  rt.Step();
+  EXPECT_EQ(log, (Log{"posted", "late@1"}));
+}
+
+}  // namespace
