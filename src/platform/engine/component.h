@@ -26,6 +26,10 @@ class Component : public Object {
   Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
   ~Component() override = default;
 
+  // Components come from pools by size, so the ones a frame walks sit close together in memory.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   GameObject* gameObject() const { return owner_; }
   Runtime& runtime() const;
 
@@ -57,9 +61,9 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*pausing*/) {}

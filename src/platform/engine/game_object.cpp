@@ -6,9 +6,8 @@
 
 namespace ringside::engine {
 
-GameObject::GameObject(Runtime& runtime, std::string name) : runtime_(&runtime) {
-  name_ = std::move(name);
-}
+GameObject::GameObject(Runtime& runtime, std::string name)
+    : runtime_(&runtime), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 

@@ -24,6 +24,8 @@ class GameObject : public Object {
   ~GameObject() override;
 
   Runtime& runtime() const { return *runtime_; }
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
 
   template <class T, class... A>
   T* AddComponent(A&&... args) {
@@ -74,6 +76,7 @@ class GameObject : public Object {
   GameObject* Root();
 
   Runtime* runtime_;
+  std::string name_;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

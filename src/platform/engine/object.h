@@ -20,12 +20,9 @@ class Object {
  public:
   Object() : self_(std::make_shared<Object*>(this)) {}
   // Copies (used when a UI subtree is cloned) get an identity of their own.
-  Object(const Object& other) : self_(std::make_shared<Object*>(this)), name_(other.name_) {}
+  Object(const Object&) : self_(std::make_shared<Object*>(this)) {}
   Object& operator=(const Object&) = delete;
   virtual ~Object() { *self_ = nullptr; }
-
-  const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
 
   // True once destruction has been requested; the object still exists until the engine
   // destroys it.
@@ -36,7 +33,6 @@ class Object {
  protected:
   friend class Runtime;
   std::shared_ptr<Object*> self_;
-  std::string name_;
   bool destroy_requested_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/preference_store.h"
 
@@ -98,34 +99,40 @@ void Runtime::Step() {
     for (auto& t : tasks) Guarded(log_, "posted task", t);
   }
 
-  auto each = [&](auto&& f) {
+  // Frame notifications walk the slots that exist now; components created meanwhile wait.
+  auto each = [&](auto skip, auto&& f) {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = behaviours_[i];
-      if (c && c->notified_enabled_ && !c->destroy_requested_) f(c);
+      const Behaviour& b = behaviours_[i];
+      if (b.live && !(b.*(decltype(skip)::value))) f(b.c);
     }
   };
+  using NoFixed = std::integral_constant<bool Behaviour::*, &Behaviour::no_fixed_update>;
+  using NoUpdate = std::integral_constant<bool Behaviour::*, &Behaviour::no_update>;
+  using NoLate = std::integral_constant<bool Behaviour::*, &Behaviour::no_late_update>;
 
   // 3: start
-  each([&](Component* c) {
-    if (c->started_) return;
-    c->started_ = true;
-    Guarded(log_, "Start", [&] { c->Start(); });
-  });
+  {
+    auto batch = std::move(to_start_);
+    to_start_.clear();
+    for (auto& w : batch) {
+      Component* c = w.Get();
+      if (!c || c->started_ || !c->notified_enabled_ || c->destroy_requested_) continue;
+      c->started_ = true;
+      Refresh(c);
+      Guarded(log_, "Start", [&] { c->Start(); });
+    }
+  }
 
   // 4: fixed update
   fixed_accum_ns_ += delta_ns_;
   while (fixed_accum_ns_ >= fixed_step_ns_) {
     fixed_accum_ns_ -= fixed_step_ns_;
-    each([&](Component* c) {
-      if (c->started_) Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); });
-    });
+    each(NoFixed{}, [&](Component* c) { Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); }); });
   }
 
   // 5: update
-  each([&](Component* c) {
-    if (c->started_) Guarded(log_, "Update", [&] { c->Update(); });
-  });
+  each(NoUpdate{}, [&](Component* c) { Guarded(log_, "Update", [&] { c->Update(); }); });
 
   // 6: routines waiting for this frame, then timed calls
   {
@@ -142,9 +149,7 @@ void Runtime::Step() {
   AdvanceLoads();
 
   // 8: late update
-  each([&](Component* c) {
-    if (c->started_) Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); });
-  });
+  each(NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
 
   // 9: end of frame
   {
@@ -204,24 +209,24 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
 
 void Runtime::Register(Component* c) {
   c->index_ = behaviours_.size();
-  behaviours_.push_back(c);
+  behaviours_.push_back({c});
 }
 
 void Runtime::Unregister(Component* c) {
-  if (c->index_ < behaviours_.size() && behaviours_[c->index_] == c) {
-    behaviours_[c->index_] = nullptr;
+  if (c->index_ < behaviours_.size() && behaviours_[c->index_].c == c) {
+    behaviours_[c->index_] = {};
     ++dead_behaviours_;
   }
-  c->index_ = static_cast<std::size_t>(-1);
+  // Keep the index: a destroy handler may still run a default notification.
 }
 
 void Runtime::Compact() {
   if (iterating_ || dead_behaviours_ == 0 || dead_behaviours_ * 4 < behaviours_.size()) return;
   std::size_t w = 0;
-  for (Component* c : behaviours_) {
-    if (!c) continue;
-    c->index_ = w;
-    behaviours_[w++] = c;
+  for (const Behaviour& b : behaviours_) {
+    if (!b.c) continue;
+    b.c->index_ = w;
+    behaviours_[w++] = b;
   }
   behaviours_.resize(w);
   dead_behaviours_ = 0;
@@ -234,6 +239,8 @@ void Runtime::RunAwakeAndEnable(Component* c) {
   }
   if (c->enabled_ && !c->notified_enabled_ && !c->destroy_requested_ && c->owner_->activeInHierarchy()) {
     c->notified_enabled_ = true;
+    Refresh(c);
+    if (!c->started_) to_start_.emplace_back(c);
     Guarded(log_, "OnEnable", [&] { c->OnEnable(); });
   }
 }
@@ -241,6 +248,7 @@ void Runtime::RunAwakeAndEnable(Component* c) {
 void Runtime::RunDisable(Component* c) {
   if (!c->notified_enabled_) return;
   c->notified_enabled_ = false;
+  Refresh(c);
   Guarded(log_, "OnDisable", [&] { c->OnDisable(); });
   StopRoutines(c);
 }
@@ -258,10 +266,18 @@ void Runtime::Destroy(Object* target, float delay) {
   // The whole subtree counts as going away from now on: no more updates, not found by lookups.
   std::function<void(GameObject*)> mark = [&](GameObject* o) {
     o->destroy_requested_ = true;
-    for (auto& c : o->components_) c->destroy_requested_ = true;
+    for (auto& c : o->components_) {
+      c->destroy_requested_ = true;
+      Refresh(c.get());
+    }
     for (auto& child : o->children_) mark(child.get());
   };
-  if (auto* o = dynamic_cast<GameObject*>(target)) mark(o); else target->destroy_requested_ = true;
+  if (auto* o = dynamic_cast<GameObject*>(target)) {
+    mark(o);
+  } else {
+    target->destroy_requested_ = true;
+    Refresh(static_cast<Component*>(target));
+  }
   pending_destroy_.emplace_back(target);
 }
 
@@ -277,6 +293,7 @@ void Runtime::DestroyNow(Object* target) {
 
 void Runtime::DestroyComponentNow(Component* c) {
   c->destroy_requested_ = true;
+  Refresh(c);
   RunDisable(c);
   if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
   StopRoutines(c);
@@ -296,6 +313,7 @@ void Runtime::DestroyTree(GameObject* o) {
   for (std::size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
     c->destroy_requested_ = true;
+    Refresh(c);
     if (was_active) RunDisable(c);
   }
   for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -422,7 +440,7 @@ void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
   ++iterating_;
   const std::size_t n = behaviours_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = behaviours_[i].c;
     if (c && c->notified_enabled_ && !c->destroy_requested_) Guarded(log_, "notification", [&] { f(c); });
   }
   --iterating_;

@@ -126,8 +126,8 @@ class Runtime {
   // First component of type T on an object active in the hierarchy, in creation order.
   template <class T>
   T* FindObjectOfType() const {
-    for (Component* c : behaviours_)
-      if (c && !c->destroy_requested() && c->gameObject()->activeInHierarchy())
+    for (const Behaviour& b : behaviours_)
+      if (Component* c = b.c; c && !c->destroy_requested() && c->gameObject()->activeInHierarchy())
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -188,6 +188,16 @@ class Runtime {
     bool running = false;
     bool stop = false;
   };
+  // One slot per live component, in creation order. The skip flags are set the first time a
+  // component runs the do-nothing default of a frame notification, so a frame only calls the
+  // components that really update.
+  struct Behaviour {
+    Component* c = nullptr;
+    bool live = false;  // enabled, started and not going away: frame notifications reach it
+    bool no_update = false;
+    bool no_late_update = false;
+    bool no_fixed_update = false;
+  };
   struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;
     int frames = 0;
@@ -196,6 +206,13 @@ class Runtime {
   static double ToSeconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
   static std::int64_t ToNs(double s);
 
+  Behaviour* SlotOf(const Component* c) {
+    return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_]
+                                                                             : nullptr;
+  }
+  void Refresh(const Component* c) {
+    if (Behaviour* b = SlotOf(c)) b->live = c->notified_enabled_ && c->started_ && !c->destroy_requested_;
+  }
   void Register(Component* c);
   void Unregister(Component* c);
   void RunAwakeAndEnable(Component* c);
@@ -227,7 +244,8 @@ class Runtime {
   std::function<void(float)> time_scale_listener_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Component*> behaviours_;  // creation order; null where destroyed
+  std::vector<Behaviour> behaviours_;  // creation order; null where destroyed
+  std::vector<Weak<Component>> to_start_;  // enabled and not yet started
   std::size_t dead_behaviours_ = 0;
   int iterating_ = 0;
   std::vector<Weak<Object>> pending_destroy_;

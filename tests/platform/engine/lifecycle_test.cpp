@@ -18,8 +18,8 @@ RuntimeOptions Options() {
 }
 
 TEST(Lifecycle, FollowsTheFrameTable) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
   EXPECT_EQ(log, (Log{"A:Awake", "A:OnEnable"}));
   log.clear();
@@ -38,8 +38,8 @@ TEST(Lifecycle, FollowsTheFrameTable) {
 }
 
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   auto* b_obj = rt.CreateObject("B");
   b_obj->SetActive(false);
   b_obj->AddComponent<Recorder>(&log);
@@ -58,8 +58,8 @@ TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
 }
 
 TEST(Lifecycle, ComponentDestroyingItselfInItsOwnUpdate) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   auto* a_obj = rt.CreateObject("A");
   auto* a = a_obj->AddComponent<Recorder>(&log);
   rt.CreateObject("B")->AddComponent<Recorder>(&log);
@@ -75,8 +75,8 @@ TEST(Lifecycle, ComponentDestroyingItselfInItsOwnUpdate) {
 }
 
 TEST(Lifecycle, DeactivatingAParentDisablesTheSubtreeAndStopsItsRoutines) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   auto* parent = rt.CreateObject("P");
   parent->AddComponent<Recorder>(&log);
   auto* child = rt.CreateObject("C", parent);
@@ -111,8 +111,8 @@ TEST(Lifecycle, DeactivatingAParentDisablesTheSubtreeAndStopsItsRoutines) {
 }
 
 TEST(Lifecycle, ApplicationNotificationsReachKeptAliveObjectsAcrossLoads) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   rt.RegisterScene(0, [&](Runtime& r) {
     r.CreateObject("Scene0")->AddComponent<Recorder>(&log);
     auto* kept = r.CreateObject("Kept");
@@ -136,8 +136,8 @@ TEST(Lifecycle, ApplicationNotificationsReachKeptAliveObjectsAcrossLoads) {
 }
 
 TEST(Lifecycle, SceneSwitchUnloadsTheOldSceneAtTheEndOfTheFrame) {
+  Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());
-  Log log;
   rt.RegisterScene(0, [&](Runtime& r) { r.CreateObject("Old")->AddComponent<Recorder>(&log); });
   rt.RegisterScene(1, [&](Runtime& r) { r.CreateObject("New")->AddComponent<Recorder>(&log); });
   rt.LoadScene(0);

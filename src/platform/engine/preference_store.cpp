@@ -1,0 +1,525 @@
+#include "platform/engine/preference_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace ringside::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Written into the file header so a database of another program is never taken for ours.
+constexpr int32_t kApplicationId = 0x52475046;  // "RGPF"
+constexpr int kFormatVersion = 1;
+// Long enough to ride out another process's commit or checkpoint, short enough not to hang a boot.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Type codes of the `type` column. Floats are kept as their IEEE-754 bit pattern in an integer:
+// SQLite turns a NaN into NULL, and the bits round-trip every float exactly.
+enum TypeCode : int { kInt = 0, kFloat = 1, kString = 2 };
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kSelectOne = "SELECT type, value FROM prefs WHERE key = ?1";
+constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
+
+// Keys and values may hold anything; a log line gets control bytes, quotes and backslashes
+// escaped, and a long text cut short.
+std::string Printable(std::string_view s) {
+  constexpr size_t kMax = 80;
+  std::string out;
+  for (size_t i = 0; i < s.size() && i < kMax; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (s.size() > kMax) out += "...";
+  return out;
+}
+
+bool IsDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : rc_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // SQLITE_ROW, SQLITE_DONE or the error (of preparing or stepping).
+  int Step() {
+    if (rc_ == SQLITE_OK || rc_ == SQLITE_ROW) rc_ = sqlite3_step(stmt_);
+    return rc_;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+int QueryInt(sqlite3* db, const char* sql, int64_t& out) {
+  Statement st(db, sql);
+  const int rc = st.Step();
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+  out = sqlite3_column_int64(st.get(), 0);
+  return SQLITE_OK;
+}
+
+int QueryText(sqlite3* db, const char* sql, std::string& out) {
+  Statement st(db, sql);
+  const int rc = st.Step();
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+  const auto* text = sqlite3_column_text(st.get(), 0);
+  out = text ? reinterpret_cast<const char*>(text) : "";
+  return SQLITE_OK;
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+std::string Bytes(sqlite3_stmt* st, int col) {
+  const void* data = sqlite3_column_blob(st, col);
+  const int size = sqlite3_column_bytes(st, col);
+  return data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
+                           : std::string();
+}
+
+// rename() that never replaces an existing file. Falls back to link + unlink on file systems
+// without RENAME_NOREPLACE, which gives the same guarantee. Returns 0 or an errno.
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
+
+fs::path WithSuffix(const fs::path& p, std::string_view suffix) {
+  fs::path out = p;
+  out += suffix;
+  return out;
+}
+
+// SQLite's sidecar files: they belong to the main file and move with it.
+constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+// Moves `file` and its sidecars to the first free "<file>.damaged-<n>". Returns the new path of
+// the main file, or nothing with `error` set; earlier aside files are never touched.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
+  for (int n = 1; n <= 10000; ++n) {
+    const fs::path aside = WithSuffix(file, ".damaged-" + std::to_string(n));
+    std::error_code ec;
+    bool taken = fs::exists(fs::symlink_status(aside, ec));
+    for (const char* s : kSidecars) taken = taken || fs::exists(fs::symlink_status(WithSuffix(aside, s), ec));
+    if (taken) continue;
+    const int err = RenameNoReplace(file, aside);
+    if (err == EEXIST) continue;  // another process got there first
+    if (err != 0) {
+      error = "cannot rename it to " + aside.string() + ": " + std::strerror(err);
+      return std::nullopt;
+    }
+    for (const char* s : kSidecars) {
+      const fs::path side = WithSuffix(file, s);
+      if (!fs::exists(fs::symlink_status(side, ec))) continue;
+      // A fresh store next to a stray -wal would have SQLite read or delete it, so a sidecar that
+      // cannot move stops the fresh start.
+      if (const int e = RenameNoReplace(side, WithSuffix(aside, s)); e != 0) {
+        error = "moved the file to " + aside.string() + " but cannot move " + side.string() + ": " +
+                std::strerror(e);
+        return std::nullopt;
+      }
+    }
+    return aside;
+  }
+  error = "no free name for it";
+  return std::nullopt;
+}
+
+// Serialises Open across processes: one that finds the file damaged must not move aside the
+// fresh store another process has just created in its place.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+struct detail::StoreVerdict {
+  enum Kind { kOk, kFresh, kDamaged, kFailed } kind = kOk;
+  std::string reason;
+};
+
+namespace {
+
+using Verdict = detail::StoreVerdict;
+
+Verdict Fail(sqlite3* db, int rc) {
+  return {IsDamage(rc) ? Verdict::kDamaged : Verdict::kFailed,
+          db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
+
+// Reads only: a file that turns out foreign is moved aside with its bytes as they were.
+Verdict Inspect(sqlite3* db) {
+  int64_t app_id = 0, version = 0, objects = 0;
+  if (int rc = QueryInt(db, "PRAGMA application_id", app_id); rc != SQLITE_OK) return Fail(db, rc);
+  if (int rc = QueryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) return Fail(db, rc);
+  if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK)
+    return Fail(db, rc);
+  if (app_id == 0 && version == 0 && objects == 0) return {Verdict::kFresh, ""};
+  if (app_id == 0) return {Verdict::kDamaged, "an SQLite database of another program"};
+  if (app_id != kApplicationId) {
+    return {Verdict::kDamaged,
+            "an SQLite database of another program, application id " + std::to_string(app_id)};
+  }
+  if (version != kFormatVersion)
+    return {Verdict::kDamaged, "unknown format version " + std::to_string(version)};
+
+  struct Column {
+    const char* name;
+    const char* type;
+    int pk;
+  };
+  constexpr Column kShape[] = {{"key", "TEXT", 1}, {"type", "INTEGER", 0}, {"value", "", 0}};
+  Statement cols(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid");
+  size_t n = 0;
+  int rc;
+  bool same = true;
+  while ((rc = cols.Step()) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 1));
+    const int pk = sqlite3_column_int(cols.get(), 2);
+    same = same && n < std::size(kShape) && name && type && std::strcmp(name, kShape[n].name) == 0 &&
+           std::strcmp(type, kShape[n].type) == 0 && pk == kShape[n].pk;
+    ++n;
+  }
+  if (rc != SQLITE_DONE) return Fail(db, rc);
+  if (n == 0) return {Verdict::kDamaged, "it has no prefs table"};
+  if (!same || n != std::size(kShape)) return {Verdict::kDamaged, "its prefs table has the wrong shape"};
+
+  std::string check;
+  if (rc = QueryText(db, "PRAGMA quick_check", check); rc != SQLITE_OK) return Fail(db, rc);
+  if (check != "ok") return {Verdict::kDamaged, "integrity check failed: " + check};
+  return {Verdict::kOk, ""};
+}
+
+// Creates the table and the marker in one transaction, so a crash leaves either nothing or a
+// complete empty store. Another process may have done it meanwhile: IF NOT EXISTS, same marker.
+Verdict Initialise(sqlite3* db) {
+  std::string mode;
+  if (int rc = QueryText(db, "PRAGMA journal_mode=WAL", mode); rc != SQLITE_OK) return Fail(db, rc);
+  if (mode != "wal") return {Verdict::kFailed, "cannot switch to WAL journal (mode " + mode + ")"};
+  const std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateTable +
+                          "; PRAGMA application_id = " + std::to_string(kApplicationId) +
+                          "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; COMMIT";
+  if (int rc = Exec(db, sql.c_str()); rc != SQLITE_OK) {
+    Verdict v = Fail(db, rc);
+    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    return v;
+  }
+  return Inspect(db);
+}
+
+// What SQLite would not notice by itself: it takes a file of a byte or two for an empty database
+// and would write over it, and it deletes a -wal that sits next to an empty main file.
+std::optional<std::string> ForeignBytes(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size == 0) {
+    const auto wal_size = fs::file_size(WithSuffix(file, "-wal"), ec);
+    if (!ec && wal_size > 0) return "a -wal file without its database";
+    return std::nullopt;
+  }
+  static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with the NUL
+  char head[sizeof kMagic] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.read(head, sizeof head);
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head) ||
+      std::memcmp(head, kMagic, sizeof head) != 0)
+    return "not an SQLite database";
+  return std::nullopt;
+}
+
+// Opens for reading and writing; null with `failure` set when the file cannot be opened so.
+sqlite3* OpenFile(const fs::path& file, std::string& failure) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    failure = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    failure = "the file is read-only";
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Until the file is known to be ours, closing must not checkpoint (and so rewrite) a foreign
+  // database's WAL into its main file.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return db;
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(fs::path file, Log& log) : file_(std::move(file)), log_(log) {}
+
+PreferenceStore::~PreferenceStore() { Close(); }
+
+void PreferenceStore::Close() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(select_);
+  upsert_ = select_ = nullptr;
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory(Log& log) {
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore({}, log));
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log& log) {
+  std::unique_ptr<PreferenceStore> store(new PreferenceStore(file, log));
+  const std::string where = "preference store " + file.string();
+  auto memory_only = [&](const std::string& why) {
+    log.Error(where + " cannot be used (" + why +
+              "); running in memory only, changes will not be saved");
+  };
+
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    memory_only("cannot create folder " + folder.string() + ": " + ec.message());
+    return store;
+  }
+  FolderLock lock(folder);
+
+  // Second round only after a damaged file was moved aside and a fresh one is being made.
+  for (int round = 0; round < 2; ++round) {
+    std::string failure;
+    sqlite3* db = nullptr;
+    Verdict v;
+    if (std::optional<std::string> foreign = ForeignBytes(file)) {
+      v = {Verdict::kDamaged, *foreign};
+    } else if (db = OpenFile(file, failure); !db) {
+      memory_only(failure);
+      return store;
+    } else {
+      v = Inspect(db);
+      if (v.kind == Verdict::kFresh) v = Initialise(db);
+    }
+    if (v.kind == Verdict::kOk) {
+      v = store->Adopt(db);  // the store owns db from here on
+      db = nullptr;
+      if (v.kind == Verdict::kOk) return store;
+      store->Close();
+      store->values_.clear();
+    }
+    if (db) sqlite3_close_v2(db);
+    if (v.kind == Verdict::kFailed || v.kind == Verdict::kFresh || round > 0) {
+      memory_only(v.reason);
+      return store;
+    }
+    std::string error;
+    const std::optional<fs::path> aside = MoveAside(file, error);
+    if (!aside) {
+      log.Error(where + " is damaged (" + v.reason + ") and could not be moved aside (" + error +
+                "); it is left untouched, running in memory only, changes will not be saved");
+      return store;
+    }
+    log.Error(where + " is damaged (" + v.reason + "); kept as " + aside->string() +
+              ", starting empty");
+  }
+  return store;
+}
+
+detail::StoreVerdict PreferenceStore::Adopt(sqlite3* db) {
+  db_ = db;
+  std::string mode;
+  if (int rc = QueryText(db_, "PRAGMA journal_mode=WAL", mode); rc != SQLITE_OK) return Fail(db_, rc);
+  if (mode != "wal") return {Verdict::kFailed, "cannot switch to WAL journal (mode " + mode + ")"};
+  // FULL: the WAL is synced on every commit, so an acknowledged write survives power loss too.
+  if (int rc = Exec(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return Fail(db_, rc);
+  if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+      rc != SQLITE_OK)
+    return Fail(db_, rc);
+  if (int rc = sqlite3_prepare_v3(db_, kSelectOne, -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
+      rc != SQLITE_OK)
+    return Fail(db_, rc);
+
+  Statement all(db_, kSelectAll);
+  int rc;
+  while ((rc = all.Step()) == SQLITE_ROW) {
+    std::string key = Bytes(all.get(), 0);
+    if (std::optional<Value> v = Decode(all.get(), 1)) {
+      values_.insert_or_assign(std::move(key), std::move(*v));
+    } else {
+      log_.Warning("preference store " + file_.string() + ": entry \"" + Printable(key) +
+                   "\" is unreadable; it reads as absent until it is written again");
+    }
+  }
+  if (rc != SQLITE_DONE) return Fail(db_, rc);
+  // Ours now: closing may checkpoint and tidy away the WAL again.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return {Verdict::kOk, ""};
+}
+
+std::optional<PreferenceStore::Value> PreferenceStore::Decode(sqlite3_stmt* st, int col) {
+  const int64_t type = sqlite3_column_int64(st, col);
+  const int storage = sqlite3_column_type(st, col + 1);
+  const int64_t n = sqlite3_column_int64(st, col + 1);
+  if (sqlite3_column_type(st, col) != SQLITE_INTEGER) return std::nullopt;
+  switch (type) {
+    case kInt:
+      if (storage != SQLITE_INTEGER || n < std::numeric_limits<int32_t>::min() ||
+          n > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+      return Value(static_cast<int32_t>(n));
+    case kFloat:
+      if (storage != SQLITE_INTEGER || n < 0 || n > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+      return Value(std::bit_cast<float>(static_cast<uint32_t>(n)));
+    case kString:
+      if (storage != SQLITE_BLOB && storage != SQLITE_TEXT) return std::nullopt;
+      return Value(Bytes(st, col + 1));
+    default:
+      return std::nullopt;
+  }
+}
+
+void PreferenceStore::Store(std::string_view key, Value value) {
+  auto remember = [&] {
+    if (auto it = values_.find(key); it != values_.end()) {
+      it->second = std::move(value);
+    } else {
+      values_.emplace(std::string(key), std::move(value));
+    }
+  };
+  if (!db_) {
+    remember();
+    return;
+  }
+  // A default-constructed string_view has no data pointer, and SQLite would bind that as NULL.
+  const char* key_data = key.data() ? key.data() : "";
+  int rc = sqlite3_bind_text64(upsert_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc == SQLITE_OK) {
+    if (const auto* i = std::get_if<int32_t>(&value)) {
+      rc = sqlite3_bind_int(upsert_, 2, kInt);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 3, *i);
+    } else if (const auto* f = std::get_if<float>(&value)) {
+      rc = sqlite3_bind_int(upsert_, 2, kFloat);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(*f));
+    } else {
+      const std::string& s = std::get<std::string>(value);
+      rc = sqlite3_bind_int(upsert_, 2, kString);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(upsert_, 3, s.data(), s.size(), SQLITE_STATIC);
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
+  sqlite3_reset(upsert_);
+  if (rc == SQLITE_DONE) {
+    remember();
+    return;
+  }
+  const std::string reason = sqlite3_errstr(rc);
+  if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+  log_.Error("preference store " + file_.string() + ": could not save \"" + Printable(key) +
+             "\" (" + reason + "); it keeps its stored value");
+  ReloadKey(key);
+}
+
+// After a failed write, take the key's value from the file again: a failed commit may still
+// have reached the disk, and memory must not claim anything else.
+void PreferenceStore::ReloadKey(std::string_view key) {
+  const char* key_data = key.data() ? key.data() : "";
+  if (sqlite3_bind_text64(select_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+      SQLITE_OK)
+    return;
+  const int rc = sqlite3_step(select_);
+  std::optional<Value> stored;
+  if (rc == SQLITE_ROW) stored = Decode(select_, 0);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    if (stored) {
+      values_.insert_or_assign(std::string(key), std::move(*stored));
+    } else if (auto it = values_.find(key); it != values_.end()) {
+      values_.erase(it);
+    }
+  }
+  sqlite3_reset(select_);
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+int32_t PreferenceStore::GetInt(std::string_view key, int32_t def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const auto* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : def;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const auto* v = std::get_if<float>(&it->second);
+  return v ? *v : def;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view def) const {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (const auto* v = std::get_if<std::string>(&it->second)) return *v;
+  }
+  return std::string(def);
+}
+
+void PreferenceStore::SetInt(std::string_view key, int32_t value) { Store(key, Value(value)); }
+void PreferenceStore::SetFloat(std::string_view key, float value) { Store(key, Value(value)); }
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  Store(key, Value(std::string(value)));
+}
+
+}  // namespace ringside::engine

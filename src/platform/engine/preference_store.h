@@ -1,0 +1,90 @@
+#pragma once
+// The preference store: what the game keeps from one run to the next (progress, coins, flags and
+// the fighting framework's options), as integers, floats and strings by key.
+//
+//   Log log;
+//   auto prefs = PreferenceStore::Open(DefaultDataDir() / kPreferenceFileName, log);
+//   if (!prefs->HasKey("levels")) prefs->SetInt("levels", 0);
+//   prefs->SetInt("cash", prefs->GetInt("cash") + 50);   // on disk when SetInt returns
+//   prefs->GetString("UCSM", "");
+//
+// Rules:
+// - Reads never touch the disk: every entry is loaded into memory by Open, so reading "cash" every
+//   frame costs a hash lookup.
+// - Every Set is durable when it returns: one committed, fsynced transaction per call. A Set that
+//   cannot be saved (disk full, file locked for too long, ...) logs an error and leaves the value
+//   as it is on disk, so what the game reads never differs from what the next run will read.
+// - A key holds one value of one type; Set of another type replaces it. Reading a key with the
+//   wrong type returns the default, as does reading an absent key.
+// - Keys and values are arbitrary bytes (quotes, NULs, non-UTF-8): they are bound as parameters.
+// - Open never fails: a damaged or foreign file is logged, moved aside to "<file>.damaged-<n>"
+//   (with its -wal/-shm; an earlier aside file is never overwritten) and replaced by an empty
+//   store; if no file can be created at all, the store logs that and keeps values in memory only.
+// - Not thread-safe: use it from the main thread. Several processes may share one file without
+//   corrupting it, but each store only sees what was on disk when it was opened plus its own writes.
+// - The Log passed to Open must outlive the store.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "platform/engine/log.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ringside::engine {
+
+namespace detail {
+struct StoreVerdict;  // what opening found; preference_store.cpp
+}
+
+// The store's file name inside the game's data folder (see DefaultDataDir).
+inline constexpr const char* kPreferenceFileName = "prefs.sqlite3";
+
+class PreferenceStore {
+ public:
+  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file, Log& log);
+  // A store that never touches the disk (tests, and runs without a data folder).
+  static std::unique_ptr<PreferenceStore> OpenInMemory(Log& log);
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  bool HasKey(std::string_view key) const;
+  int32_t GetInt(std::string_view key, int32_t def = 0) const;
+  void SetInt(std::string_view key, int32_t value);
+  std::string GetString(std::string_view key, std::string_view def = "") const;
+  void SetString(std::string_view key, std::string_view value);
+  float GetFloat(std::string_view key, float def = 0) const;
+  void SetFloat(std::string_view key, float value);
+
+ private:
+  using Value = std::variant<int32_t, float, std::string>;
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+
+  PreferenceStore(std::filesystem::path file, Log& log);
+  detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, statements, load
+  static std::optional<Value> Decode(sqlite3_stmt* st, int col);  // (type, value) columns
+  void Store(std::string_view key, Value value);
+  void ReloadKey(std::string_view key);
+  void Close();
+
+  std::filesystem::path file_;
+  Log& log_;
+  sqlite3* db_ = nullptr;  // null: memory only
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  Map values_;
+};
+
+}  // namespace ringside::engine
