@@ -8,8 +8,13 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm ca-certificates openssl
+  ca-certificates openssl
 )
+# Node.js may come from elsewhere than Debian (its own npm then conflicts with Debian's): what
+# matters is that both commands run.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
