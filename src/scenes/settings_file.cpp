@@ -1,0 +1,135 @@
+#include "scenes/settings_file.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace ringside::scenes {
+
+namespace {
+std::string LineOf(const toml::node& n) {
+  const auto& src = n.source();
+  return src.begin ? std::to_string(src.begin.line) : "?";
+}
+
+void Walk(const toml::table& t, const std::string& prefix,
+          const std::function<void(const std::string&, const toml::node&)>& leaf) {
+  for (const auto& [k, v] : t) {
+    const std::string key = prefix.empty() ? std::string(k.str()) : prefix + "." + std::string(k.str());
+    if (const toml::table* sub = v.as_table()) {
+      Walk(*sub, key, leaf);
+    } else {
+      leaf(key, v);
+    }
+  }
+}
+}  // namespace
+
+SettingsFile SettingsFile::Load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SettingsError(file.string() + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), file.string());
+}
+
+SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {
+  SettingsFile f;
+  f.name_ = std::move(name);
+  try {
+    f.table_ = toml::parse(text, f.name_);
+  } catch (const toml::parse_error& e) {
+    throw SettingsError(f.name_ + ":" + std::to_string(e.source().begin.line) + ": " +
+                        std::string(e.description()));
+  }
+  return f;
+}
+
+const toml::node* SettingsFile::Find(std::string_view key) const {
+  return table_.at_path(key).node();
+}
+
+const toml::node* SettingsFile::Find(std::string_view key) {
+  used_.emplace(key);
+  return table_.at_path(key).node();
+}
+
+void SettingsFile::Fail(std::string_view key, const toml::node& n, std::string_view what) const {
+  throw SettingsError(name_ + ":" + LineOf(n) + ": " + std::string(key) + ": " + std::string(what));
+}
+
+void SettingsFile::Bind(std::string_view key, bool& field) {
+  const toml::node* n = Find(key);
+  if (!n) return;
+  if (const auto* b = n->as_boolean()) {
+    field = b->get();
+    return;
+  }
+  Fail(key, *n, "expected true or false");
+}
+
+void SettingsFile::Bind(std::string_view key, std::string& field) {
+  const toml::node* n = Find(key);
+  if (!n) return;
+  if (const auto* s = n->as_string()) {
+    field = s->get();
+    return;
+  }
+  Fail(key, *n, "expected a text in quotes");
+}
+
+void SettingsFile::Bind(std::string_view key, std::int32_t& field, std::int64_t min, std::int64_t max) {
+  const toml::node* n = Find(key);
+  if (!n) return;
+  const auto* i = n->as_integer();
+  if (!i || i->get() < min || i->get() > max)
+    Fail(key, *n, "expected an integer from " + std::to_string(min) + " to " + std::to_string(max));
+  field = static_cast<std::int32_t>(i->get());
+}
+
+void SettingsFile::Bind(std::string_view key, double& field, double min, double max) {
+  const toml::node* n = Find(key);
+  if (!n) return;
+  double v = 0;
+  if (const auto* f = n->as_floating_point()) {
+    v = f->get();
+  } else if (const auto* i = n->as_integer()) {
+    v = static_cast<double>(i->get());
+  } else {
+    Fail(key, *n, "expected a number");
+  }
+  if (!(v >= min && v <= max)) {
+    std::ostringstream range;
+    range << "expected a number from " << min << " to " << max;
+    Fail(key, *n, range.str());
+  }
+  field = v;
+}
+
+void SettingsFile::Bind(std::string_view key, float& field, double min, double max) {
+  double v = field;
+  Bind(key, v, min, max);
+  field = static_cast<float>(v);
+}
+
+std::vector<std::string> SettingsFile::TablesUnder(std::string_view prefix) const {
+  std::vector<std::string> out;
+  if (const toml::table* t = table_.at_path(prefix).as_table())
+    for (const auto& [k, v] : *t)
+      if (v.is_table()) out.emplace_back(k.str());
+  return out;
+}
+
+void SettingsFile::RejectUnknownKeys() const {
+  std::string bad_key;
+  const toml::node* bad = nullptr;
+  Walk(table_, "", [&](const std::string& key, const toml::node& n) {
+    if (bad || used_.count(key)) return;
+    bad_key = key;
+    bad = &n;
+  });
+  if (bad) Fail(bad_key, *bad, "unknown setting");
+}
+
+}  // namespace ringside::scenes
