@@ -19,6 +19,10 @@ struct Counter : Component {
   void Update() override { ++*ticks; }
 };
 
+}  // namespace
+
+// The baseline's classes have external linkage and a second implementation, so the compiler
+// cannot turn the virtual call into a direct one (the engine's call cannot be either).
 struct PlainBase {
   virtual ~PlainBase() = default;
   virtual void Update() = 0;
@@ -28,6 +32,12 @@ struct PlainCounter : PlainBase {
   explicit PlainCounter(long* t) : ticks(t) {}
   void Update() override { ++*ticks; }
 };
+struct PlainOther : PlainBase {
+  void Update() override {}
+};
+PlainBase* MakePlainOther() { return new PlainOther; }
+
+namespace {
 
 // One frame of a scene with 10,000 active updating components against a plain loop of virtual
 // calls over as many objects. Target: at most 3x.

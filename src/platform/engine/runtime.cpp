@@ -99,11 +99,12 @@ void Runtime::Step() {
     for (auto& t : tasks) Guarded(log_, "posted task", t);
   }
 
-  // Frame notifications walk the slots that exist now; components created meanwhile wait.
-  auto each = [&](auto skip, auto&& f) {
-    const std::size_t n = behaviours_.size();
+  // Frame notifications walk the phase's list as it is now; components created meanwhile wait.
+  auto each = [&](Phase phase, auto skip, auto&& f) {
+    const std::vector<std::uint32_t>& list = phase_lists_[phase];
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const Behaviour& b = behaviours_[i];
+      const Behaviour& b = behaviours_[list[i]];
       if (b.live && !(b.*(decltype(skip)::value))) f(b.c);
     }
   };
@@ -128,11 +129,11 @@ void Runtime::Step() {
   fixed_accum_ns_ += delta_ns_;
   while (fixed_accum_ns_ >= fixed_step_ns_) {
     fixed_accum_ns_ -= fixed_step_ns_;
-    each(NoFixed{}, [&](Component* c) { Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); }); });
+    each(kFixed, NoFixed{}, [&](Component* c) { Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); }); });
   }
 
   // 5: update
-  each(NoUpdate{}, [&](Component* c) { Guarded(log_, "Update", [&] { c->Update(); }); });
+  each(kUpdate, NoUpdate{}, [&](Component* c) { Guarded(log_, "Update", [&] { c->Update(); }); });
 
   // 6: routines waiting for this frame, then timed calls
   {
@@ -149,7 +150,7 @@ void Runtime::Step() {
   AdvanceLoads();
 
   // 8: late update
-  each(NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
+  each(kLate, NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
 
   // 9: end of frame
   {
@@ -210,6 +211,7 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
 void Runtime::Register(Component* c) {
   c->index_ = behaviours_.size();
   behaviours_.push_back({c});
+  for (auto& list : phase_lists_) list.push_back(static_cast<std::uint32_t>(c->index_));
 }
 
 void Runtime::Unregister(Component* c) {
@@ -221,7 +223,8 @@ void Runtime::Unregister(Component* c) {
 }
 
 void Runtime::Compact() {
-  if (iterating_ || dead_behaviours_ == 0 || dead_behaviours_ * 4 < behaviours_.size()) return;
+  const std::size_t n = behaviours_.size();
+  if (iterating_ || (dead_behaviours_ + skipped_) * 4 < n || dead_behaviours_ + skipped_ == 0) return;
   std::size_t w = 0;
   for (const Behaviour& b : behaviours_) {
     if (!b.c) continue;
@@ -229,7 +232,15 @@ void Runtime::Compact() {
     behaviours_[w++] = b;
   }
   behaviours_.resize(w);
+  for (auto& list : phase_lists_) list.clear();
+  for (std::uint32_t i = 0; i < w; ++i) {
+    const Behaviour& b = behaviours_[i];
+    if (!b.no_fixed_update) phase_lists_[kFixed].push_back(i);
+    if (!b.no_update) phase_lists_[kUpdate].push_back(i);
+    if (!b.no_late_update) phase_lists_[kLate].push_back(i);
+  }
   dead_behaviours_ = 0;
+  skipped_ = 0;
 }
 
 void Runtime::RunAwakeAndEnable(Component* c) {

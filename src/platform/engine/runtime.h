@@ -210,6 +210,7 @@ class Runtime {
     return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_]
                                                                              : nullptr;
   }
+  void MarkSkipped() { ++skipped_; }
   void Refresh(const Component* c) {
     if (Behaviour* b = SlotOf(c)) b->live = c->notified_enabled_ && c->started_ && !c->destroy_requested_;
   }
@@ -246,6 +247,11 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;  // creation order; null where destroyed
   std::vector<Weak<Component>> to_start_;  // enabled and not yet started
+  // Per frame notification, the slots that may still want it, in creation order; rebuilt when
+  // enough slots died or turned out to keep the do-nothing default.
+  enum Phase { kFixed, kUpdate, kLate };
+  std::vector<std::uint32_t> phase_lists_[3];
+  std::size_t skipped_ = 0;
   std::size_t dead_behaviours_ = 0;
   int iterating_ = 0;
   std::vector<Weak<Object>> pending_destroy_;
