@@ -1,0 +1,194 @@
+#pragma once
+// `AdsManagerGeneral`: the one door through which every screen places ads.
+//
+//   auto* ads = AdsManagerGeneral::Instance();
+//   ads->ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, NetworkType::Automatic);
+//   if (ads->IsInterstitialLoaded(InterstitialType::interstitial, NetworkType::Automatic))
+//     ads->ShowInterstitial(InterstitialType::interstitial, 1, NetworkType::Automatic);
+//   ads->HideBanners(BannerType::none);
+//
+// Requests name a network or `Automatic`. `Automatic` walks the placement's priority list
+// round-robin (one entry per request; the indices are shared by every facade of the run) and,
+// when the picked entry cannot serve, scans the ad kind's backfill list from the top. Only
+// Applovin entries deliver; the other networks are placeholders that serve nothing. Outcomes
+// never come back through these calls: the adapter raises `_ads_manager`'s callbacks.
+//
+// A ready full-screen ad goes up in three steps: the loading overlay (the child object named
+// "LoadingAdBG") is switched on and the current banner hidden; `loadingAdTimeDelay` seconds of
+// real time later the adapter is asked to show; while the ad covers the game the engine reports
+// the application paused, and the facade freezes the time scale and the audio, restoring both
+// (and bringing the hidden banner back) on the resume. If no pause comes, the overlay goes away
+// by itself 2 s after it went up and the banner comes back.
+//
+// Lifetime and ordering:
+//  - the first facade created registers itself and is kept alive across scene loads; a later
+//    one is neither registered nor destroyed (it runs on its own settings, but `Instance()`
+//    never returns it);
+//  - 0.2 s of real time after Start the optional auto-loads run;
+//  - every delay (delayed shows, reloads, overlay hide, the resume step) is a routine of this
+//    component in real time, so it runs while the time scale is 0 and stops when the facade is
+//    disabled or destroyed; an exception thrown by a delayed action is dropped;
+//  - everything runs on the engine's main thread; nothing here reports an error to its caller.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ads/applovin/ads_manager_applovin.h"
+#include "ads/mediation/ad_types.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/runtime.h"
+
+namespace ringside::mediation {
+
+class AdsManagerGeneral : public engine::Component {
+ public:
+  using NetworkList = std::vector<NetworkType>;
+  using Adapter = applovin::AdsManager_Applovin;
+
+  // Class-wide values (one set per runtime).
+  struct Statics {
+    engine::Weak<AdsManagerGeneral> instance;
+    // Round-robin positions; a position at or past its list's end (or below 0) reads as 0.
+    std::int32_t smallBannerIndex = 0;
+    std::int32_t smartBannerIndex = 0;
+    std::int32_t largeBannerIndex = 0;
+    std::int32_t adaptiveBannerIndex = 0;
+    std::int32_t interstitialResessionIndex = 0;
+    std::int32_t interstitialStaticIndex = 0;
+    std::int32_t interstitialIndex = 0;
+    std::int32_t appOpenIndex = 0;
+    std::int32_t rewardedIndex = 0;
+    std::int32_t rewardedInterstitialIndex = 0;
+    std::int32_t memoryAvailable = 0;  // kB, the last MemAvailable figure read
+  };
+  static Statics& statics();
+  // The registered facade; when none is registered, the first one among the loaded objects is
+  // registered (and kept alive). Null when there is none.
+  static AdsManagerGeneral* Instance();
+
+  // ---- settings (scene data; these are the values before the scene sets any)
+  bool isDebugLog = false;
+  bool isAutoLoadOnStart = false;
+  bool autoLoadInterstitialOnStart = false;
+  bool autoLoadRewardedOnStart = false;
+  bool isAutoReload = false;
+  bool autoReloadInterstitial = false;  // reload an interstitial 1 s after each show
+  bool autoReloadRewarded = false;      // reload a rewarded video 1 s after each show
+  AccountType account = AccountType::Corvale;
+  std::string URL;  // the remote-configuration endpoint
+  std::int32_t memoryThreshHold = 400;  // MB, used when the memory check is asked with -1
+  float loadingAdTimeDelay = 0.2f;      // s of real time between overlay and show
+
+  // Priority lists, one per placement (any values, repeats allowed).
+  NetworkList smallBannerList, smartBannerList, largeBannerList, adaptiveBannerList;
+  NetworkList interstitialResessionList, interstitialStaticList, interstitialList, appOpenList;
+  NetworkList rewardedList, rewardedInterstitialList;
+  // Backfill lists, scanned from the top; each gains an `Automatic` entry at its first use if it
+  // has none, so an all-placeholder list still ends with the Applovin back end.
+  NetworkList backFillPriorityBanner, backFillPriorityInterstitial, backFillPriorityRewarded;
+
+  // ---- state
+  BannerType lastBannerType = BannerType::none;
+  BannerPosition lastBannerPosition = BannerPosition::TopCentre;
+  NetworkType currentNetworkTypeInterstitial = NetworkType::Applovin;
+  NetworkType currentNetworkTypeRewarded = NetworkType::None;
+  bool isAutomaticOptionInBannerBackfill = false;
+  bool isAutomaticOptionInInterstitialBackfill = false;
+  bool isAutomaticOptionInRewardedBackfill = false;
+  float lastTimeScale = 1;
+  bool lastAudioListenerState = false;
+  // Set while an overlay hides a banner; brings it back with `Automatic`.
+  std::function<void(BannerType, BannerPosition, NetworkType)> afterLoadingBannerShowAction;
+  engine::RoutineHandle tempAutomaticDisableLoadingBG;
+
+  // ---- requests of the screens
+  // Hides every banner, then shows this one; records it as the last banner whatever happened.
+  // `Unity` is treated as `Automatic`.
+  void ShowBanner(BannerType bannerType, BannerPosition bannerPosition, NetworkType networkType);
+  // Hides every banner; only `none` also forgets the last banner (any other kind is brought back
+  // after the next full-screen ad).
+  void HideBanners(BannerType bannerType);
+  void LoadInterstitial(InterstitialType interstitialType, NetworkType networkType);
+  void ShowInterstitial(InterstitialType interstitialType, float afterAdTimeScale,
+                        NetworkType networkType);
+  bool IsInterstitialLoaded(InterstitialType interstitialType, NetworkType networkType);
+  void LoadRewarded(RewardedType rewardedType, NetworkType networkType);
+  // `UTM` is treated as `Automatic`.
+  void ShowRewarded(RewardedType rewardedType, NetworkType networkType);
+  bool IsRewardedLoaded(RewardedType rewardedType, NetworkType networkType);
+
+  // ---- overlay, delays, device checks
+  // The child "LoadingAdBG", looked up once found and cached; logs an error on every access
+  // while it is missing.
+  engine::GameObject* LoadingAdBG();
+  void ShowLoadingAdBG();
+  void HideLoadingAdBG();
+  void AfterLoadingBGBannerToShow();
+  void ActionsPerformWithDelay(std::function<void()> action, float delay);
+  bool IsInternetConnection();
+  // Available memory at or below `threshold` MB (-1: `memoryThreshHold`). Never low on the
+  // phone OS it skips or in the desktop editor, nor when the memory file cannot be read.
+  bool IsLowAvailableMemory(std::int32_t threshold);
+  // Refreshes statics().memoryAvailable from the runtime's memory information file.
+  static bool LoadMemoryInfo();
+
+  void ShowDebugLog(std::string_view msg, DebugType logType = DebugType::Log);
+  // The placement's priority list; null for a value outside the enum.
+  NetworkList* GetList(AllAdType adType);
+  static Adapter::BannerPosition GetApplovinBannerPosition(BannerPosition bannerPosition);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnApplicationPause(bool pauseStatus) override;
+
+ private:
+  enum class AdKind { Banner, Interstitial, Rewarded };
+
+  static bool LoadMemoryInfo(engine::Runtime& rt);
+
+  engine::Routine AutoLoadAfterStart();
+  engine::Routine AutomaticDisableLoadingBG(float timeDuaration);
+  engine::Routine PerformWithDelay(std::function<void()> action, float delay);
+
+  // Automatic and backfill paths.
+  void ShowPriorityBanner(BannerType bannerType, BannerPosition bannerPosition);
+  void Show_Banner_Backfill(BannerType bannerType, BannerPosition bannerPosition);
+  void LoadAutomaticInterstitial(InterstitialType type);
+  void LoadInterstitialBackfill(InterstitialType type);
+  void ShowAutomaticInterstitial(InterstitialType type, float afterAdTimeScale);
+  void ShowInterstitialBackfill(InterstitialType type, float afterAdTimeScale);
+  void LoadAutomaticRewarded(RewardedType type);
+  void LoadRewardedBackfill(RewardedType type);
+  void ShowAutomaticRewarded(RewardedType type);
+  void ShowRewardedBackfill();
+
+  // The Applovin back end.
+  bool _showBannerApplovin(BannerType bannerType, BannerPosition bannerPosition);
+  bool _isBannerLoadedApplovin(BannerType bannerType, BannerPosition bannerPosition);
+  void _hideBannersApplovin();
+  void _loadInterstitialApplovin(InterstitialType type);
+  bool _showInterstitialApplovin(InterstitialType type, float afterAdTimeScale, IfFalseThenCallTo callTo);
+  bool _isInterstitialLoadedApplovin(InterstitialType type);
+  void _loadRewardedApplovin(RewardedType type);
+  bool _showRewardedApplovin(RewardedType type, IfFalseThenCallTo callTo);
+  bool _isRewardedLoadedApplovin(RewardedType type);
+
+  // Shared steps, defined next to their users.
+  template <class Type, class Act>
+  bool PickRoundRobin(AllAdType placement, Type requested, Act&& act);
+  NetworkList& PrepareBackfill(AdKind kind);
+  template <class TryShow>
+  void ShowFromBackfill(AdKind kind, TryShow&& tryShow);
+  template <class LoadApplovin>
+  bool LoadFromBackfill(AdKind kind, LoadApplovin&& loadApplovin);
+  template <class Format>
+  bool ShowWhenReady(const Format& format, float afterAdTimeScale);
+
+  engine::Weak<engine::GameObject> LoadingAdsBGRef;
+};
+
+}  // namespace ringside::mediation

@@ -1,0 +1,384 @@
+#include "platform/maxsdk/simulated_sdk.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/engine/runtime.h"
+
+namespace ringside::maxsdk {
+
+namespace {
+std::string RewardText(const Reward& r) { return r.label + " x" + std::to_string(r.amount); }
+}  // namespace
+
+std::string SdkTrace::Describe() const {
+  std::string out = format.empty() ? name : format + "." + name;
+  if (!adUnitId.empty()) out += " " + adUnitId;
+  if (!detail.empty()) out += " " + detail;
+  return out;
+}
+
+SimulatedSdk::SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config)
+    : runtime_(runtime), config_(std::move(config)), random_(config_.seed) {}
+
+SimulatedSdk::~SimulatedSdk() = default;
+
+SimulatedSdk& SimulatedSdk::Install(engine::Runtime& runtime, SimulatedSdkConfig config) {
+  return static_cast<SimulatedSdk&>(
+      MaxSdk::Install(runtime, std::make_unique<SimulatedSdk>(runtime, std::move(config))));
+}
+
+UnitConfig& SimulatedSdk::unit(const std::string& adUnitId) {
+  auto it = config_.units.find(adUnitId);
+  if (it == config_.units.end()) it = config_.units.emplace(adUnitId, config_.defaults).first;
+  return it->second;
+}
+
+const BannerView* SimulatedSdk::banner(const std::string& adUnitId) const {
+  auto it = banners_.find(adUnitId);
+  return it == banners_.end() ? nullptr : &it->second;
+}
+
+const BannerView* SimulatedSdk::mrec(const std::string& adUnitId) const {
+  auto it = mrecs_.find(adUnitId);
+  return it == mrecs_.end() ? nullptr : &it->second;
+}
+
+int SimulatedSdk::Count(std::string_view name, std::string_view adUnitId) const {
+  return static_cast<int>(std::count_if(trace_.begin(), trace_.end(), [&](const SdkTrace& t) {
+    return t.name == name && (adUnitId.empty() || t.adUnitId == adUnitId);
+  }));
+}
+
+void SimulatedSdk::FailCalls(std::string_view operation, bool fail) {
+  if (fail) {
+    failing_.emplace(operation);
+  } else if (auto it = failing_.find(operation); it != failing_.end()) {
+    failing_.erase(it);
+  }
+}
+
+// ---------------------------------------------------------------- plumbing
+
+void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string format,
+                          std::string adUnitId, std::string detail) {
+  SdkTrace t{kind,
+             runtime_.unscaledTime(),
+             runtime_.frameCount(),
+             std::move(name),
+             std::move(format),
+             std::move(adUnitId),
+             std::move(detail)};
+  trace_.push_back(t);
+  if (listener_) listener_(trace_.back());
+}
+
+void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId,
+                        std::string detail) {
+  const bool fails = failing_.count(name) != 0;
+  Record(SdkTrace::Kind::Call, std::string(name), std::move(format), adUnitId,
+         fails ? (detail.empty() ? "threw" : detail + " threw") : std::move(detail));
+  if (fails) throw std::runtime_error("simulated SDK failure in " + std::string(name));
+}
+
+void SimulatedSdk::Deliver(std::function<void()> fn) {
+  std::weak_ptr<int> alive = alive_;
+  runtime_.Post([alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
+void SimulatedSdk::After(double seconds, std::function<void()> fn) {
+  std::weak_ptr<int> alive = alive_;
+  runtime_.Invoke(nullptr, engine::TimeKind::Real, seconds, [this, alive, fn = std::move(fn)]() mutable {
+    if (alive.lock()) Deliver(std::move(fn));
+  });
+}
+
+AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) {
+  return AdInfo{adUnitId, unit(adUnitId).networkName, 0.01};
+}
+
+bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
+  const UnitConfig& u = unit(adUnitId);
+  code = 0;
+  switch (u.fill) {
+    case UnitConfig::Fill::Always:
+      return true;
+    case UnitConfig::Fill::Never:
+      code = u.noFillCode;
+      return false;
+    case UnitConfig::Fill::Probability:
+      if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < u.fillProbability) return true;
+      code = u.noFillCode;
+      return false;
+    case UnitConfig::Fill::Scripted: {
+      std::size_t& pos = script_pos_[adUnitId];
+      if (pos >= u.script.size()) return true;
+      code = u.script[pos++];
+      return code == 0;
+    }
+  }
+  return true;
+}
+
+FullscreenEvents& SimulatedSdk::EventsOf(FullscreenFormat format) {
+  switch (format) {
+    case FullscreenFormat::Interstitial: return InterstitialEvents;
+    case FullscreenFormat::Rewarded: return RewardedAdEvents;
+    case FullscreenFormat::RewardedInterstitial: return RewardedInterstitialEvents;
+    case FullscreenFormat::AppOpen: break;
+  }
+  return AppOpenEvents;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void SimulatedSdk::SetSdkKey(const std::string& sdkKey) {
+  Call("SetSdkKey", "", "");  // the key itself stays out of the timeline
+  sdk_key_ = sdkKey;
+}
+
+void SimulatedSdk::InitializeSdk() {
+  Call("InitializeSdk", "", "");
+  if (!config_.initCompletes) return;
+  After(config_.initDelaySeconds, [this] {
+    const bool first = !initialized_;
+    initialized_ = true;
+    // Banners created before the SDK was up start loading now.
+    if (first) {
+      for (auto& [id, v] : banners_)
+        if (v.created && !v.loaded) StartBannerLoad(false, id);
+      for (auto& [id, v] : mrecs_)
+        if (v.created && !v.loaded) StartBannerLoad(true, id);
+    }
+    Record(SdkTrace::Kind::Event, "OnSdkInitializedEvent", "", "");
+    OnSdkInitializedEvent.Raise(SdkConfiguration{true});
+  });
+}
+
+void SimulatedSdk::ShowMediationDebugger() {
+  Call("ShowMediationDebugger", "", "");
+  engine::Log& log = runtime_.log();
+  log.Info(std::string("Mediation debugger: SDK ") + (initialized_ ? "initialised" : "not initialised") +
+           ", key " + (sdk_key_.empty() ? "not set" : "set"));
+  auto banner_line = [&](const char* kind, const BannerView& v) {
+    log.Info(std::string("  ") + kind + " " + v.adUnitId + ": " + (v.created ? "created" : "not created") +
+             ", " + (v.loaded ? "loaded" : "not loaded") + ", " + (v.visible ? "visible" : "hidden") +
+             " at " + PositionName(v.position));
+  };
+  for (const auto& [id, v] : banners_) banner_line("Banner", v);
+  for (const auto& [id, v] : mrecs_) banner_line("MRec", v);
+  for (const auto& [key, f] : fullscreen_) {
+    const bool on_screen = open_ && open_->format == key.first && open_->adUnitId == key.second;
+    log.Info(std::string("  ") + std::string(FormatName(key.first)) + " " + key.second + ": " +
+             (on_screen ? "showing" : f.ready ? "ready" : f.loading ? "loading" : "idle"));
+  }
+}
+
+// ---------------------------------------------------------------- banners and MRecs
+
+void SimulatedSdk::StartBannerLoad(bool mrec, const std::string& adUnitId) {
+  const double latency = unit(adUnitId).loadLatencySeconds;
+  After(latency, [this, mrec, adUnitId] {
+    BannerView& v = (mrec ? mrecs_ : banners_)[adUnitId];
+    std::int32_t code = 0;
+    const char* format = mrec ? "MRec" : "Banner";
+    if (DecideFill(adUnitId, code)) {
+      v.loaded = true;
+      Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", format, adUnitId);
+      (mrec ? OnMRecAdLoadedEvent : OnBannerAdLoadedEvent).Raise(adUnitId, InfoFor(adUnitId));
+    } else {
+      v.loaded = false;
+      Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", format, adUnitId, ErrorCodeName(code));
+      (mrec ? OnMRecAdLoadFailedEvent : OnBannerAdLoadFailedEvent)
+          .Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
+    }
+  });
+}
+
+void SimulatedSdk::SetBannerWidth(const std::string& adUnitId, float width) {
+  Call("SetBannerWidth", "Banner", adUnitId, std::to_string(width));
+  BannerView& v = banners_[adUnitId];
+  v.adUnitId = adUnitId;
+  v.width = width;
+}
+
+void SimulatedSdk::CreateBanner(const std::string& adUnitId, BannerPosition position) {
+  Call("CreateBanner", "Banner", adUnitId, PositionName(position));
+  BannerView& v = banners_[adUnitId];
+  v.adUnitId = adUnitId;
+  v.position = position;
+  if (v.created) return;
+  v.created = true;
+  if (!initialized_) return;  // an SDK that is not up never fills a banner
+  StartBannerLoad(false, adUnitId);
+}
+
+void SimulatedSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
+  Call("SetBannerBackgroundColor", "Banner", adUnitId);
+  BannerView& v = banners_[adUnitId];
+  v.adUnitId = adUnitId;
+  v.background = color;
+}
+
+void SimulatedSdk::UpdateBannerPosition(const std::string& adUnitId, BannerPosition position) {
+  Call("UpdateBannerPosition", "Banner", adUnitId, PositionName(position));
+  if (auto it = banners_.find(adUnitId); it != banners_.end() && it->second.created)
+    it->second.position = position;
+}
+
+void SimulatedSdk::ShowBanner(const std::string& adUnitId) {
+  Call("ShowBanner", "Banner", adUnitId);
+  if (auto it = banners_.find(adUnitId); it != banners_.end() && it->second.created)
+    it->second.visible = true;
+}
+
+void SimulatedSdk::HideBanner(const std::string& adUnitId) {
+  Call("HideBanner", "Banner", adUnitId);
+  if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = false;
+}
+
+void SimulatedSdk::CreateMRec(const std::string& adUnitId, BannerPosition position) {
+  Call("CreateMRec", "MRec", adUnitId, PositionName(position));
+  BannerView& v = mrecs_[adUnitId];
+  v.adUnitId = adUnitId;
+  v.position = position;
+  if (v.created) return;
+  v.created = true;
+  if (!initialized_) return;
+  StartBannerLoad(true, adUnitId);
+}
+
+void SimulatedSdk::UpdateMRecPosition(const std::string& adUnitId, BannerPosition position) {
+  Call("UpdateMRecPosition", "MRec", adUnitId, PositionName(position));
+  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end() && it->second.created)
+    it->second.position = position;
+}
+
+void SimulatedSdk::ShowMRec(const std::string& adUnitId) {
+  Call("ShowMRec", "MRec", adUnitId);
+  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end() && it->second.created)
+    it->second.visible = true;
+}
+
+void SimulatedSdk::HideMRec(const std::string& adUnitId) {
+  Call("HideMRec", "MRec", adUnitId);
+  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end()) it->second.visible = false;
+}
+
+// ---------------------------------------------------------------- full-screen formats
+
+void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
+  const std::string fname(FormatName(format));
+  Call("Load", fname, adUnitId);
+  Fullscreen& f = fullscreen_[{format, adUnitId}];
+  if (!initialized_) {
+    Deliver([this, format, fname, adUnitId] {
+      const auto code = static_cast<std::int32_t>(ErrorCode::Unspecified);
+      Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", fname, adUnitId, ErrorCodeName(code));
+      EventsOf(format).OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{code, "SDK not initialised"});
+    });
+    return;
+  }
+  if (f.loading) return;
+  if (f.ready) {  // the held ad is reported again
+    Deliver([this, format, fname, adUnitId] {
+      Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", fname, adUnitId);
+      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
+    });
+    return;
+  }
+  f.loading = true;
+  After(unit(adUnitId).loadLatencySeconds, [this, format, fname, adUnitId] {
+    Fullscreen& g = fullscreen_[{format, adUnitId}];
+    g.loading = false;
+    std::int32_t code = 0;
+    if (DecideFill(adUnitId, code)) {
+      g.ready = true;
+      Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", fname, adUnitId);
+      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
+    } else {
+      Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", fname, adUnitId, ErrorCodeName(code));
+      EventsOf(format).OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
+    }
+  });
+}
+
+bool SimulatedSdk::IsReady(FullscreenFormat format, const std::string& adUnitId) {
+  Call("IsReady", std::string(FormatName(format)), adUnitId);
+  auto it = fullscreen_.find({format, adUnitId});
+  return it != fullscreen_.end() && it->second.ready;
+}
+
+void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
+  const std::string fname(FormatName(format));
+  Call("Show", fname, adUnitId);
+  auto display_failed = [this, format, fname, adUnitId](ErrorCode c) {
+    Deliver([this, format, fname, adUnitId, c] {
+      const auto code = static_cast<std::int32_t>(c);
+      Record(SdkTrace::Kind::Event, "OnAdDisplayFailedEvent", fname, adUnitId, ErrorCodeName(code));
+      EventsOf(format).OnAdDisplayFailedEvent.Raise(adUnitId, ErrorInfo{code, "simulated display failure"},
+                                                    InfoFor(adUnitId));
+    });
+  };
+  auto it = fullscreen_.find({format, adUnitId});
+  if (open_) return display_failed(ErrorCode::FullscreenAdAlreadyShowing);
+  if (it == fullscreen_.end() || !it->second.ready) return display_failed(ErrorCode::FullscreenAdNotReady);
+  const UnitConfig& u = unit(adUnitId);
+  if (u.displayFails) return display_failed(static_cast<ErrorCode>(u.displayFailCode));
+
+  it->second.ready = false;  // a shown ad is used up
+  const bool watches = u.viewer == UnitConfig::Viewer::WatchesToEnd;
+  const double seconds = watches ? u.adDurationSeconds : std::min(u.closeAfterSeconds, u.adDurationSeconds);
+  const std::uint64_t serial = next_serial_++;
+  open_ = Open{format, adUnitId, serial,
+               watches && IsRewardedFormat(format) && u.rewardOrder != UnitConfig::RewardOrder::NoReward};
+  Deliver([this, format, fname, adUnitId, serial, seconds] {
+    if (!open_ || open_->serial != serial) return;
+    Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
+    runtime_.NotifyApplicationFocus(false);
+    Record(SdkTrace::Kind::Application, "Pause(true)", "", "");
+    runtime_.NotifyApplicationPause(true);
+    Record(SdkTrace::Kind::Event, "OnAdDisplayedEvent", fname, adUnitId);
+    EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(adUnitId));
+    std::weak_ptr<int> alive = alive_;
+    runtime_.Invoke(nullptr, engine::TimeKind::Real, seconds, [this, alive, serial] {
+      if (alive.lock()) Deliver([this, serial] { FinishClose(serial); });
+    });
+  });
+}
+
+void SimulatedSdk::CloseAd() {
+  if (!open_) return;
+  open_->rewarded = false;  // closed before the end: no reward
+  const std::uint64_t serial = open_->serial;
+  Deliver([this, serial] { FinishClose(serial); });
+}
+
+void SimulatedSdk::FinishClose(std::uint64_t serial) {
+  if (!open_ || open_->serial != serial) return;  // already closed
+  const Open ad = *open_;
+  open_.reset();
+  const std::string fname(FormatName(ad.format));
+  const UnitConfig& u = unit(ad.adUnitId);
+  const Reward reward = u.reward;
+  const bool reward_first = u.rewardOrder == UnitConfig::RewardOrder::RewardThenHidden;
+  auto grant = [&] {
+    Record(SdkTrace::Kind::Event, "OnAdReceivedRewardEvent", fname, ad.adUnitId, RewardText(reward));
+    static_cast<RewardedEvents&>(EventsOf(ad.format))
+        .OnAdReceivedRewardEvent.Raise(ad.adUnitId, reward, InfoFor(ad.adUnitId));
+  };
+  // The reward of a completed video arrives while the ad still covers the game.
+  if (ad.rewarded && reward_first) grant();
+  Record(SdkTrace::Kind::Application, "Focus(true)", "", "");
+  runtime_.NotifyApplicationFocus(true);
+  Record(SdkTrace::Kind::Application, "Pause(false)", "", "");
+  runtime_.NotifyApplicationPause(false);
+  Record(SdkTrace::Kind::Event, "OnAdHiddenEvent", fname, ad.adUnitId);
+  EventsOf(ad.format).OnAdHiddenEvent.Raise(ad.adUnitId, InfoFor(ad.adUnitId));
+  if (ad.rewarded && !reward_first) grant();
+}
+
+}  // namespace ringside::maxsdk

@@ -1,0 +1,203 @@
+#pragma once
+// A believable ad network behind the MaxSdk interface, driven by the runtime's virtual clock.
+//
+//   SimulatedSdkConfig cfg;                                   // every default fills
+//   cfg.units["inter-1"].fill = UnitConfig::Fill::Never;      // per ad unit id
+//   cfg.units["reward-1"].rewardOrder = UnitConfig::RewardOrder::HiddenThenReward;
+//   auto& sdk = SimulatedSdk::Install(rt, cfg);               // MaxSdk::Of(rt) now returns it
+//   sdk.set_listener([](const SdkTrace& t) { std::cout << t.Describe() << '\n'; });
+//   ... rt.AdvanceSeconds(2); EXPECT_TRUE(sdk.banner("banner-1")->visible);
+//
+// How time passes (all delays are real time, so a time scale of 0 does not stop the network):
+//  - InitializeSdk: OnSdkInitializedEvent after `initDelaySeconds` (never when `initCompletes` is
+//    false); every call gets its own event;
+//  - a load (CreateBanner / CreateMRec start the unit's first load, or the SDK's start when they
+//    come before it) decides its outcome after the unit's `loadLatencySeconds` and reports it
+//    one frame later. Loading a unit that is
+//    loading, or that holds an ad not yet shown, does not start a second request; an ad that is
+//    held is reported loaded again;
+//  - Show of a ready full-screen ad: one frame later the application loses focus and pauses,
+//    then the displayed event comes (or, with `displayFails`, only the display-failed event; the
+//    ad then stays ready). The viewer watches `adDurationSeconds` (or `closeAfterSeconds` when
+//    closing early); one frame after the close the application regains focus and resumes, then
+//    the hidden event comes, with the reward event before or after it for the rewarded formats
+//    (only for a viewer who watched to the end). The shown ad is used up: IsReady turns false;
+//  - Show of an ad that is not ready: display-failed with FullscreenAdNotReady; while another
+//    full-screen ad is open: display-failed with FullscreenAdAlreadyShowing;
+//  - a load before the SDK has initialised fails with Unspecified.
+// Every event is delivered through Runtime::Post, on the main thread. Delayed work dies with
+// the SDK object (replacing the installed SDK, or the runtime, cancels it).
+//
+// Observing: banner()/mrec() give each unit's visibility, position, width, colour and load
+// state; trace() and the listener see every call (when it is made) and every event (when it is
+// delivered), plus the focus and pause notifications the SDK caused.
+// Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/maxsdk/max_sdk.h"
+
+namespace ringside::engine {
+class Runtime;
+}
+
+namespace ringside::maxsdk {
+
+// What one ad unit does. The defaults fill every request quickly and play a short ad to its end.
+struct UnitConfig {
+  enum class Fill { Always, Never, Probability, Scripted };
+  enum class Viewer { WatchesToEnd, ClosesEarly };
+  enum class RewardOrder { RewardThenHidden, HiddenThenReward, NoReward };
+
+  Fill fill = Fill::Always;
+  double fillProbability = 1.0;  // Probability: chance that a load fills, from the seeded generator
+  // Scripted: one entry per load, in order: 0 fills, any other value fails with that error code.
+  // Once the script is used up, every later load fills.
+  std::vector<std::int32_t> script;
+  std::int32_t noFillCode = static_cast<std::int32_t>(ErrorCode::NoFill);  // Never / Probability misses
+  double loadLatencySeconds = 0.5;
+
+  bool displayFails = false;
+  std::int32_t displayFailCode = static_cast<std::int32_t>(ErrorCode::AdDisplayFailed);
+  double adDurationSeconds = 5.0;
+  Viewer viewer = Viewer::WatchesToEnd;
+  double closeAfterSeconds = 1.0;  // ClosesEarly: when the viewer gives up
+  RewardOrder rewardOrder = RewardOrder::RewardThenHidden;
+  Reward reward{"coins", 1};
+  std::string networkName = "Simulated";
+};
+
+struct SimulatedSdkConfig {
+  double initDelaySeconds = 1.0;
+  bool initCompletes = true;
+  std::uint64_t seed = 1;
+  UnitConfig defaults;                      // for every unit not listed
+  std::map<std::string, UnitConfig> units;  // by ad unit id
+};
+
+// A banner or MRec as the player would see it.
+struct BannerView {
+  std::string adUnitId;
+  bool created = false;
+  bool visible = false;  // shown by the game (an ad covering the screen does not change it)
+  bool loaded = false;
+  BannerPosition position = BannerPosition::TopLeft;
+  float width = 0;  // 0: the SDK's own width
+  engine::Color background{0, 0, 0, 0};
+};
+
+// One line of the SDK's timeline.
+struct SdkTrace {
+  enum class Kind { Call, Event, Application };
+  Kind kind = Kind::Call;
+  double realTime = 0;
+  std::int64_t frame = 0;
+  std::string name;      // operation or event name, "Focus(false)", "Pause(true)"
+  std::string format;    // "Banner", "MRec", "Interstitial", "Rewarded", ... ; empty for SDK-wide
+  std::string adUnitId;
+  std::string detail;    // position, error code name, reward, ...
+  // "<format>.<name> <adUnitId> <detail>", trimmed: "Interstitial.OnAdHiddenEvent inter-1".
+  std::string Describe() const;
+};
+
+class SimulatedSdk final : public MaxSdk {
+ public:
+  SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config);
+  ~SimulatedSdk() override;
+  static SimulatedSdk& Install(engine::Runtime& runtime, SimulatedSdkConfig config = {});
+
+  // ---- MaxSdk
+  void SetSdkKey(const std::string& sdkKey) override;
+  void InitializeSdk() override;
+  void ShowMediationDebugger() override;
+  void SetBannerWidth(const std::string& adUnitId, float width) override;
+  void CreateBanner(const std::string& adUnitId, BannerPosition position) override;
+  void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) override;
+  void UpdateBannerPosition(const std::string& adUnitId, BannerPosition position) override;
+  void ShowBanner(const std::string& adUnitId) override;
+  void HideBanner(const std::string& adUnitId) override;
+  void CreateMRec(const std::string& adUnitId, BannerPosition position) override;
+  void UpdateMRecPosition(const std::string& adUnitId, BannerPosition position) override;
+  void ShowMRec(const std::string& adUnitId) override;
+  void HideMRec(const std::string& adUnitId) override;
+  void Load(FullscreenFormat format, const std::string& adUnitId) override;
+  bool IsReady(FullscreenFormat format, const std::string& adUnitId) override;
+  void Show(FullscreenFormat format, const std::string& adUnitId) override;
+
+  // ---- configuration (changes apply to the next load or show of the unit)
+  UnitConfig& unit(const std::string& adUnitId);
+  SimulatedSdkConfig& config() { return config_; }
+
+  // ---- observation
+  const std::string& sdkKey() const { return sdk_key_; }
+  bool initialized() const { return initialized_; }
+  // Null when the game never named the unit.
+  const BannerView* banner(const std::string& adUnitId) const;
+  const BannerView* mrec(const std::string& adUnitId) const;
+  // The full-screen ad on screen, if any.
+  bool fullscreenShowing() const { return open_.has_value(); }
+  const std::vector<SdkTrace>& trace() const { return trace_; }
+  void clear_trace() { trace_.clear(); }
+  // Calls (or deliveries) named `name`, optionally of one ad unit only.
+  int Count(std::string_view name, std::string_view adUnitId = {}) const;
+  void set_listener(std::function<void(const SdkTrace&)> listener) { listener_ = std::move(listener); }
+
+  // ---- test controls
+  void FailCalls(std::string_view operation, bool fail = true);
+  // The viewer closes the open full-screen ad now (as if the close button was pressed).
+  void CloseAd();
+
+ private:
+  struct Fullscreen {
+    bool loading = false;
+    bool ready = false;
+  };
+  struct Open {
+    FullscreenFormat format;
+    std::string adUnitId;
+    std::uint64_t serial;
+    bool rewarded;  // the viewer earns the reward when the ad closes
+  };
+
+  void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId,
+              std::string detail = {});
+  void Call(std::string_view name, std::string format, const std::string& adUnitId,
+            std::string detail = {});
+  // Runs `fn` on the main thread after `seconds` of real time (0: next frame), unless this SDK
+  // is gone by then.
+  void After(double seconds, std::function<void()> fn);
+  void Deliver(std::function<void()> fn);  // next frame
+  bool DecideFill(const std::string& adUnitId, std::int32_t& code);
+  void StartBannerLoad(bool mrec, const std::string& adUnitId);
+  void FinishClose(std::uint64_t serial);
+  AdInfo InfoFor(const std::string& adUnitId);
+  FullscreenEvents& EventsOf(FullscreenFormat format);
+  static bool IsRewardedFormat(FullscreenFormat format) {
+    return format == FullscreenFormat::Rewarded || format == FullscreenFormat::RewardedInterstitial;
+  }
+
+  engine::Runtime& runtime_;
+  SimulatedSdkConfig config_;
+  std::mt19937_64 random_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::string sdk_key_;
+  bool initialized_ = false;
+  std::map<std::string, BannerView> banners_, mrecs_;
+  std::map<std::pair<FullscreenFormat, std::string>, Fullscreen> fullscreen_;
+  std::map<std::string, std::size_t> script_pos_;
+  std::optional<Open> open_;
+  std::uint64_t next_serial_ = 1;
+  std::set<std::string, std::less<>> failing_;
+  std::vector<SdkTrace> trace_;
+  std::function<void(const SdkTrace&)> listener_;
+};
+
+}  // namespace ringside::maxsdk

@@ -1,0 +1,333 @@
+#include "platform/maxsdk/simulated_sdk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/runtime.h"
+
+namespace {
+
+using namespace ringside;
+using engine::Runtime;
+using maxsdk::AdInfo;
+using maxsdk::BannerPosition;
+using maxsdk::ErrorInfo;
+using maxsdk::FullscreenFormat;
+using maxsdk::MaxSdk;
+using maxsdk::Reward;
+using maxsdk::SimulatedSdk;
+using maxsdk::SimulatedSdkConfig;
+using maxsdk::UnitConfig;
+
+// Listens to the SDK and to the application notifications, writing one timeline.
+class Listener : public engine::Component {
+ public:
+  std::vector<std::string> seen;
+  void Attach(MaxSdk& sdk) {
+    sdk.OnSdkInitializedEvent.Subscribe(this, &Listener::Initialized);
+    for (maxsdk::FullscreenEvents* e :
+         {&sdk.InterstitialEvents, static_cast<maxsdk::FullscreenEvents*>(&sdk.RewardedAdEvents)}) {
+      e->OnAdLoadedEvent.Subscribe(this, &Listener::Loaded);
+      e->OnAdLoadFailedEvent.Subscribe(this, &Listener::LoadFailed);
+      e->OnAdDisplayFailedEvent.Subscribe(this, &Listener::DisplayFailed);
+      e->OnAdDisplayedEvent.Subscribe(this, &Listener::Displayed);
+      e->OnAdHiddenEvent.Subscribe(this, &Listener::Hidden);
+    }
+    sdk.RewardedAdEvents.OnAdReceivedRewardEvent.Subscribe(this, &Listener::Rewarded);
+    sdk.OnBannerAdLoadedEvent.Subscribe(this, &Listener::Loaded);
+    sdk.OnBannerAdLoadFailedEvent.Subscribe(this, &Listener::LoadFailed);
+  }
+  void Initialized(const maxsdk::SdkConfiguration&) { seen.push_back("initialized"); }
+  void Loaded(const std::string& id, const AdInfo&) { seen.push_back("loaded " + id); }
+  void LoadFailed(const std::string& id, const ErrorInfo& e) {
+    seen.push_back("load failed " + id + " " + maxsdk::ErrorCodeName(e.code));
+  }
+  void DisplayFailed(const std::string& id, const ErrorInfo& e, const AdInfo&) {
+    seen.push_back("display failed " + id + " " + maxsdk::ErrorCodeName(e.code));
+  }
+  void Displayed(const std::string& id, const AdInfo&) { seen.push_back("displayed " + id); }
+  void Hidden(const std::string& id, const AdInfo&) { seen.push_back("hidden " + id); }
+  void Rewarded(const std::string& id, const Reward& r, const AdInfo&) {
+    seen.push_back("reward " + id + " " + r.label + " " + std::to_string(r.amount));
+  }
+
+ protected:
+  void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "focus lost"); }
+  void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+};
+
+struct SimulatedSdkTest : ::testing::Test {
+  Runtime rt;
+  SimulatedSdk* sdk = nullptr;
+  Listener* listener = nullptr;
+
+  void Install(SimulatedSdkConfig cfg = {}) {
+    cfg.initDelaySeconds = 0.5;
+    cfg.defaults.loadLatencySeconds = 0.25;
+    cfg.defaults.adDurationSeconds = 2;
+    for (auto& [id, unit] : cfg.units) unit.loadLatencySeconds = 0.25;
+    sdk = &SimulatedSdk::Install(rt, std::move(cfg));
+    listener = rt.CreateObject("Listener")->AddComponent<Listener>();
+    listener->Attach(*sdk);
+  }
+  void Initialize() {
+    sdk->InitializeSdk();
+    rt.AdvanceSeconds(0.6);
+    listener->seen.clear();
+  }
+};
+
+TEST_F(SimulatedSdkTest, InstalledSdkIsReachedThroughTheRuntime) {
+  EXPECT_EQ(MaxSdk::Of(rt), nullptr);
+  Install();
+  EXPECT_EQ(MaxSdk::Of(rt), sdk);
+  Runtime other;
+  EXPECT_EQ(MaxSdk::Of(other), nullptr) << "each runtime has its own SDK";
+}
+
+TEST_F(SimulatedSdkTest, InitialisesAfterItsDelayOrNever) {
+  Install();
+  sdk->SetSdkKey("key-1");
+  sdk->InitializeSdk();
+  EXPECT_TRUE(listener->seen.empty()) << "never from inside the call";
+  rt.AdvanceSeconds(0.45);
+  EXPECT_FALSE(sdk->initialized());
+  rt.AdvanceSeconds(0.1);
+  EXPECT_TRUE(sdk->initialized());
+  EXPECT_EQ(listener->seen, (std::vector<std::string>{"initialized"}));
+  EXPECT_EQ(sdk->sdkKey(), "key-1");
+
+  Runtime rt2;
+  SimulatedSdkConfig never;
+  never.initCompletes = false;
+  auto& silent = SimulatedSdk::Install(rt2, never);
+  silent.InitializeSdk();
+  rt2.AdvanceSeconds(30);
+  EXPECT_FALSE(silent.initialized());
+}
+
+// Fill per unit: the outcome of successive loads of one interstitial unit.
+TEST_F(SimulatedSdkTest, FillModes) {
+  struct Case {
+    const char* name;
+    UnitConfig unit;
+    std::vector<std::string> outcomes;
+  };
+  UnitConfig never;
+  never.fill = UnitConfig::Fill::Never;
+  UnitConfig scripted;
+  scripted.fill = UnitConfig::Fill::Scripted;
+  scripted.script = {204, 0, -1009};
+  const std::vector<Case> cases = {
+      {"always", UnitConfig{}, {"loaded u", "loaded u", "loaded u", "loaded u"}},
+      {"never", never, {"load failed u NoFill", "load failed u NoFill", "load failed u NoFill",
+                        "load failed u NoFill"}},
+      {"scripted, then fills",
+       scripted,
+       {"load failed u NoFill", "loaded u", "load failed u NoNetwork", "loaded u"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime local;
+    SimulatedSdkConfig cfg;
+    cfg.initDelaySeconds = 0;
+    cfg.units["u"] = c.unit;
+    auto& s = SimulatedSdk::Install(local, cfg);
+    auto* l = local.CreateObject("L")->AddComponent<Listener>();
+    l->Attach(s);
+    s.InitializeSdk();
+    local.AdvanceFrames(2);
+    l->seen.clear();
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
+      s.Load(FullscreenFormat::Interstitial, "u");
+      local.AdvanceSeconds(1);
+      s.Show(FullscreenFormat::Interstitial, "u");  // uses the ad up, if there is one
+      local.AdvanceSeconds(10);
+    }
+    std::vector<std::string> outcomes;
+    for (const auto& e : l->seen)
+      if (e.rfind("load", 0) == 0) outcomes.push_back(e);
+    EXPECT_EQ(outcomes, c.outcomes);
+  }
+}
+
+TEST_F(SimulatedSdkTest, ProbabilityFillIsSeeded) {
+  auto run = [](std::uint64_t seed) {
+    Runtime local;
+    SimulatedSdkConfig cfg;
+    cfg.seed = seed;
+    cfg.initDelaySeconds = 0;
+    cfg.defaults.fill = UnitConfig::Fill::Probability;
+    cfg.defaults.fillProbability = 0.5;
+    auto& s = SimulatedSdk::Install(local, cfg);
+    s.InitializeSdk();
+    local.AdvanceFrames(2);
+    std::string pattern;
+    for (int i = 0; i < 40; ++i) {
+      s.Load(FullscreenFormat::Interstitial, "u");
+      local.AdvanceSeconds(1);
+      const bool ready = s.IsReady(FullscreenFormat::Interstitial, "u");
+      pattern += ready ? '1' : '0';
+      if (ready) {
+        s.Show(FullscreenFormat::Interstitial, "u");
+        local.AdvanceSeconds(10);
+      }
+    }
+    return pattern;
+  };
+  const std::string a = run(7);
+  EXPECT_EQ(a, run(7));
+  EXPECT_NE(a.find('0'), std::string::npos);
+  EXPECT_NE(a.find('1'), std::string::npos);
+}
+
+TEST_F(SimulatedSdkTest, LoadWaitsForLatencyAndDoesNotDoubleRequest) {
+  Install();
+  Initialize();
+  sdk->Load(FullscreenFormat::Interstitial, "i");
+  sdk->Load(FullscreenFormat::Interstitial, "i");  // already loading
+  rt.AdvanceSeconds(0.2);
+  EXPECT_FALSE(sdk->IsReady(FullscreenFormat::Interstitial, "i"));
+  rt.AdvanceSeconds(0.1);
+  EXPECT_TRUE(sdk->IsReady(FullscreenFormat::Interstitial, "i"));
+  EXPECT_EQ(listener->seen, (std::vector<std::string>{"loaded i"}));
+  sdk->Load(FullscreenFormat::Interstitial, "i");  // holds an ad: reported again, next frame
+  rt.Step();
+  EXPECT_EQ(listener->seen.size(), 2u);
+}
+
+// A watched ad pauses the application under it; the reward comes before or after the hidden
+// event as the unit says, and only for a viewer who stays to the end.
+TEST_F(SimulatedSdkTest, FullscreenShowOrders) {
+  struct Case {
+    const char* name;
+    UnitConfig::Viewer viewer;
+    UnitConfig::RewardOrder order;
+    std::vector<std::string> close;
+  };
+  const std::vector<Case> cases = {
+      {"reward first", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::RewardThenHidden,
+       {"reward r coins 1", "focus", "resume", "hidden r"}},
+      {"hidden first", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::HiddenThenReward,
+       {"focus", "resume", "hidden r", "reward r coins 1"}},
+      {"no reward", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::NoReward,
+       {"focus", "resume", "hidden r"}},
+      {"closes early", UnitConfig::Viewer::ClosesEarly, UnitConfig::RewardOrder::RewardThenHidden,
+       {"focus", "resume", "hidden r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime local;
+    SimulatedSdkConfig cfg;
+    cfg.initDelaySeconds = 0;
+    cfg.units["r"].viewer = c.viewer;
+    cfg.units["r"].rewardOrder = c.order;
+    cfg.units["r"].adDurationSeconds = 5;
+    cfg.units["r"].closeAfterSeconds = 1;
+    auto& s = SimulatedSdk::Install(local, cfg);
+    auto* l = local.CreateObject("L")->AddComponent<Listener>();
+    l->Attach(s);
+    s.InitializeSdk();
+    local.AdvanceFrames(2);
+    s.Load(FullscreenFormat::Rewarded, "r");
+    local.AdvanceSeconds(1);
+    l->seen.clear();
+
+    local.set_timeScale(0);  // the ad runs on real time
+    s.Show(FullscreenFormat::Rewarded, "r");
+    EXPECT_TRUE(l->seen.empty());
+    local.Step();
+    EXPECT_EQ(l->seen, (std::vector<std::string>{"focus lost", "pause", "displayed r"}));
+    EXPECT_FALSE(s.IsReady(FullscreenFormat::Rewarded, "r")) << "a shown ad is used up";
+    l->seen.clear();
+    local.AdvanceSeconds(c.viewer == UnitConfig::Viewer::ClosesEarly ? 1.1 : 5.1);
+    EXPECT_EQ(l->seen, c.close);
+    EXPECT_FALSE(s.fullscreenShowing());
+  }
+}
+
+TEST_F(SimulatedSdkTest, DisplayFailures) {
+  SimulatedSdkConfig cfg;
+  cfg.units["bad"].displayFails = true;
+  Install(cfg);
+  Initialize();
+  sdk->Show(FullscreenFormat::Interstitial, "i");  // nothing loaded
+  sdk->Load(FullscreenFormat::Interstitial, "i");
+  sdk->Load(FullscreenFormat::Interstitial, "bad");
+  rt.AdvanceSeconds(0.3);
+  sdk->Show(FullscreenFormat::Interstitial, "bad");  // fails, the ad stays ready
+  rt.Step();
+  EXPECT_TRUE(sdk->IsReady(FullscreenFormat::Interstitial, "bad"));
+  sdk->Show(FullscreenFormat::Interstitial, "i");
+  sdk->Show(FullscreenFormat::Interstitial, "i");  // the first is on screen
+  rt.Step();
+  EXPECT_EQ(listener->seen, (std::vector<std::string>{
+                                "display failed i FullscreenAdNotReady", "loaded i", "loaded bad",
+                                "display failed bad AdDisplayFailed", "focus lost", "pause", "displayed i",
+                                "display failed i FullscreenAdAlreadyShowing"}));
+  sdk->CloseAd();
+  rt.Step();
+  EXPECT_FALSE(sdk->fullscreenShowing());
+  EXPECT_EQ(listener->seen.back(), "hidden i");
+}
+
+TEST_F(SimulatedSdkTest, BannersAreObservableAndLoadOnceTheSdkIsUp) {
+  Install();
+  sdk->SetBannerWidth("b", 320);
+  sdk->CreateBanner("b", BannerPosition::BottomCenter);
+  sdk->SetBannerBackgroundColor("b", {1, 1, 1, 0});
+  rt.AdvanceSeconds(1);
+  EXPECT_FALSE(sdk->banner("b")->loaded) << "no fill before the SDK is up";
+  Initialize();
+  rt.AdvanceSeconds(0.3);
+  const maxsdk::BannerView* b = sdk->banner("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->created);
+  EXPECT_TRUE(b->loaded);
+  EXPECT_FALSE(b->visible) << "created hidden";
+  EXPECT_EQ(b->width, 320);
+  EXPECT_EQ(b->background, (engine::Color{1, 1, 1, 0}));
+  sdk->UpdateBannerPosition("b", BannerPosition::TopRight);
+  sdk->ShowBanner("b");
+  EXPECT_TRUE(b->visible);
+  EXPECT_EQ(b->position, BannerPosition::TopRight);
+  sdk->HideBanner("b");
+  EXPECT_FALSE(b->visible);
+  EXPECT_EQ(sdk->mrec("b"), nullptr);
+
+  sdk->ShowMediationDebugger();
+  EXPECT_TRUE(rt.log().Contains("  Banner b: created, loaded, hidden at TopRight"));
+  EXPECT_TRUE(rt.log().Contains("Mediation debugger: SDK initialised, key not set"));
+}
+
+TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
+  Install();
+  std::vector<std::string> printed;
+  sdk->set_listener([&](const maxsdk::SdkTrace& t) { printed.push_back(t.Describe()); });
+  sdk->SetSdkKey("secret-key");
+  sdk->InitializeSdk();
+  rt.AdvanceSeconds(0.6);
+  sdk->FailCalls("CreateMRec");
+  EXPECT_THROW(sdk->CreateMRec("m", BannerPosition::TopLeft), std::runtime_error);
+  sdk->FailCalls("CreateMRec", false);
+  sdk->CreateMRec("m", BannerPosition::TopLeft);
+  rt.AdvanceSeconds(0.3);
+  EXPECT_EQ(printed, (std::vector<std::string>{"SetSdkKey", "InitializeSdk", "OnSdkInitializedEvent",
+                                               "MRec.CreateMRec m TopLeft threw", "MRec.CreateMRec m TopLeft",
+                                               "MRec.OnAdLoadedEvent m"}));
+  EXPECT_EQ(sdk->Count("CreateMRec", "m"), 2);
+  for (const auto& t : sdk->trace()) EXPECT_EQ(t.detail.find("secret"), std::string::npos);
+}
+
+TEST_F(SimulatedSdkTest, PendingWorkDiesWithTheSdk) {
+  Install();
+  sdk->InitializeSdk();
+  sdk->Load(FullscreenFormat::Interstitial, "i");
+  SimulatedSdk::Install(rt);  // replaces (and destroys) the first SDK
+  rt.AdvanceSeconds(2);       // its timers fire into nothing
+  EXPECT_TRUE(listener->seen.empty());
+}
+
+}  // namespace
