@@ -9,6 +9,7 @@
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
 #include "scenes/game_scenes.h"
+#include "scenes/game_settings.h"
 
 using namespace ringside;
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
   analytics::AnalyticsService::Install(
       rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, options.data_dir / "analytics.jsonl"));
 
-  scenes::GameScenes::Register(rt, scenes::SceneData{});
+  static const scenes::GameSettings settings;
+  scenes::GameScenes::Register(rt, settings);
   rt.LoadScene(scenes::GameScenes::kSplash);
 
   auto report_scene = [&, last = -2]() mutable {

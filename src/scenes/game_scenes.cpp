@@ -1,48 +1,106 @@
 #include "scenes/game_scenes.h"
 
+#include "ads/applovin/ads_manager_applovin.h"
+#include "ads/applovin/testing_applovin.h"
 #include "ads/mediation/ads_manager.h"
+#include "ads/mediation/ads_manager_general.h"
+#include "ads/mediation/testing_ads_manager_general.h"
 #include "flow/loading_screen.h"
 #include "flow/splashto_level.h"
 #include "platform/engine/canvas.h"
 #include "platform/engine/image.h"
 #include "platform/engine/rect_transform.h"
+#include "platform/engine/text.h"
+#include "scenes/game_settings.h"
 
 namespace ringside::scenes {
 
 using namespace engine;
 
-void GameScenes::Register(Runtime& rt, const SceneData& data) {
+namespace {
+// A rectangle filling its parent.
+RectTransform* FullScreen(GameObject* o) {
+  auto* r = o->AddComponent<RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+  return r;
+}
+
+// A plate drawn behind a banner, with its "Advertisement" label; the adapter places both.
+GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 size) {
+  GameObject* plate = rt.CreateObject(name, parent);
+  plate->AddComponent<RectTransform>()->sizeDelta = size;
+  plate->AddComponent<Image>()->set_color({0.08f, 0.08f, 0.1f, 1});
+  GameObject* label = rt.CreateObject("AdTxt", plate);
+  label->AddComponent<RectTransform>()->sizeDelta = {size.x, 24};
+  label->AddComponent<Text>()->set_text("Advertisement");
+  plate->SetActive(false);
+  return plate;
+}
+// Adds a component with its authored fields set before it wakes, as a loaded scene does.
+template <class T, class Configure>
+T* AddConfigured(GameObject* o, Configure&& configure) {
+  const bool active = o->activeSelf();
+  o->SetActive(false);
+  T* c = o->AddComponent<T>();
+  configure(*c);
+  o->SetActive(active);
+  return c;
+}
+}  // namespace
+
+void GameScenes::Register(Runtime& rt, const GameSettings& settings) {
   rt.RegisterScene(kSplash, [](Runtime& r) { BuildSplash(r); });
-  rt.RegisterScene(kLoading, [data](Runtime& r) { BuildLoading(r, data); });
-  rt.RegisterScene(kGame, [](Runtime& r) { BuildGame(r); });
+  rt.RegisterScene(kLoading, [&settings](Runtime& r) { BuildLoading(r, settings); });
+  rt.RegisterScene(kGame, [&settings](Runtime& r) { BuildGame(r, settings); });
 }
 
 void GameScenes::BuildSplash(Runtime& rt) {
   rt.CreateObject("Splash")->AddComponent<flow::splashtoLevel>();
 }
 
-void GameScenes::BuildLoading(Runtime& rt, const SceneData& data) {
-  // The ad wait panel manager lives in the loading scene, so the boot pass waits its delay.
+void GameScenes::BuildLoading(Runtime& rt, const GameSettings& settings) {
+  AddConfigured<flow::LoadingScreen>(rt.CreateObject("LoadingScreen"), [&](flow::LoadingScreen& l) {
+    l.loadingTime = settings.scene.loadingScreenLoadingTime;
+  });
+}
+
+void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   GameObject* manager = rt.CreateObject("_ads_manager");
   GameObject* canvas = rt.CreateObject("AdWaitCanvas", manager);
   canvas->AddComponent<Canvas>()->sortingOrder = 100;
+  FullScreen(canvas);
   GameObject* panel = rt.CreateObject("AdWaitPanel", canvas);
-  auto* rect = panel->AddComponent<RectTransform>();
-  rect->anchorMin = {0, 0};
-  rect->anchorMax = {1, 1};
-  rect->sizeDelta = {0, 0};
-  rect->anchoredPosition = {0, -10000};
+  FullScreen(panel)->anchoredPosition = {0, -10000};
   auto* shade = panel->AddComponent<Image>();
+  shade->set_color({0, 0, 0, 0});
   panel->SetActive(false);
-  auto* ads = manager->AddComponent<mediation::_ads_manager>();
-  ads->loadingTime = data.adsManagerLoadingTime;
-  ads->adWaitCanvas = panel;
-  ads->maskableGraphics.push_back({shade, Color{0, 0, 0, 0.75f}});
+  AddConfigured<mediation::_ads_manager>(manager, [&](mediation::_ads_manager& ads) {
+    ads.loadingTime = settings.scene.adsManagerLoadingTime;
+    ads.adWaitCanvas = panel;
+    ads.maskableGraphics.push_back({shade, Color{0, 0, 0, 0.75f}});
+  });
 
-  auto* loading = rt.CreateObject("LoadingScreen")->AddComponent<flow::LoadingScreen>();
-  loading->loadingTime = data.loadingScreenLoadingTime;
+  GameObject* adapterObj = rt.CreateObject("AdsManager_Applovin");
+  GameObject* plates = rt.CreateObject("BannerBGParent", adapterObj);
+  plates->AddComponent<Canvas>()->sortingOrder = 50;
+  FullScreen(plates);
+  Plate(rt, plates, "BannerBG", {340, 60});
+  Plate(rt, plates, "MRecBG", {320, 270});
+  AddConfigured<applovin::AdsManager_Applovin>(adapterObj, [&](auto& a) { settings.ApplyTo(a); });
+
+  GameObject* facadeObj = rt.CreateObject("AdsManagerGeneral");
+  GameObject* overlay = rt.CreateObject("LoadingAdBG", facadeObj);
+  overlay->AddComponent<Canvas>()->sortingOrder = 200;
+  FullScreen(overlay);
+  overlay->AddComponent<Image>()->set_color({0, 0, 0, 0.6f});
+  overlay->SetActive(false);
+  AddConfigured<mediation::AdsManagerGeneral>(facadeObj, [&](auto& f) { settings.ApplyTo(f); });
+
+  GameObject* tests = rt.CreateObject("AdTestPanel");
+  tests->AddComponent<mediation::TestingAdsManagerGeneral>();
+  tests->AddComponent<applovin::Testing_Applovin>();
 }
-
-void GameScenes::BuildGame(Runtime& rt) { rt.CreateObject("GameScene"); }
 
 }  // namespace ringside::scenes

@@ -1,19 +1,21 @@
 #pragma once
 // The authored scenes, by build index: 0 splash, 1 loading, 2 game.
 //
-//   GameScenes::Register(rt, SceneData{});
+//   GameScenes::Register(rt, settings);
 //   rt.LoadScene(GameScenes::kSplash);
-#include <cstdint>
-
+//
+// The game scene holds the long-lived ad objects, each kept alive across later loads by its own
+// rule (the reloaded scene's duplicates stand down or destroy themselves):
+//   "_ads_manager"         the ad wait panel ("AdWaitCanvas/AdWaitPanel") and the outcome callbacks
+//   "AdsManager_Applovin"  the adapter, with its plates "BannerBGParent/BannerBG/AdTxt" and
+//                          "BannerBGParent/MRecBG/AdTxt"
+//   "AdsManagerGeneral"    the facade, with its overlay "LoadingAdBG"
+//   "AdTestPanel"          the two test panels of the ad stack
 #include "platform/engine/runtime.h"
 
 namespace ringside::scenes {
 
-// What the scenes' author sets on the objects.
-struct SceneData {
-  std::int32_t adsManagerLoadingTime = 3;     // `_ads_manager`: start delay of the boot pass
-  std::int32_t loadingScreenLoadingTime = 2;  // `LoadingScreen`: start delay of later passes
-};
+class GameSettings;
 
 class GameScenes {
  public:
@@ -21,12 +23,13 @@ class GameScenes {
   static constexpr int kLoading = 1;
   static constexpr int kGame = 2;
 
-  static void Register(engine::Runtime& rt, const SceneData& data);
+  // `settings` must outlive the runtime's scene loads.
+  static void Register(engine::Runtime& rt, const GameSettings& settings);
 
  private:
   static void BuildSplash(engine::Runtime& rt);
-  static void BuildLoading(engine::Runtime& rt, const SceneData& data);
-  static void BuildGame(engine::Runtime& rt);
+  static void BuildLoading(engine::Runtime& rt, const GameSettings& settings);
+  static void BuildGame(engine::Runtime& rt, const GameSettings& settings);
 };
 
 }  // namespace ringside::scenes

@@ -38,7 +38,7 @@ SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {
   SettingsFile f;
   f.name_ = std::move(name);
   try {
-    f.table_ = toml::parse(text, f.name_);
+    f.table_ = std::make_shared<toml::table>(toml::parse(text, f.name_));
   } catch (const toml::parse_error& e) {
     throw SettingsError(f.name_ + ":" + std::to_string(e.source().begin.line) + ": " +
                         std::string(e.description()));
@@ -47,12 +47,12 @@ SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {
 }
 
 const toml::node* SettingsFile::Find(std::string_view key) const {
-  return table_.at_path(key).node();
+  return table_->at_path(key).node();
 }
 
 const toml::node* SettingsFile::Find(std::string_view key) {
   used_.emplace(key);
-  return table_.at_path(key).node();
+  return table_->at_path(key).node();
 }
 
 void SettingsFile::Fail(std::string_view key, const toml::node& n, std::string_view what) const {
@@ -113,9 +113,23 @@ void SettingsFile::Bind(std::string_view key, float& field, double min, double m
   field = static_cast<float>(v);
 }
 
+void SettingsFile::BindIntList(std::string_view key, std::vector<std::int32_t>& field) {
+  const toml::node* n = Find(key);
+  if (!n) return;
+  const toml::array* a = n->as_array();
+  if (!a) Fail(key, *n, "expected a list of integers");
+  std::vector<std::int32_t> out;
+  for (const toml::node& item : *a) {
+    const auto* i = item.as_integer();
+    if (!i || i->get() < INT32_MIN || i->get() > INT32_MAX) Fail(key, item, "expected a list of integers");
+    out.push_back(static_cast<std::int32_t>(i->get()));
+  }
+  field = std::move(out);
+}
+
 std::vector<std::string> SettingsFile::TablesUnder(std::string_view prefix) const {
   std::vector<std::string> out;
-  if (const toml::table* t = table_.at_path(prefix).as_table())
+  if (const toml::table* t = table_->at_path(prefix).as_table())
     for (const auto& [k, v] : *t)
       if (v.is_table()) out.emplace_back(k.str());
   return out;
@@ -124,7 +138,7 @@ std::vector<std::string> SettingsFile::TablesUnder(std::string_view prefix) cons
 void SettingsFile::RejectUnknownKeys() const {
   std::string bad_key;
   const toml::node* bad = nullptr;
-  Walk(table_, "", [&](const std::string& key, const toml::node& n) {
+  Walk(*table_, "", [&](const std::string& key, const toml::node& n) {
     if (bad || used_.count(key)) return;
     bad_key = key;
     bad = &n;

@@ -12,6 +12,7 @@
 //   config/ringside.toml:12: applovin.NoBannerBelow: expected an integer from 0 to 1048576
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -59,6 +60,7 @@ class SettingsFile {
     for (const toml::node& item : *a) out.push_back(EnumOf(key, item, names));
     field = std::move(out);
   }
+  void BindIntList(std::string_view key, std::vector<std::int32_t>& field);
   // Tables under `prefix` (e.g. "network" → "network.<unit id>"): their names, in file order.
   std::vector<std::string> TablesUnder(std::string_view prefix) const;
   // Whether the file sets `key` at all.
@@ -83,7 +85,9 @@ class SettingsFile {
   }
 
   std::string name_;
-  toml::table table_;
+  // Shared by copies (each binds on its own); never changed after parsing, and copying a table
+  // would lose the line numbers.
+  std::shared_ptr<const toml::table> table_ = std::make_shared<toml::table>();
   std::set<std::string, std::less<>> used_;
 };
 

@@ -7,6 +7,7 @@
 #include "flow/main_menu.h"
 #include "platform/engine/runtime.h"
 #include "scenes/game_scenes.h"
+#include "scenes/game_settings.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ double TimeOfNextScene(Runtime& rt, double limit = 30) {
 
 TEST(Boot, SplashThenLoadingThenGameOnTheVirtualClock) {
   Runtime rt;
-  scenes::SceneData data;
-  data.adsManagerLoadingTime = 3;
-  data.loadingScreenLoadingTime = 1;
-  scenes::GameScenes::Register(rt, data);
+  scenes::GameSettings settings;
+  settings.scene.adsManagerLoadingTime = 3;
+  settings.scene.loadingScreenLoadingTime = 1;
+  scenes::GameScenes::Register(rt, settings);
   rt.LoadScene(scenes::GameScenes::kSplash);
   EXPECT_EQ(rt.activeSceneIndex(), 0);
 
@@ -34,31 +35,37 @@ TEST(Boot, SplashThenLoadingThenGameOnTheVirtualClock) {
   EXPECT_EQ(rt.activeSceneIndex(), 1);
   EXPECT_NEAR(loading_at, 4.0, 2.0 / 60);
 
-  // The boot pass starts within the manager's first second: it waits the manager's 3 s, then the
-  // transition's 0.1 s and a few frames of loading.
+  // The ad wait panel manager lives in the game scene, so the boot pass finds none and waits
+  // 2 s, then the transition's 0.1 s and a few frames of loading.
   const double game_at = TimeOfNextScene(rt);
   EXPECT_EQ(rt.activeSceneIndex(), 2);
-  EXPECT_NEAR(game_at - loading_at, 3.0 + 0.1 + 5.0 / 60, 3.0 / 60);
+  EXPECT_NEAR(game_at - loading_at, 2.0 + 0.1 + 5.0 / 60, 3.0 / 60);
   EXPECT_EQ(rt.backgroundLoadingPriority(), engine::ThreadPriority::High)
       << "the routine that would lower it again died with the loading scene";
 
-  ASSERT_NE(mediation::_ads_manager::Instance(), nullptr) << "kept alive across the load";
+  ASSERT_NE(mediation::_ads_manager::Instance(), nullptr);
+  rt.AdvanceSeconds(1.1);
   EXPECT_TRUE(mediation::_ads_manager::statics().isLaunched);
 
-  // A later pass through the loading scene waits the screen's own delay; the duplicate manager
-  // it brings destroys itself.
+  // A later pass through the loading scene waits the screen's own delay; the reloaded game
+  // scene's duplicate manager destroys itself.
   auto* first = mediation::_ads_manager::Instance();
   rt.LoadScene(scenes::GameScenes::kLoading);
   rt.Step();
   const double again_at = rt.unscaledTime();
   const double game_again = TimeOfNextScene(rt);
   EXPECT_NEAR(game_again - again_at, 1.0 + 0.1 + 5.0 / 60, 3.0 / 60);
+  rt.Step();
   EXPECT_EQ(mediation::_ads_manager::Instance(), first);
+  int managers = 0;
+  for (auto& root : rt.roots()) managers += root->GetComponent<mediation::_ads_manager>() != nullptr;
+  EXPECT_EQ(managers, 1);
 }
 
 TEST(Boot, ScaledWaitsStandStillAtTimeScaleZero) {
   Runtime rt;
-  scenes::GameScenes::Register(rt, {});
+  scenes::GameSettings settings;
+  scenes::GameScenes::Register(rt, settings);
   rt.LoadScene(scenes::GameScenes::kSplash);
   rt.set_timeScale(0);
   rt.AdvanceSeconds(10);

@@ -1,5 +1,7 @@
 #include "ads/mediation/ads_manager_general.h"
 
+#include "ads/mediation/ads_remote_config.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -198,6 +200,20 @@ void AdsManagerGeneral::ShowDebugLog(std::string_view msg, DebugType logType) {
   std::string line(kLogPrefix);
   line += msg;
   runtime().log().Write(LevelOf(logType), line);
+}
+
+AdsManagerGeneral::AdsManagerGeneral() = default;
+AdsManagerGeneral::~AdsManagerGeneral() = default;
+
+AdsRemoteConfig& AdsManagerGeneral::remoteConfig() {
+  if (!remote_) remote_ = std::make_unique<AdsRemoteConfig>(*this);
+  return *remote_;
+}
+
+void AdsManagerGeneral::GetRemoteConfigData() {
+  AdsRemoteConfig& remote = remoteConfig();
+  remote.settings().url = URL;
+  remote.GetRemoteConfigData();
 }
 
 AdsManagerGeneral::NetworkList* AdsManagerGeneral::GetList(AllAdType adType) {

@@ -31,6 +31,7 @@
 //  - everything runs on the engine's main thread; nothing here reports an error to its caller.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@
 #include "platform/engine/runtime.h"
 
 namespace ringside::mediation {
+
+class AdsRemoteConfig;
 
 class AdsManagerGeneral : public engine::Component {
  public:
@@ -138,6 +141,15 @@ class AdsManagerGeneral : public engine::Component {
   void ShowDebugLog(std::string_view msg, DebugType logType = DebugType::Log);
   // The placement's priority list; null for a value outside the enum.
   NetworkList* GetList(AllAdType adType);
+
+  // Remote ad configuration: logs in, fetches this application's lists and ad unit ids from `URL`
+  // and applies them. Nothing in the game calls it; the adlab offers it as a command.
+  void GetRemoteConfigData();
+  // Its credentials and transport settings (filled by the scene from the settings file).
+  AdsRemoteConfig& remoteConfig();
+
+  AdsManagerGeneral();
+  ~AdsManagerGeneral() override;
   static Adapter::BannerPosition GetApplovinBannerPosition(BannerPosition bannerPosition);
 
  protected:
@@ -146,6 +158,7 @@ class AdsManagerGeneral : public engine::Component {
   void OnApplicationPause(bool pauseStatus) override;
 
  private:
+  std::unique_ptr<AdsRemoteConfig> remote_;
   enum class AdKind { Banner, Interstitial, Rewarded };
 
   static bool LoadMemoryInfo(engine::Runtime& rt);

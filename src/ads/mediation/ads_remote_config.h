@@ -1,0 +1,137 @@
+#pragma once
+// `AdsRemoteConfig`: fetches the ad configuration of this application from the remote
+// configuration service (GraphQL) and applies it to the ad facade and the Applovin adapter.
+//
+//   RemoteConfigSettings settings;
+//   settings.url = "https://config.example.com/graphql";
+//   settings.accounts[0].username = "publisher";
+//   LoadPasswordsFromEnvironment(settings);            // RINGSIDE_CORVALE_PASSWORD, ...
+//   AdsRemoteConfig remote(*facade, settings);
+//   remote.GetRemoteConfigData();                      // answers are applied in a later frame
+//
+// A fetch logs in with the facade's `account` unless a token is saved ("GraphQLToken"), then asks
+// for `apps(package: <the application's identifier>)` with that token, and applies the first
+// application of the answer: each named placement gets its priority list rewritten (and its
+// round-robin index reset to 0 when the title is one of the seven known ones), and every
+// "Applovin" ad key, and the Applovin application key, goes to the adapter's
+// SetNewAdIDsFromRemoteConfig. Nothing starts a fetch by itself.
+//
+// Failures are logged through the facade's ShowDebugLog at error level (so only with its
+// `isDebugLog` on), never retried, and lose nothing: an answer that does not parse changes no
+// list; a failing placement does not stop the others. Where a failure is reported:
+//   - building or sending the request fails, no answer arrives (server down, time-out) or the
+//     server refuses it with a non-2xx status: "TokenRequest Exception :" / "QuerryRequest
+//     Exception :" followed by the reason;
+//   - a 2xx answer that cannot be used (GraphQL errors without data, such as a rejected token;
+//     not JSON; too large) or whose data does not fit: "GetTokenResult Exception :" /
+//     "GetQuerryResult Exception :" followed by the reason;
+//   - a login answer without a token: "Token Null From Server.".
+// The exchange is the transport's (net::GraphQLClient): POST, JSON body, the token in
+// `Authorization: JWT <token>`; the handlers get the answer's `data` object.
+//
+// Safety: the user name, the password and the package identifier go into the documents as
+// GraphQL string literals, so no setting can change a document (a value that is not UTF-8 is
+// refused with "... Exception :"). Passwords, the token and the Authorization header never reach
+// the log or an error text. The token is kept encrypted in the credential store under the
+// runtime's data folder (in memory only when the runtime has none); a saved token that cannot be
+// decrypted reads as no token (the store says so in the log) and the fetch logs in again.
+//
+// Lifetime and ordering:
+//   - everything runs on the main thread; answers are posted to the runtime's main-thread queue
+//     and handled when it is pumped, so the facade's lists never change under a running pick;
+//   - the facade and its runtime must outlive this object; an answer that arrives after this
+//     object died, or after the facade was destroyed, is dropped;
+//   - the transport (and its worker thread) is created with the first request; destroying this
+//     object cancels requests still in flight;
+//   - settings are read when a request is built, so they may change between fetches.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ads/mediation/ad_types.h"
+#include "ads/mediation/ads_manager_general.h"
+#include "ads/mediation/remote_config_records.h"
+#include "platform/engine/object.h"
+#include "platform/net/graphql_client.h"
+
+namespace ringside::secure {
+class CredentialStore;
+}
+
+namespace ringside::mediation {
+
+struct RemoteAccount {
+  std::string username;
+  std::string password;
+};
+
+// Where the configuration comes from and who logs in. Never built in: the settings file and the
+// environment provide them.
+struct RemoteConfigSettings {
+  std::string url;                         // the endpoint, https://<host>/graphql
+  std::array<RemoteAccount, 3> accounts;   // indexed by AccountType: Corvale, Pendrix, Oxmere
+  net::HttpSettings http;
+
+  // The account's credentials; empty ones for a value outside the three.
+  RemoteAccount For(AccountType account) const;
+};
+
+// Sets each account's password from RINGSIDE_CORVALE_PASSWORD, RINGSIDE_PENDRIX_PASSWORD and
+// RINGSIDE_OXMERE_PASSWORD where the variable is set; other fields stay as they are.
+void LoadPasswordsFromEnvironment(RemoteConfigSettings& settings);
+
+class AdsRemoteConfig {
+ public:
+  static constexpr std::string_view kTokenName = "GraphQLToken";
+
+  explicit AdsRemoteConfig(AdsManagerGeneral& facade, RemoteConfigSettings settings = {});
+  ~AdsRemoteConfig();
+  AdsRemoteConfig(const AdsRemoteConfig&) = delete;
+  AdsRemoteConfig& operator=(const AdsRemoteConfig&) = delete;
+
+  RemoteConfigSettings& settings() { return settings_; }
+
+  // The fetch: nothing without network reachability; the query with a saved token; otherwise
+  // the login with the credentials of the facade's `account`.
+  void GetRemoteConfigData();
+  void TokenRequest(const std::string& userName, const std::string& password);
+  // Handles the `data` of the login answer: saves the token (an empty one too) and queries.
+  void GetTokenResult(const std::string& result);
+  void QuerryRequest(const std::string& token);
+  // Handles the `data` of the query answer: applies its first application.
+  void GetQuerryResult(const std::string& result);
+  // Applies one application. Each placement is a guarded step of its own; a failure while
+  // passing the application keys to the adapter throws (GetQuerryResult reports it).
+  void UpdateAdNetwork(const App& appData);
+  // The placement of a title (smallBanner for an unknown one); with `resetIndexValue`, a known
+  // title also resets that placement's round-robin index to 0.
+  AllAdType GetAdType(std::string_view adType, bool resetIndexValue);
+  // The network of a title; Automatic for an unknown one. Exact and case-sensitive.
+  static NetworkType GetNetwork(std::string_view networkType);
+
+  // The saved token; none when there is none or it is empty.
+  std::optional<std::string> SavedToken();
+
+ private:
+  enum class Step { Token, Querry };
+
+  void Log(std::string_view message) const;
+  net::GraphQLClient& Client();
+  void Send(net::GraphQLRequest request, Step step);
+  void OnAnswer(Step step, net::GraphQLAnswer answer);
+  void SaveToken(const std::string& token);
+  secure::CredentialStore* Store();
+
+  engine::Weak<AdsManagerGeneral> facade_;
+  engine::Runtime* runtime_;
+  RemoteConfigSettings settings_;
+  std::unique_ptr<secure::CredentialStore> store_;
+  std::optional<std::string> memory_token_;  // the token when the runtime has no data folder
+  std::unique_ptr<net::GraphQLClient> client_;
+  // Answers check it: one that arrives after this object died is dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace ringside::mediation

@@ -1,0 +1,182 @@
+#include "scenes/game_settings.h"
+
+#include <cmath>
+
+#include "ads/applovin/ads_manager_applovin.h"
+#include "ads/mediation/ads_manager_general.h"
+
+namespace ringside::scenes {
+
+namespace {
+using applovin::AdsManager_Applovin;
+using mediation::AccountType;
+using mediation::NetworkType;
+using maxsdk::UnitConfig;
+
+constexpr std::pair<std::string_view, NetworkType> kNetworks[] = {
+    {"Admob", NetworkType::Admob},         {"Unity", NetworkType::Unity},
+    {"Applovin", NetworkType::Applovin},   {"Liftoff", NetworkType::Liftoff},
+    {"UTM", NetworkType::UTM},             {"Automatic", NetworkType::Automatic},
+    {"None", NetworkType::None},           {"IronSource", NetworkType::IronSource}};
+constexpr std::pair<std::string_view, AccountType> kAccounts[] = {
+    {"Corvale", AccountType::Corvale}, {"Pendrix", AccountType::Pendrix}, {"Oxmere", AccountType::Oxmere}};
+using Threshold = AdsManager_Applovin::MemoryThreshold;
+constexpr std::pair<std::string_view, Threshold> kThresholds[] = {
+    {"_NoThreshold", Threshold::_NoThreshold}, {"_512MB", Threshold::_512MB},
+    {"_1024MB", Threshold::_1024MB},           {"_1536MB", Threshold::_1536MB},
+    {"_2048MB", Threshold::_2048MB},           {"_3072MB", Threshold::_3072MB},
+    {"_4096MB", Threshold::_4096MB}};
+constexpr std::pair<std::string_view, UnitConfig::Fill> kFills[] = {
+    {"always", UnitConfig::Fill::Always},
+    {"never", UnitConfig::Fill::Never},
+    {"probability", UnitConfig::Fill::Probability},
+    {"scripted", UnitConfig::Fill::Scripted}};
+constexpr std::pair<std::string_view, UnitConfig::Viewer> kViewers[] = {
+    {"watches", UnitConfig::Viewer::WatchesToEnd}, {"closes", UnitConfig::Viewer::ClosesEarly}};
+constexpr std::pair<std::string_view, UnitConfig::RewardOrder> kRewardOrders[] = {
+    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
+    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
+    {"none", UnitConfig::RewardOrder::NoReward}};
+
+template <class E, std::size_t N>
+NameTable<E> Names(const std::pair<std::string_view, E> (&t)[N]) {
+  return NameTable<E>(t, N);
+}
+
+constexpr std::int64_t kMaxMb = 1 << 20;
+constexpr double kMaxSeconds = 24 * 3600;
+}  // namespace
+
+GameSettings::GameSettings() = default;
+
+GameSettings::GameSettings(SettingsFile file) : file_(std::move(file)) {
+  // Bind everything once against scratch objects, so a broken file fails before the game starts.
+  SettingsFile check = file_;
+  AdsManager_Applovin adapter;
+  mediation::AdsManagerGeneral facade;
+  BindAdapter(check, adapter);
+  BindFacade(check, facade);
+  BindRest(check);
+  check.RejectUnknownKeys();
+}
+
+GameSettings GameSettings::Load(const std::filesystem::path& file) {
+  GameSettings s(SettingsFile::Load(file));
+  mediation::LoadPasswordsFromEnvironment(s.remote);
+  return s;
+}
+
+GameSettings GameSettings::Parse(std::string_view text, std::string name) {
+  return GameSettings(SettingsFile::Parse(text, std::move(name)));
+}
+
+void GameSettings::ApplyTo(AdsManager_Applovin& adapter) const {
+  SettingsFile f = file_;
+  BindAdapter(f, adapter);
+}
+
+void GameSettings::ApplyTo(mediation::AdsManagerGeneral& facade) const {
+  SettingsFile f = file_;
+  BindFacade(f, facade);
+  facade.URL = remote.url;
+  facade.remoteConfig().settings() = remote;
+}
+
+void GameSettings::BindAdapter(SettingsFile& f, AdsManager_Applovin& a) {
+  for (auto [key, field] : {std::pair{"MaxSdkKey", &a.MaxSdkKey}, {"BannerID", &a.BannerID},
+                            {"MRecID", &a.MRecID}, {"InterstitialID", &a.InterstitialID},
+                            {"RewardedID", &a.RewardedID},
+                            {"RewardedInterstitialID", &a.RewardedInterstitialID},
+                            {"AppOpenID", &a.AppOpenID}})
+    f.Bind(std::string("applovin.") + key, *field);
+  for (auto [key, field] :
+       {std::pair{"isBanner", &a.isBanner}, {"isMRec", &a.isMRec}, {"isInterstitial", &a.isInterstitial},
+        {"isRewarded", &a.isRewarded}, {"isRewardedInterstitial", &a.isRewardedInterstitial},
+        {"isAppOpen", &a.isAppOpen}, {"isAutoInitilize", &a.isAutoInitilize},
+        {"isSmallBannerLoadedOnInitilization", &a.isSmallBannerLoadedOnInitilization},
+        {"isLargeBannerLoadedOnInitilization", &a.isLargeBannerLoadedOnInitilization},
+        {"isInterstitialLoadedOnInitilization", &a.isInterstitialLoadedOnInitilization},
+        {"isAppOpenLoadedOnInitilization", &a.isAppOpenLoadedOnInitilization},
+        {"isRewardedLoadedOnInitilization", &a.isRewardedLoadedOnInitilization},
+        {"isAutoReload", &a.isAutoReload}, {"isInterstitialReloadAfterShow", &a.isInterstitialReloadAfterShow},
+        {"isRewardedReloadAfterShow", &a.isRewardedReloadAfterShow}, {"isDebugLog", &a.isDebugLog},
+        {"isBannerBG", &a.isBannerBG}, {"isMemoryThreshold", &a.isMemoryThreshold}})
+    f.Bind(std::string("applovin.") + key, *field);
+  for (auto [key, field] :
+       {std::pair{"NoInitilizationBelow", &a.NoInitilizationBelow}, {"NoBannerBelow", &a.NoBannerBelow},
+        {"NoInterstitialBelow", &a.NoInterstitialBelow}, {"NoRewardedBelow", &a.NoRewardedBelow},
+        {"NoAppOpenBelow", &a.NoAppOpenBelow}})
+    f.Bind(std::string("applovin.") + key, *field, -1, kMaxMb);
+  f.BindEnum("applovin.NoApplovinBelowTotalRAM", a.NoApplovinBelowTotalRAM, Names(kThresholds));
+}
+
+void GameSettings::BindFacade(SettingsFile& f, mediation::AdsManagerGeneral& g) {
+  for (auto [key, field] :
+       {std::pair{"isDebugLog", &g.isDebugLog}, {"isAutoLoadOnStart", &g.isAutoLoadOnStart},
+        {"autoLoadInterstitialOnStart", &g.autoLoadInterstitialOnStart},
+        {"autoLoadRewardedOnStart", &g.autoLoadRewardedOnStart}, {"isAutoReload", &g.isAutoReload},
+        {"autoReloadInterstitial", &g.autoReloadInterstitial}, {"autoReloadRewarded", &g.autoReloadRewarded}})
+    f.Bind(std::string("facade.") + key, *field);
+  f.BindEnum("facade.account", g.account, Names(kAccounts));
+  f.Bind("facade.memoryThreshHold", g.memoryThreshHold, -1, kMaxMb);
+  f.Bind("facade.loadingAdTimeDelay", g.loadingAdTimeDelay, 0, 60);
+  for (auto [key, list] :
+       {std::pair{"smallBannerList", &g.smallBannerList}, {"smartBannerList", &g.smartBannerList},
+        {"largeBannerList", &g.largeBannerList}, {"adaptiveBannerList", &g.adaptiveBannerList},
+        {"interstitialResessionList", &g.interstitialResessionList},
+        {"interstitialStaticList", &g.interstitialStaticList}, {"interstitialList", &g.interstitialList},
+        {"appOpenList", &g.appOpenList}, {"rewardedList", &g.rewardedList},
+        {"rewardedInterstitialList", &g.rewardedInterstitialList},
+        {"backFillPriorityBanner", &g.backFillPriorityBanner},
+        {"backFillPriorityInterstitial", &g.backFillPriorityInterstitial},
+        {"backFillPriorityRewarded", &g.backFillPriorityRewarded}})
+    f.BindEnumList(std::string("facade.") + key, *list, Names(kNetworks));
+}
+
+void GameSettings::BindUnit(SettingsFile& f, const std::string& p, UnitConfig& u) {
+  f.BindEnum(p + "fill", u.fill, Names(kFills));
+  f.Bind(p + "fillProbability", u.fillProbability, 0, 1);
+  f.Bind(p + "loadLatencySeconds", u.loadLatencySeconds, 0, kMaxSeconds);
+  f.Bind(p + "adDurationSeconds", u.adDurationSeconds, 0, kMaxSeconds);
+  f.BindEnum(p + "viewer", u.viewer, Names(kViewers));
+  f.Bind(p + "closeAfterSeconds", u.closeAfterSeconds, 0, kMaxSeconds);
+  f.BindEnum(p + "rewardOrder", u.rewardOrder, Names(kRewardOrders));
+  f.Bind(p + "displayFails", u.displayFails);
+  f.Bind(p + "displayFailCode", u.displayFailCode);
+  f.Bind(p + "noFillCode", u.noFillCode);
+  f.BindIntList(p + "script", u.script);
+}
+
+void GameSettings::BindRest(SettingsFile& f) {
+  f.Bind("scenes.adsManagerLoadingTime", scene.adsManagerLoadingTime, 0, 3600);
+  f.Bind("scenes.loadingScreenLoadingTime", scene.loadingScreenLoadingTime, 0, 3600);
+  f.Bind("pages.store", pages.store);
+  f.Bind("pages.privacy", pages.privacy);
+
+  f.Bind("remote.url", remote.url);
+  f.Bind("remote.authScheme", remote.http.auth_scheme);
+  f.Bind("remote.caFile", remote.http.ca_file);
+  double connect = static_cast<double>(remote.http.connect_timeout_ms) / 1000;
+  double total = static_cast<double>(remote.http.total_timeout_ms) / 1000;
+  f.Bind("remote.connectTimeoutSeconds", connect, 0.1, 600);
+  f.Bind("remote.totalTimeoutSeconds", total, 0.1, 3600);
+  remote.http.connect_timeout_ms = std::lround(connect * 1000);
+  remote.http.total_timeout_ms = std::lround(total * 1000);
+  for (auto [name, account] : kAccounts) {
+    const std::string p = "remote.accounts." + std::string(name) + ".";
+    auto& slot = remote.accounts[static_cast<std::size_t>(account)];
+    f.Bind(p + "username", slot.username);
+    f.Bind(p + "password", slot.password);
+  }
+
+  f.Bind("network.initDelaySeconds", network.initDelaySeconds, 0, kMaxSeconds);
+  f.Bind("network.initCompletes", network.initCompletes);
+  BindUnit(f, "network.", network.defaults);
+  for (const std::string& id : f.TablesUnder("network.units")) {
+    UnitConfig unit = network.defaults;
+    BindUnit(f, "network.units." + id + ".", unit);
+    network.units[id] = unit;
+  }
+}
+
+}  // namespace ringside::scenes

@@ -1,0 +1,61 @@
+#pragma once
+// Everything a deployment sets, read from one TOML file and checked before anything starts.
+//
+//   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
+//   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
+//
+// `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]` and `[network]` are described in
+// config/ringside.toml. Without a file every value is the game's default.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "ads/mediation/ads_remote_config.h"
+#include "platform/maxsdk/simulated_sdk.h"
+#include "scenes/settings_file.h"
+
+namespace ringside::applovin {
+class AdsManager_Applovin;
+}
+namespace ringside::mediation {
+class AdsManagerGeneral;
+}
+
+namespace ringside::scenes {
+
+// What the scenes' author sets on the flow objects.
+struct SceneData {
+  std::int32_t adsManagerLoadingTime = 3;     // `_ads_manager`: start delay of a first pass
+  std::int32_t loadingScreenLoadingTime = 2;  // `LoadingScreen`: start delay once launched
+};
+
+struct Pages {
+  std::string store;
+  std::string privacy;
+};
+
+class GameSettings {
+ public:
+  GameSettings();  // all defaults
+  static GameSettings Load(const std::filesystem::path& file);
+  static GameSettings Parse(std::string_view text, std::string name);
+
+  SceneData scene;
+  Pages pages;
+  mediation::RemoteConfigSettings remote;
+  maxsdk::SimulatedSdkConfig network;
+
+  void ApplyTo(applovin::AdsManager_Applovin& adapter) const;
+  void ApplyTo(mediation::AdsManagerGeneral& facade) const;
+
+ private:
+  explicit GameSettings(SettingsFile file);
+  static void BindAdapter(SettingsFile& f, applovin::AdsManager_Applovin& a);
+  static void BindFacade(SettingsFile& f, mediation::AdsManagerGeneral& g);
+  static void BindUnit(SettingsFile& f, const std::string& prefix, maxsdk::UnitConfig& u);
+  void BindRest(SettingsFile& f);
+
+  SettingsFile file_;
+};
+
+}  // namespace ringside::scenes
