@@ -45,7 +45,6 @@ Runtime::Runtime(RuntimeOptions options)
   prefs_ = options_.data_dir.empty()
                ? PreferenceStore::OpenInMemory(log_)
                : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
-  previous_current_ = g_current;
   g_current = this;
 }
 

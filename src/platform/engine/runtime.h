@@ -274,7 +274,6 @@ class Runtime {
   std::vector<std::function<void()>> queue_;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
-  Runtime* previous_current_ = nullptr;
 };
 
 }  // namespace ringside::engine
