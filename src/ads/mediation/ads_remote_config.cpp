@@ -225,8 +225,14 @@ NetworkType AdsRemoteConfig::GetNetwork(std::string_view networkType) {
 net::GraphQLClient& AdsRemoteConfig::Client() {
   if (!client_) {
     engine::Runtime* rt = runtime_;
-    client_ = std::make_unique<net::GraphQLClient>(settings_.http,
-                                                   [rt](std::function<void()> task) { rt->Post(std::move(task)); });
+    client_ = std::make_unique<net::GraphQLClient>(
+        settings_.http, [rt, queued = queued_](std::function<void()> task) {
+          rt->Post([queued, task = std::move(task)] {
+            queued->fetch_sub(1);
+            task();
+          });
+          queued->fetch_add(1);
+        });
   }
   return *client_;
 }
@@ -234,8 +240,10 @@ net::GraphQLClient& AdsRemoteConfig::Client() {
 void AdsRemoteConfig::Send(net::GraphQLRequest request, Step step) {
   Client().Send(std::move(request), [this, step, alive = std::weak_ptr<int>(alive_)](net::GraphQLAnswer answer) {
     if (alive.expired()) return;
+    --in_flight_;
     OnAnswer(step, std::move(answer));
   });
+  ++in_flight_;  // the answer never runs inside Send
 }
 
 void AdsRemoteConfig::OnAnswer(Step step, net::GraphQLAnswer answer) {

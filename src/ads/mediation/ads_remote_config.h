@@ -45,6 +45,8 @@
 //     object cancels requests still in flight;
 //   - settings are read when a request is built, so they may change between fetches.
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +116,13 @@ class AdsRemoteConfig {
   // The saved token; none when there is none or it is empty.
   std::optional<std::string> SavedToken();
 
+  // For a driver that must stay frame-exact while answers travel (the adlab steps a frame only
+  // when an answer is there to handle): requests sent whose answer has not been handled yet, and
+  // whether one of those answers already waits in the runtime's main-thread queue, so that the
+  // next frame handles it. Main thread only.
+  std::size_t requestsInFlight() const { return in_flight_; }
+  bool answerQueued() const { return queued_->load() > 0; }
+
  private:
   enum class Step { Token, Querry };
 
@@ -129,6 +138,10 @@ class AdsRemoteConfig {
   RemoteConfigSettings settings_;
   std::unique_ptr<secure::CredentialStore> store_;
   std::optional<std::string> memory_token_;  // the token when the runtime has no data folder
+  // Answers posted by the transport's worker and not yet run; counted after each post returns,
+  // so a positive count always means an answer is in the queue (it may dip below 0 meanwhile).
+  std::shared_ptr<std::atomic<long>> queued_ = std::make_shared<std::atomic<long>>(0);
+  std::size_t in_flight_ = 0;
   std::unique_ptr<net::GraphQLClient> client_;
   // Answers check it: one that arrives after this object died is dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -1,0 +1,789 @@
+#include "app/adlab.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ads/applovin/ads_manager_applovin.h"
+#include "ads/applovin/testing_applovin.h"
+#include "ads/mediation/ads_manager_general.h"
+#include "ads/mediation/ads_remote_config.h"
+#include "ads/mediation/testing_ads_manager_general.h"
+#include "app/callback_probe.h"
+#include "scenes/game_scenes.h"
+#include "scenes/game_settings.h"
+
+namespace ringside::app {
+
+namespace {
+
+using maxsdk::UnitConfig;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// A bad line: the text says what is wrong and what would be right.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Quoted for an error text, with anything unprintable escaped.
+std::string Quote(std::string_view s) { return "\"" + Timeline::Printable(s) + "\""; }
+
+std::string Num(double v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.6f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+template <class T>
+std::string JoinNames(const T& table) {
+  std::string out;
+  for (const auto& row : table) out += (out.empty() ? "" : ", ") + std::string(row.name);
+  return out;
+}
+
+void ExpectCount(std::string_view command, std::span<const std::string> args, std::size_t min, std::size_t max,
+                 std::string_view usage) {
+  if (args.size() < min)
+    throw CommandError(std::string(command) + ": missing argument (" + std::string(usage) + ")");
+  if (args.size() > max)
+    throw CommandError(std::string(command) + ": unexpected " + Quote(args[max]) + " (" + std::string(usage) +
+                       ")");
+}
+
+double ParseDouble(std::string_view what, const std::string& text, double min, double max) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && r.ptr == end && !std::isfinite(v)))
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
+                       Num(max) + ")");
+  if (r.ec != std::errc() || r.ptr != end)
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is not a number");
+  if (v < min || v > max)
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
+                       Num(max) + ")");
+  return v;
+}
+
+std::int64_t ParseInt(std::string_view what, const std::string& text, std::int64_t min, std::int64_t max) {
+  std::int64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  const std::string range = " (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+  if (r.ec == std::errc::result_out_of_range)
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range" + range);
+  if (r.ec != std::errc() || r.ptr != end)
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is not a whole number");
+  if (v < min || v > max) throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range" + range);
+  return v;
+}
+
+bool ParseBool(std::string_view what, const std::string& text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  throw CommandError(std::string(what) + ": " + Quote(text) + " is not true or false");
+}
+
+template <class E>
+struct Named {
+  std::string_view name;
+  E value;
+};
+
+template <class E, std::size_t N>
+E ParseName(std::string_view what, const std::string& text, const Named<E> (&table)[N]) {
+  for (const auto& row : table)
+    if (row.name == text) return row.value;
+  throw CommandError(std::string(what) + ": " + Quote(text) + " is not one of " + JoinNames(table));
+}
+
+template <class E, std::size_t N>
+std::string NameOf(E value, const Named<E> (&table)[N]) {
+  for (const auto& row : table)
+    if (row.value == value) return std::string(row.name);
+  return std::to_string(static_cast<int>(value));
+}
+
+// The vocabulary of the settings file's [network] tables.
+constexpr Named<UnitConfig::Fill> kFills[] = {{"always", UnitConfig::Fill::Always},
+                                              {"never", UnitConfig::Fill::Never},
+                                              {"probability", UnitConfig::Fill::Probability},
+                                              {"scripted", UnitConfig::Fill::Scripted}};
+constexpr Named<UnitConfig::Viewer> kViewers[] = {{"watches", UnitConfig::Viewer::WatchesToEnd},
+                                                  {"closes", UnitConfig::Viewer::ClosesEarly}};
+constexpr Named<UnitConfig::RewardOrder> kRewardOrders[] = {
+    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
+    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
+    {"none", UnitConfig::RewardOrder::NoReward}};
+constexpr Named<maxsdk::ErrorCode> kErrorCodes[] = {
+    {"Unspecified", maxsdk::ErrorCode::Unspecified},
+    {"NoFill", maxsdk::ErrorCode::NoFill},
+    {"AdLoadFailed", maxsdk::ErrorCode::AdLoadFailed},
+    {"AdDisplayFailed", maxsdk::ErrorCode::AdDisplayFailed},
+    {"NetworkError", maxsdk::ErrorCode::NetworkError},
+    {"NetworkTimeout", maxsdk::ErrorCode::NetworkTimeout},
+    {"NoNetwork", maxsdk::ErrorCode::NoNetwork},
+    {"FullscreenAdAlreadyShowing", maxsdk::ErrorCode::FullscreenAdAlreadyShowing},
+    {"FullscreenAdNotReady", maxsdk::ErrorCode::FullscreenAdNotReady},
+    {"NoActivity", maxsdk::ErrorCode::NoActivity},
+    {"DontKeepActivitiesEnabled", maxsdk::ErrorCode::DontKeepActivitiesEnabled}};
+
+// An error code by its published name or its number.
+std::int32_t ParseErrorCode(std::string_view what, const std::string& text) {
+  for (const auto& row : kErrorCodes)
+    if (row.name == text) return static_cast<std::int32_t>(row.value);
+  std::int64_t v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec == std::errc() && r.ptr == text.data() + text.size() && v >= INT32_MIN && v <= INT32_MAX)
+    return static_cast<std::int32_t>(v);
+  throw CommandError(std::string(what) + ": " + Quote(text) + " is neither an error code number nor one of " +
+                     JoinNames(kErrorCodes));
+}
+
+constexpr double kMaxSeconds = 24 * 3600;  // as the settings file allows
+
+// One settable field of a simulated ad unit: checks and applies its values.
+struct UnitField {
+  std::string_view name;
+  std::string_view values;
+  void (*set)(UnitConfig& u, std::span<const std::string> values);  // throws CommandError
+  std::string (*get)(const UnitConfig& u);
+};
+
+std::string One(std::string_view field, std::span<const std::string> values, std::string_view expected) {
+  if (values.size() != 1)
+    throw CommandError("unit " + std::string(field) + ": expects exactly one value (" + std::string(expected) +
+                       ")");
+  return values[0];
+}
+
+const UnitField kUnitFields[] = {
+    {"fill", "always|never|probability|scripted",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.fill = ParseName("unit fill", One("fill", v, "always|never|probability|scripted"), kFills);
+     },
+     [](const UnitConfig& u) { return NameOf(u.fill, kFills); }},
+    {"fillProbability", "0 to 1 (with fill probability)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.fillProbability = ParseDouble("unit fillProbability", One("fillProbability", v, "0 to 1"), 0, 1);
+     },
+     [](const UnitConfig& u) { return Num(u.fillProbability); }},
+    {"script", "<code> ... (with fill scripted: 0 fills, another code fails with it)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       if (v.empty()) throw CommandError("unit script: expects one or more error codes (0 fills)");
+       std::vector<std::int32_t> script;
+       for (const std::string& s : v) script.push_back(ParseErrorCode("unit script", s));
+       u.script = std::move(script);
+     },
+     [](const UnitConfig& u) {
+       std::string out = "[";
+       for (std::size_t i = 0; i < u.script.size(); ++i)
+         out += (i ? ", " : "") + maxsdk::ErrorCodeName(u.script[i]);
+       return out + "]";
+     }},
+    {"noFillCode", "<code> (a name such as NoFill, or a number)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.noFillCode = ParseErrorCode("unit noFillCode", One("noFillCode", v, "an error code"));
+     },
+     [](const UnitConfig& u) { return maxsdk::ErrorCodeName(u.noFillCode); }},
+    {"loadLatencySeconds", "0 to 86400",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.loadLatencySeconds =
+           ParseDouble("unit loadLatencySeconds", One("loadLatencySeconds", v, "seconds"), 0, kMaxSeconds);
+     },
+     [](const UnitConfig& u) { return Num(u.loadLatencySeconds); }},
+    {"displayFails", "true|false",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.displayFails = ParseBool("unit displayFails", One("displayFails", v, "true|false"));
+     },
+     [](const UnitConfig& u) { return std::string(u.displayFails ? "true" : "false"); }},
+    {"displayFailCode", "<code>",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.displayFailCode = ParseErrorCode("unit displayFailCode", One("displayFailCode", v, "an error code"));
+     },
+     [](const UnitConfig& u) { return maxsdk::ErrorCodeName(u.displayFailCode); }},
+    {"adDurationSeconds", "0 to 86400",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.adDurationSeconds =
+           ParseDouble("unit adDurationSeconds", One("adDurationSeconds", v, "seconds"), 0, kMaxSeconds);
+     },
+     [](const UnitConfig& u) { return Num(u.adDurationSeconds); }},
+    {"viewer", "watches|closes",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.viewer = ParseName("unit viewer", One("viewer", v, "watches|closes"), kViewers);
+     },
+     [](const UnitConfig& u) { return NameOf(u.viewer, kViewers); }},
+    {"closeAfterSeconds", "0 to 86400 (with viewer closes)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.closeAfterSeconds =
+           ParseDouble("unit closeAfterSeconds", One("closeAfterSeconds", v, "seconds"), 0, kMaxSeconds);
+     },
+     [](const UnitConfig& u) { return Num(u.closeAfterSeconds); }},
+    {"rewardOrder", "reward-first|hidden-first|none",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.rewardOrder =
+           ParseName("unit rewardOrder", One("rewardOrder", v, "reward-first|hidden-first|none"), kRewardOrders);
+     },
+     [](const UnitConfig& u) { return NameOf(u.rewardOrder, kRewardOrders); }},
+};
+
+std::string Describe(const UnitConfig& u) {
+  std::string out;
+  for (const UnitField& f : kUnitFields) out += (out.empty() ? "" : ", ") + std::string(f.name) + " " + f.get(u);
+  return out;
+}
+
+// The buttons of the two test panels.
+struct FacadeOp {
+  std::string_view name;
+  void (mediation::TestingAdsManagerGeneral::*press)();
+};
+constexpr FacadeOp kFacadeOps[] = {
+    {"ShowSmallBanner", &mediation::TestingAdsManagerGeneral::ShowSmallBanner},
+    {"ShowLargeBanner", &mediation::TestingAdsManagerGeneral::ShowLargeBanner},
+    {"HideBanners", &mediation::TestingAdsManagerGeneral::HideBanners},
+    {"LoadInterstitial", &mediation::TestingAdsManagerGeneral::LoadInterstitial},
+    {"ShowInterstitial", &mediation::TestingAdsManagerGeneral::ShowInterstitial},
+    {"LoadRewarded", &mediation::TestingAdsManagerGeneral::LoadRewarded},
+    {"ShowRewarded", &mediation::TestingAdsManagerGeneral::ShowRewarded},
+};
+
+struct ApplovinOp {
+  std::string_view name;
+  void (applovin::Testing_Applovin::*press)();
+};
+constexpr ApplovinOp kApplovinOps[] = {
+    {"ShowBanner", &applovin::Testing_Applovin::ShowBanner},
+    {"HideBanner", &applovin::Testing_Applovin::HideBanner},
+    {"ShowMRec", &applovin::Testing_Applovin::ShowMRec},
+    {"HideMRec", &applovin::Testing_Applovin::HideMRec},
+    {"LoadInterstitial", &applovin::Testing_Applovin::LoadInterstitial},
+    {"ShowInterstitial", &applovin::Testing_Applovin::ShowInterstitial},
+    {"LoadRewardedVideo", &applovin::Testing_Applovin::LoadRewardedVideo},
+    {"ShowRewardedVideo", &applovin::Testing_Applovin::ShowRewardedVideo},
+    {"LoadRewardedInterstitial", &applovin::Testing_Applovin::LoadRewardedInterstitial},
+    {"ShowRewardedInterstitial", &applovin::Testing_Applovin::ShowRewardedInterstitial},
+    {"LoadAppOpen", &applovin::Testing_Applovin::LoadAppOpen},
+    {"ShowAppOpen", &applovin::Testing_Applovin::ShowAppOpen},
+    {"ShowMediationDebugger", &applovin::Testing_Applovin::ShowMediationDebugger},
+};
+
+template <class Table>
+std::string OpList(const Table& table) {
+  std::string out;
+  for (const auto& row : table) out += (out.empty() ? "" : " ") + std::string(row.name);
+  return out;
+}
+
+constexpr Named<engine::NetworkReachability> kReachability[] = {
+    {"on", engine::NetworkReachability::ViaLocalAreaNetwork},
+    {"carrier", engine::NetworkReachability::ViaCarrier},
+    {"off", engine::NetworkReachability::NotReachable},
+};
+
+std::string ReachabilityName(engine::NetworkReachability r) {
+  switch (r) {
+    case engine::NetworkReachability::NotReachable:
+      return "NotReachable";
+    case engine::NetworkReachability::ViaCarrier:
+      return "ViaCarrier";
+    case engine::NetworkReachability::ViaLocalAreaNetwork:
+      return "ViaLocalAreaNetwork";
+  }
+  return std::to_string(static_cast<int>(r));
+}
+
+std::string_view LevelTag(engine::LogLevel level) {
+  switch (level) {
+    case engine::LogLevel::Warning:
+      return "log warning ";
+    case engine::LogLevel::Error:
+      return "log error   ";
+    default:
+      return "log info    ";
+  }
+}
+
+// Splits a line into words; a word starting with '#' ends the line.
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    out.emplace_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, std::uint64_t seed) {
+  maxsdk::SimulatedSdkConfig cfg = settings.network;
+  cfg.seed = seed;
+  return cfg;
+}
+
+engine::RuntimeOptions RuntimeOf(const AdLabOptions& o) {
+  engine::RuntimeOptions r;
+  r.data_dir = o.data_dir;
+  r.seed = o.seed;
+  return r;
+}
+
+constexpr double kBootLimitSeconds = 120;
+
+}  // namespace
+
+// ------------------------------------------------------------------ the command table
+
+const std::vector<AdLab::Command>& AdLab::Commands() {
+  static const std::vector<Command> kCommands = [] {
+    static const std::string facade =
+        "press a button of the facade's test panel (TestingAdsManagerGeneral); ops: " + OpList(kFacadeOps);
+    static const std::string applovin =
+        "press a button of the adapter's test panel (Testing_Applovin); ops: " + OpList(kApplovinOps);
+    static const std::string unit =
+        "change how the simulated network serves an ad unit (an id of the game, or all); "
+        "without a field, show the unit; fields: " +
+        JoinNames(kUnitFields);
+    return std::vector<Command>{
+        {"help", "[command]", "list the commands, or explain one", &AdLab::Help},
+        {"facade", "<op>", facade, &AdLab::Facade},
+        {"applovin", "<op>", applovin, &AdLab::Applovin},
+        {"GetRemoteConfigData", "",
+         "fetch the remote ad configuration (the facade's GetRemoteConfigData); the game clock waits "
+         "for each answer",
+         &AdLab::RemoteConfig},
+        {"wait", "<seconds>", "run whole frames until that much real time has passed (0 to 86400)", &AdLab::Wait},
+        {"frames", "<count>", "run that many frames (0 to 1000000)", &AdLab::Frames},
+        {"network", "on|off|carrier|error",
+         "network reachability: on (local network), off, carrier, or a query that fails", &AdLab::Network},
+        {"unit", "<ad unit id>|all [<field> <value>...]", unit, &AdLab::Unit},
+        {"memory", "total|available <MB>",
+         "stage the device's total or available memory (the game caches its total-memory verdict "
+         "in the preference store)",
+         &AdLab::Memory},
+        {"pause", "", "the application goes to the background (pause notification)", &AdLab::Pause},
+        {"resume", "", "the application comes back (resume notification)", &AdLab::Resume},
+        {"focus", "on|off", "the application gains or loses focus", &AdLab::Focus},
+        {"close", "", "the viewer closes the full-screen ad on screen now (no reward)", &AdLab::Close},
+        {"state", "", "print the ad stack's state: screen, adapter statuses, lists and indices", &AdLab::State},
+        {"quit", "", "end the session", &AdLab::Quit},
+    };
+  }();
+  return kCommands;
+}
+
+// ------------------------------------------------------------------ set-up
+
+AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FILE* out)
+    : settings_(settings),
+      options_(std::move(options)),
+      out_(out),
+      rt_(RuntimeOf(options_)),
+      sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_.seed))),
+      timeline_(out, rt_),
+      view_(rt_, sdk_) {
+  rt_.log().SetCapture(false);
+  rt_.log().SetSink([this](engine::LogLevel level, std::string_view text) {
+    Say(std::string(LevelTag(level)) + std::string(text));
+  });
+  sdk_.set_listener([this](const maxsdk::SdkTrace& t) {
+    switch (t.kind) {
+      case maxsdk::SdkTrace::Kind::Call:
+        Say("sdk call  " + t.Describe());
+        break;
+      case maxsdk::SdkTrace::Kind::Event:
+        Say("sdk event " + t.Describe());
+        break;
+      case maxsdk::SdkTrace::Kind::Application:
+        Say("app " + t.Describe());
+        break;
+    }
+  });
+  rt_.set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
+  rt_.app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
+  rt_.app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
+
+  // A staged device, so that no run depends on the machine it runs on.
+  rt_.app().set_system_memory_mb(memory_total_mb_);
+  rt_.app().set_meminfo_path(options_.device_dir / "meminfo");
+  WriteMemoryFile();
+  rt_.app().set_reachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+  scenes::GameScenes::Register(rt_, settings_);
+}
+
+AdLab::~AdLab() {
+  // The sinks point at this object, and the runtime's teardown may still log.
+  rt_.log().SetSink(nullptr);
+  sdk_.set_listener(nullptr);
+  rt_.set_time_scale_listener(nullptr);
+  rt_.app().set_audio_listener(nullptr);
+  rt_.app().set_url_listener(nullptr);
+}
+
+void AdLab::WriteMemoryFile() {
+  const std::filesystem::path path = options_.device_dir / "meminfo";
+  std::ofstream f(path, std::ios::trunc);
+  f << "MemTotal:       " << static_cast<std::int64_t>(memory_total_mb_) * 1024 << " kB\n"
+    << "MemAvailable:   " << static_cast<std::int64_t>(memory_available_mb_) * 1024 << " kB\n";
+  if (!f) throw std::runtime_error("cannot write the staged device's memory file " + path.string());
+}
+
+void AdLab::Boot() {
+  rt_.MakeCurrent();
+  rt_.LoadScene(scenes::GameScenes::kSplash);
+  Observe();
+  while (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance()) {
+    if (rt_.unscaledTime() > kBootLimitSeconds)
+      throw std::runtime_error("the game scene did not come up within " + Num(kBootLimitSeconds) + " s");
+    StepFrames(1);
+  }
+  // Subscribed after the game's own handlers, so a callback line follows what they did.
+  engine::GameObject* probe = rt_.CreateObject("AdLabProbe");
+  rt_.DontDestroyOnLoad(probe);
+  probe->AddComponent<CallbackProbe>()->report = [this](std::string_view what) { Say(what); };
+}
+
+void AdLab::Finish() {
+  rt_.MakeCurrent();
+  Say("app Quit");
+  rt_.NotifyApplicationQuit();
+  Observe();
+}
+
+void AdLab::Interrupt() { g_interrupted = 1; }
+
+// ------------------------------------------------------------------ running lines
+
+std::optional<std::string> AdLab::Execute(std::string_view line) {
+  rt_.MakeCurrent();
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return std::nullopt;
+  const auto& table = Commands();
+  const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == words[0]; });
+  if (it == table.end()) return "unknown command " + Quote(words[0]) + " (help lists the commands)";
+  try {
+    (this->*(it->run))(Args(words).subspan(1));
+  } catch (const CommandError& e) {
+    return e.what();
+  }
+  Observe();
+  return std::nullopt;
+}
+
+int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FILE* err) {
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  int status = 0;
+  for (std::size_t number = 1; !quit_; ++number) {
+    if (interactive) {
+      std::fputs("adlab> ", err);
+      std::fflush(err);
+    }
+    const ssize_t n = ::getline(&buffer, &capacity, in);
+    if (g_interrupted) {
+      if (interactive) std::fputs("\n", err);
+      status = 130;
+      break;
+    }
+    if (n < 0) break;
+    std::string_view line(buffer, static_cast<std::size_t>(n));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    std::optional<std::string> error;
+    if (line.size() > kMaxLineBytes) {
+      error = "line too long (at most " + std::to_string(kMaxLineBytes) + " bytes)";
+    } else {
+      const std::vector<std::string> words = Words(line);
+      if (words.empty()) continue;
+      if (!interactive) {
+        std::string echo = ">";
+        for (const std::string& w : words) echo += " " + w;
+        Say(echo);
+      }
+      error = Execute(line);
+    }
+    if (g_interrupted && interactive) {  // Ctrl-C stops the command; at the prompt it ends the session
+      g_interrupted = 0;
+      std::fputs("interrupted\n", err);
+      continue;
+    }
+    if (g_interrupted) {
+      status = 130;
+      break;
+    }
+    if (std::ferror(out_)) {  // the reader went away (`| head`): nobody sees the rest
+      status = 141;
+      break;
+    }
+    if (!error) continue;
+    if (interactive) {
+      std::fprintf(err, "error: %s\n", error->c_str());
+      continue;
+    }
+    std::fprintf(err, "%s:%zu: %s\n", Timeline::Printable(source).c_str(), number, error->c_str());
+    status = 1;
+    break;
+  }
+  std::free(buffer);
+  return status;
+}
+
+void AdLab::StepFrames(std::int64_t frames) {
+  for (std::int64_t i = 0; i < frames && !g_interrupted && !std::ferror(out_); ++i) {
+    rt_.Step();
+    Observe();
+  }
+}
+
+void AdLab::Observe() {
+  for (const std::string& change : view_.Changes()) Say(change);
+}
+
+std::vector<std::string> AdLab::KnownUnits() const {
+  std::vector<std::string> ids;
+  auto add = [&](const std::string& id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  if (const applovin::AdsManager_Applovin* a = applovin::AdsManager_Applovin::Instance())
+    for (const std::string* id :
+         {&a->BannerID, &a->MRecID, &a->InterstitialID, &a->RewardedID, &a->RewardedInterstitialID, &a->AppOpenID})
+      add(*id);
+  for (const auto& [id, unit] : settings_.network.units) add(id);
+  return ids;
+}
+
+// ------------------------------------------------------------------ handlers
+
+namespace {
+// `text` in lines of at most `width` columns, each further line indented by `indent`.
+std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string out, line;
+  for (const std::string& word : Words(text)) {
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + line;
+}
+constexpr std::size_t kHelpColumn = 36;
+constexpr std::size_t kHelpWidth = 100;
+}  // namespace
+
+void AdLab::Help(Args args) {
+  ExpectCount("help", args, 0, 1, "help [command]");
+  const auto& table = Commands();
+  std::string text;
+  if (args.empty()) {
+    text += "Commands (one a line; # starts a comment; help <command> for more):\n";
+    for (const Command& c : table) {
+      std::string head = "  " + std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
+      if (head.size() < kHelpColumn)
+        head.resize(kHelpColumn, ' ');
+      else
+        head += "\n" + std::string(kHelpColumn, ' ');
+      text += head + Wrap(c.help, kHelpColumn, kHelpWidth) + "\n";
+    }
+  } else {
+    const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == args[0]; });
+    if (it == table.end())
+      throw CommandError("help: unknown command " + Quote(args[0]) + " (help lists the commands)");
+    text += std::string(it->name) + (it->args.empty() ? "" : " " + std::string(it->args)) + "\n  " +
+            Wrap(it->help, 2, kHelpWidth) + "\n";
+    if (it->name == "unit")
+      for (const UnitField& f : kUnitFields)
+        text += "    " + std::string(f.name) + " " + std::string(f.values) + "\n";
+  }
+  std::fputs(text.c_str(), out_);
+  std::fflush(out_);
+}
+
+void AdLab::Facade(Args args) {
+  ExpectCount("facade", args, 1, 1, "facade <op>; ops: " + OpList(kFacadeOps));
+  const auto* op = std::find_if(std::begin(kFacadeOps), std::end(kFacadeOps),
+                                [&](const FacadeOp& o) { return o.name == args[0]; });
+  if (op == std::end(kFacadeOps))
+    throw CommandError("facade: unknown op " + Quote(args[0]) + " (ops: " + OpList(kFacadeOps) + ")");
+  auto* panel = rt_.FindObjectOfType<mediation::TestingAdsManagerGeneral>();
+  if (!panel) throw CommandError("facade: the game scene has no TestingAdsManagerGeneral panel");
+  (panel->*(op->press))();
+}
+
+void AdLab::Applovin(Args args) {
+  ExpectCount("applovin", args, 1, 1, "applovin <op>; ops: " + OpList(kApplovinOps));
+  const auto* op = std::find_if(std::begin(kApplovinOps), std::end(kApplovinOps),
+                                [&](const ApplovinOp& o) { return o.name == args[0]; });
+  if (op == std::end(kApplovinOps))
+    throw CommandError("applovin: unknown op " + Quote(args[0]) + " (ops: " + OpList(kApplovinOps) + ")");
+  auto* panel = rt_.FindObjectOfType<applovin::Testing_Applovin>();
+  if (!panel) throw CommandError("applovin: the game scene has no Testing_Applovin panel");
+  (panel->*(op->press))();
+}
+
+void AdLab::RemoteConfig(Args args) {
+  ExpectCount("GetRemoteConfigData", args, 0, 0, "no arguments");
+  mediation::AdsManagerGeneral* facade = mediation::AdsManagerGeneral::Instance();
+  if (!facade) throw CommandError("GetRemoteConfigData: no ad facade is running");
+  facade->GetRemoteConfigData();
+  // Hold the game clock while an answer travels; one frame per answer keeps the timeline exact.
+  mediation::AdsRemoteConfig& remote = facade->remoteConfig();
+  const auto patience = [&] {
+    const long ms = remote.settings().http.total_timeout_ms > 0 ? remote.settings().http.total_timeout_ms : 30000;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) + std::chrono::seconds(5);
+  };
+  auto deadline = patience();
+  while (remote.requestsInFlight() > 0 && !g_interrupted) {
+    if (remote.answerQueued()) {
+      StepFrames(1);
+      deadline = patience();
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      Say("lab: no answer from the remote configuration in time; it is handled whenever it comes");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void AdLab::Wait(Args args) {
+  ExpectCount("wait", args, 1, 1, "wait <seconds>, e.g. wait 2.5");
+  const double seconds = ParseDouble("wait", args[0], 0, kMaxSeconds);
+  // Whole frames until the real time has advanced by at least `seconds`, as the runtime counts.
+  const auto frame_ns = std::llround(rt_.frame_seconds() * 1e9);
+  const auto want_ns = std::llround(seconds * 1e9);
+  StepFrames((want_ns + frame_ns - 1) / frame_ns);
+}
+
+void AdLab::Frames(Args args) {
+  ExpectCount("frames", args, 1, 1, "frames <count>, e.g. frames 10");
+  StepFrames(ParseInt("frames", args[0], 0, 1000000));
+}
+
+void AdLab::Network(Args args) {
+  ExpectCount("network", args, 1, 1, "network on|off|carrier|error");
+  if (args[0] == "error") {
+    rt_.app().set_reachability_fails(true);
+    return;
+  }
+  const engine::NetworkReachability r = ParseName("network", args[0], kReachability);
+  rt_.app().set_reachability_fails(false);
+  rt_.app().set_reachability(r);
+}
+
+void AdLab::Unit(Args args) {
+  const std::string usage = "unit <ad unit id>|all [<field> <value>...]";
+  ExpectCount("unit", args, 1, SIZE_MAX, usage);
+  const std::string& id = args[0];
+  const std::vector<std::string> known = KnownUnits();
+  if (id != "all" && std::find(known.begin(), known.end(), id) == known.end()) {
+    std::string list;
+    for (const std::string& k : known) list += (list.empty() ? "" : ", ") + Timeline::Printable(k);
+    throw CommandError("unit: unknown ad unit " + Quote(id) + " (the game's units: " + list + "; or all)");
+  }
+  if (args.size() == 1) {
+    if (id == "all") {
+      Say("unit defaults: " + Describe(sdk_.config().defaults));
+      for (const std::string& k : known) Say("unit " + k + ": " + Describe(sdk_.unit(k)));
+    } else {
+      Say("unit " + id + ": " + Describe(sdk_.unit(id)));
+    }
+    return;
+  }
+  const auto* field = std::find_if(std::begin(kUnitFields), std::end(kUnitFields),
+                                   [&](const UnitField& f) { return f.name == args[1]; });
+  if (field == std::end(kUnitFields))
+    throw CommandError("unit: unknown field " + Quote(args[1]) + " (fields: " + JoinNames(kUnitFields) + ")");
+  // Checked on a copy first: a bad value changes nothing.
+  UnitConfig probe = sdk_.config().defaults;
+  field->set(probe, args.subspan(2));
+  if (id == "all") {
+    field->set(sdk_.config().defaults, args.subspan(2));
+    for (const std::string& k : known) field->set(sdk_.unit(k), args.subspan(2));
+    for (auto& [k, u] : sdk_.config().units) field->set(u, args.subspan(2));
+  } else {
+    field->set(sdk_.unit(id), args.subspan(2));
+  }
+}
+
+void AdLab::Memory(Args args) {
+  ExpectCount("memory", args, 2, 2, "memory total|available <MB>");
+  if (args[0] != "total" && args[0] != "available")
+    throw CommandError("memory: " + Quote(args[0]) + " is not total or available");
+  const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
+  if (args[0] == "total") {
+    memory_total_mb_ = mb;
+    rt_.app().set_system_memory_mb(mb);
+  } else {
+    memory_available_mb_ = mb;
+  }
+  WriteMemoryFile();
+}
+
+void AdLab::Pause(Args args) {
+  ExpectCount("pause", args, 0, 0, "no arguments");
+  Say("app Pause(true)");
+  rt_.NotifyApplicationPause(true);
+}
+
+void AdLab::Resume(Args args) {
+  ExpectCount("resume", args, 0, 0, "no arguments");
+  Say("app Pause(false)");
+  rt_.NotifyApplicationPause(false);
+}
+
+void AdLab::Focus(Args args) {
+  ExpectCount("focus", args, 1, 1, "focus on|off");
+  if (args[0] != "on" && args[0] != "off") throw CommandError("focus: " + Quote(args[0]) + " is not on or off");
+  const bool on = args[0] == "on";
+  Say(on ? "app Focus(true)" : "app Focus(false)");
+  rt_.NotifyApplicationFocus(on);
+}
+
+void AdLab::Close(Args args) {
+  ExpectCount("close", args, 0, 0, "no arguments");
+  if (!sdk_.fullscreenShowing()) {
+    Say("lab: no full-screen ad on screen to close");
+    return;
+  }
+  sdk_.CloseAd();
+}
+
+void AdLab::State(Args args) {
+  ExpectCount("state", args, 0, 0, "no arguments");
+  engine::Application& app = rt_.app();
+  std::string reach;
+  try {
+    reach = ReachabilityName(app.internetReachability());
+  } catch (const std::exception&) {
+    reach = "query fails";
+  }
+  std::string text = "state\nscene " + std::to_string(rt_.activeSceneIndex()) + ", frame " +
+                     std::to_string(rt_.frameCount()) + ", time scale " + Num(rt_.timeScale()) + ", audio " +
+                     (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
+                     std::to_string(memory_total_mb_) + " MB, " + std::to_string(memory_available_mb_) +
+                     " MB available";
+  for (const std::string& line : view_.Report()) text += "\n" + line;
+  Say(text);
+}
+
+void AdLab::Quit(Args args) {
+  ExpectCount("quit", args, 0, 0, "no arguments");
+  quit_ = true;
+}
+
+}  // namespace ringside::app

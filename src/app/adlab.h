@@ -1,0 +1,136 @@
+#pragma once
+// `ringside adlab`: the game's ad stack on the simulated ad network, driven one command at a time
+// and reported as a timeline.
+//
+//   scenes::GameSettings settings = scenes::GameSettings::Load("config/ringside.toml");
+//   AdLab lab(settings, {.seed = 1, .data_dir = dir / "data", .device_dir = dir / "device"}, stdout);
+//   lab.Boot();                                   // scenes 0 -> 1 -> 2, every line on the timeline
+//   if (auto error = lab.Execute("facade ShowInterstitial")) ...   // a bad line ran nothing
+//   lab.Execute("wait 2.5");
+//   return lab.Run(script, "flow.adlab", /*interactive=*/false, stderr);
+//
+// What the timeline shows (see timeline.h for the line format): SDK calls and events and the
+// application notifications the SDK causes ("sdk call", "sdk event", "app"), every line the game
+// logs ("log info", "log warning", "log error"), the two ad outcome callbacks ("callback"), time
+// scale and audio pause changes, and after every frame and every command what changed on screen
+// (overlay, wait panel, banners and MRecs with their positions, plates, the facade's lists, the
+// adapter's ad unit ids; see ad_stack_view.h). In a script each command is echoed first as
+// "> <command>".
+//
+// Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
+// device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the
+// machine. A remote-configuration fetch is the one thing that waits on the wall clock: the lab
+// holds the game clock while an answer travels and steps exactly one frame per answer, so the
+// timeline does not depend on how fast the server is.
+//
+// Commands are listed in one table (name, arguments, help, handler), which `help` prints. Every
+// handler checks all of its arguments before it does anything, so a bad line changes nothing.
+//
+// Lifetime: `settings` must outlive the lab (the scenes read it on every load). The lab owns its
+// runtime; `data_dir` and `device_dir` must exist and are not removed by the lab.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ad_stack_view.h"
+#include "app/timeline.h"
+#include "platform/engine/runtime.h"
+#include "platform/maxsdk/simulated_sdk.h"
+
+namespace ringside::scenes {
+class GameSettings;
+}
+
+namespace ringside::app {
+
+struct AdLabOptions {
+  std::uint64_t seed = 0;
+  std::filesystem::path data_dir;    // the game's saved progress, token store, ...
+  std::filesystem::path device_dir;  // the staged device's files (the memory information file)
+};
+
+class AdLab {
+ public:
+  // Longest command line accepted.
+  static constexpr std::size_t kMaxLineBytes = 4096;
+
+  AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FILE* out);
+  ~AdLab();
+  AdLab(const AdLab&) = delete;
+  AdLab& operator=(const AdLab&) = delete;
+
+  // Loads scene 0 and steps until the game scene is up. Throws std::runtime_error when it does
+  // not come up within two minutes of game time.
+  void Boot();
+
+  // Runs one line (blank and comment lines do nothing). Returns the error of a bad line, in
+  // which case nothing ran.
+  std::optional<std::string> Execute(std::string_view line);
+  bool quit_requested() const { return quit_; }
+
+  // Reads and runs lines until the end of `in` or `quit`. Interactive: a prompt on `err` before
+  // each line, and a bad line only prints its error. Otherwise each command is echoed on the
+  // timeline and the first bad line stops the run with "<source>:<line>: <error>" on `err`.
+  // Returns the exit status: 0, 1 for a bad line, 130 when interrupted (see Interrupt), 141 when
+  // the timeline can no longer be written (the reader of a pipe went away).
+  int Run(std::FILE* in, std::string_view source, bool interactive, std::FILE* err);
+
+  // Tells the application it quits (its notification and what follows go on the timeline).
+  void Finish();
+
+  // Async-signal-safe: a running command stops after its current frame; in a script, or at the
+  // interactive prompt, Run then returns 130, while an interactive command just ends early.
+  static void Interrupt();
+
+ private:
+  using Args = std::span<const std::string>;
+  struct Command {
+    std::string_view name;
+    std::string_view args;
+    std::string_view help;
+    void (AdLab::*run)(Args args);
+  };
+  static const std::vector<Command>& Commands();
+
+  // Handlers; each throws CommandError (adlab.cpp) for a bad argument before doing anything.
+  void Help(Args args);
+  void Facade(Args args);
+  void Applovin(Args args);
+  void RemoteConfig(Args args);
+  void Wait(Args args);
+  void Frames(Args args);
+  void Network(Args args);
+  void Unit(Args args);
+  void Memory(Args args);
+  void Pause(Args args);
+  void Resume(Args args);
+  void Focus(Args args);
+  void Close(Args args);
+  void State(Args args);
+  void Quit(Args args);
+
+  void StepFrames(std::int64_t frames);
+  void Observe();  // prints what changed on screen since the last look
+  void WriteMemoryFile();
+  std::vector<std::string> KnownUnits() const;
+  void Say(std::string_view text) { timeline_.Line(text); }
+
+  const scenes::GameSettings& settings_;
+  AdLabOptions options_;
+  std::FILE* out_;
+  engine::Runtime rt_;
+  maxsdk::SimulatedSdk& sdk_;
+  Timeline timeline_;
+  AdStackView view_;
+  std::int32_t memory_total_mb_ = 4096;
+  std::int32_t memory_available_mb_ = 2048;
+  bool quit_ = false;
+};
+
+}  // namespace ringside::app

@@ -1,0 +1,299 @@
+// `ringside adlab` and `ringside run` as a user meets them: the program itself, run on the example
+// scripts and on bad input.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ringside_program.h"
+#include "support/graphql_peer.h"
+#include "support/test_runtime.h"
+
+namespace ringside::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GraphQLPeer;
+using test_support::ProgramLaunch;
+using test_support::ProgramRun;
+using test_support::RunRingside;
+
+const fs::path kSource = RINGSIDE_SOURCE_DIR;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+ProgramRun Ringside(std::vector<std::string> args, std::vector<std::string> env = {}, std::string input = {},
+                    bool terminal = false) {
+  ProgramLaunch launch;
+  launch.args = std::move(args);
+  launch.env = std::move(env);
+  launch.input = std::move(input);
+  launch.terminal = terminal;
+  return RunRingside(launch);
+}
+
+std::vector<std::string> AdLabArgs(const std::string& script, const std::string& seed = "1") {
+  return {"adlab", "--settings", "config/ringside.toml", "--seed", seed, "--script", script};
+}
+
+// ------------------------------------------------------------------ the examples
+
+std::vector<std::string> ExampleNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kSource / "examples"))
+    if (entry.path().extension() == ".adlab") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class AdLabExample : public ::testing::TestWithParam<std::string> {};
+
+// Each example prints exactly its expected timeline. RINGSIDE_UPDATE_EXPECTED=1 rewrites the
+// expected files instead (then read the diff before committing it).
+TEST_P(AdLabExample, PrintsItsExpectedTimeline) {
+  const std::string name = GetParam();
+  const fs::path expected = kSource / "examples" / (name + ".expected");
+  const fs::path peer_state = kSource / "examples" / (name + ".peer.json");
+  std::vector<std::string> env;
+
+  std::unique_ptr<GraphQLPeer> peer;
+  std::vector<std::string> secrets;
+  if (fs::exists(peer_state)) {
+    if (!GraphQLPeer::NodePath()) GTEST_SKIP() << GraphQLPeer::kNoNode;
+    nlohmann::json state = nlohmann::json::parse(Read(peer_state));
+    peer = std::make_unique<GraphQLPeer>();
+    state["reset"] = true;
+    peer->Control(state);
+    env = {"RINGSIDE_REMOTE_URL=" + peer->Url(),
+           "RINGSIDE_CORVALE_PASSWORD=" + state["password"].get<std::string>()};
+    secrets = {state["password"].get<std::string>(), state["token"].get<std::string>()};
+  }
+
+  const ProgramRun run = Ringside(AdLabArgs("examples/" + name + ".adlab"), env);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& secret : secrets) {
+    EXPECT_FALSE(Contains(run.out, secret)) << "a secret reached the timeline";
+    EXPECT_FALSE(Contains(run.err, secret)) << "a secret reached the error output";
+  }
+  if (const char* update = std::getenv("RINGSIDE_UPDATE_EXPECTED"); update && std::string(update) == "1") {
+    Write(expected, run.out);
+    GTEST_SKIP() << "rewrote " << expected;
+  }
+  ASSERT_TRUE(fs::exists(expected)) << "no expected timeline " << expected;
+  EXPECT_EQ(run.out, Read(expected));
+  if (peer) {
+    EXPECT_EQ(peer->Requests().size(), 2u) << "one login and one query";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, AdLabExample, ::testing::ValuesIn(ExampleNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST(AdLabExamples, EveryScriptHasItsTimelineAndTheFlowsAreThere) {
+  const std::vector<std::string> names = ExampleNames();
+  for (const char* flow : {"interstitial_fill", "interstitial_no_fill", "rewarded_closed_early", "remote_config"})
+    EXPECT_NE(std::find(names.begin(), names.end(), flow), names.end()) << flow;
+  for (const std::string& name : names)
+    EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;
+}
+
+// ------------------------------------------------------------------ bad lines
+
+struct BadLine {
+  const char* line;
+  const char* message;  // part of the error text
+};
+const BadLine kBadLines[] = {
+    {"bogus", "unknown command \"bogus\" (help lists the commands)"},
+    {"wait", "wait: missing argument"},
+    {"wait 2s", "wait: \"2s\" is not a number"},
+    {"wait -1", "wait: \"-1\" is out of range (0 to 86400)"},
+    {"wait nan", "wait: \"nan\" is out of range"},
+    {"wait 1 2", "wait: unexpected \"2\""},
+    {"frames 1.5", "frames: \"1.5\" is not a whole number"},
+    {"frames 99999999999999999999", "frames: \"99999999999999999999\" is out of range"},
+    {"facade ShowRewardedVideo", "facade: unknown op \"ShowRewardedVideo\" (ops: ShowSmallBanner"},
+    {"applovin ShowSmallBanner", "applovin: unknown op \"ShowSmallBanner\" (ops: ShowBanner"},
+    {"unit inter-1 colour red", "unit: unknown field \"colour\" (fields: fill, fillProbability"},
+    {"unit inter-9 fill never", "unit: unknown ad unit \"inter-9\" (the game's units: banner-1, mrec-1, inter-1"},
+    {"unit inter-1 fill sometimes", "unit fill: \"sometimes\" is not one of always, never, probability, scripted"},
+    {"unit inter-1 fillProbability 1.5", "unit fillProbability: \"1.5\" is out of range (0 to 1)"},
+    {"unit inter-1 viewer", "unit viewer: expects exactly one value"},
+    {"unit inter-1 script 204 bogus", "unit script: \"bogus\" is neither an error code number nor one of"},
+    {"network maybe", "network: \"maybe\" is not one of on, carrier, off"},
+    {"focus up", "focus: \"up\" is not on or off"},
+    {"memory total lots", "memory total: \"lots\" is not a whole number"},
+    {"help nosuch", "help: unknown command \"nosuch\""},
+    {"state now", "state: unexpected \"now\""},
+    {"wait \x1b[2J", "wait: \"\\x1b[2J\" is not a number"},
+};
+
+TEST(AdLabScript, StopsAtTheFirstBadLineWithItsNumber) {
+  testing::TempDir dir;
+  for (const BadLine& bad : kBadLines) {
+    SCOPED_TRACE(bad.line);
+    const fs::path script = dir.path() / "bad.adlab";
+    Write(script, std::string("wait 0.1\n# a comment\n\n") + bad.line + "\nstate\n");
+    const ProgramRun run = Ringside(AdLabArgs(script.string()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(script.string() + ":4: ", 0), 0u) << run.err;
+    EXPECT_TRUE(Contains(run.err, bad.message)) << run.err;
+    EXPECT_TRUE(Contains(run.out, "> wait 0.1")) << "the lines before it ran";
+    EXPECT_FALSE(Contains(run.out, "> state\n")) << "nothing after it ran";
+  }
+}
+
+TEST(AdLabInteractive, ReportsEachBadLineAndGoesOn) {
+  std::string input;
+  for (const BadLine& bad : kBadLines) input += std::string(bad.line) + "\n";
+  // The bad script line above must not have changed the unit.
+  input += "unit inter-1\nstate\nquit\n";
+  const ProgramRun run = Ringside({"adlab", "--settings", "config/ringside.toml"}, {}, input, /*terminal=*/true);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const BadLine& bad : kBadLines)
+    EXPECT_TRUE(Contains(run.err, "error: " + std::string(bad.message))) << bad.line;
+  EXPECT_TRUE(Contains(run.err, "adlab> ")) << "a prompt on a terminal";
+  EXPECT_TRUE(Contains(run.out, "unit inter-1: fill always, fillProbability 1, script [], ")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  state\n")) << "the session went on to the end";
+  EXPECT_FALSE(Contains(run.out, "  > ")) << "commands typed at a terminal are not echoed";
+  EXPECT_FALSE(Contains(run.out, "\x1b")) << "no control character reaches the terminal";
+}
+
+// ------------------------------------------------------------------ repeatability
+
+TEST(AdLabScript, SameSeedSameTimelineFromAFileOrAPipe) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "coin.adlab";
+  std::string text = "unit inter-1 fill probability\nunit inter-1 fillProbability 0.5\nwait 2.5\n";
+  for (int i = 0; i < 8; ++i) text += "applovin LoadInterstitial\nwait 1\n";
+  Write(script, text);
+
+  const ProgramRun first = Ringside(AdLabArgs(script.string(), "7"));
+  const ProgramRun piped = Ringside({"adlab", "--settings", "config/ringside.toml", "--seed", "7"}, {}, text);
+  const ProgramRun other = Ringside(AdLabArgs(script.string(), "8"));
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(Contains(first.out, "Interstitial.OnAdLoadFailedEvent inter-1 NoFill"));
+  EXPECT_TRUE(Contains(first.out, "Interstitial.OnAdLoadedEvent inter-1"));
+  EXPECT_EQ(piped.out, first.out);
+  EXPECT_NE(other.out, first.out) << "the seed drives the network's fill";
+}
+
+// ------------------------------------------------------------------ set-up errors
+
+TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
+  testing::TempDir dir;
+  const fs::path bad = dir.path() / "bad.toml";
+  Write(bad, "[applovin]\nNoBannerBelow = \"lots\"\n");
+  const fs::path script = dir.path() / "ok.adlab";
+  Write(script, "state\n");
+  const std::string data = (dir.path() / "data").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"adlab", "--settings", bad.string(), "--script", script.string()},
+       bad.string() + ":2: applovin.NoBannerBelow: expected an integer"},
+      {{"run", "--settings", bad.string(), "--duration", "1", "--data-dir", data},
+       bad.string() + ":2: applovin.NoBannerBelow: expected an integer"},
+      {{"--settings", bad.string(), "--duration", "1", "--data-dir", data},
+       bad.string() + ":2: applovin.NoBannerBelow: expected an integer"},
+      {{"adlab", "--settings", (dir.path() / "none.toml").string(), "--script", script.string()},
+       (dir.path() / "none.toml").string() + ": cannot be read"},
+      {{"adlab", "--script", (dir.path() / "none.adlab").string()}, "cannot read the script"},
+      {{"--duration", "5", "adlab", "--script", script.string()}, "--duration belongs to `run`"},
+      {{"adlab", "--bogus"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = Ringside(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing ran";
+  }
+}
+
+TEST(AdLabSetup, EachRunGetsAFreshFolderThatIsRemovedAtExit) {
+  testing::TempDir tmp;
+  const fs::path script = tmp.path() / "s.adlab";
+  Write(script, "wait 3\n");
+  const fs::path bad = tmp.path() / "bad.adlab";
+  Write(bad, "wait 3\nbogus\n");
+  for (const fs::path& s : {script, bad}) {
+    SCOPED_TRACE(s.string());
+    const ProgramRun run = Ringside(AdLabArgs(s.string()), {"TMPDIR=" + tmp.path().string()});
+    EXPECT_TRUE(Contains(run.out, "sdk event OnSdkInitializedEvent")) << run.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("ringside-adlab-", 0) == 0) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
+// ------------------------------------------------------------------ the remote configuration
+
+TEST(AdLabRemote, AnUnreachableServerEndsTheFetchOneFrameLater) {
+  // A loopback port nobody listens on: bound, then released.
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(s);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/graphql";
+
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "r.adlab";
+  Write(script, "GetRemoteConfigData\nstate\n");
+  const ProgramRun run = Ringside(AdLabArgs(script.string()),
+                                  {"RINGSIDE_REMOTE_URL=" + url, "RINGSIDE_CORVALE_PASSWORD=pw-never-shown"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out,
+                       "   6.200    6.200  log error   <color=yellow> AdsManagerGeneral Log :</color>"
+                       "TokenRequest Exception :"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "   6.200    6.200  > state")) << "the lab waited for the answer, one frame";
+  EXPECT_FALSE(Contains(run.out + run.err, "pw-never-shown"));
+}
+
+// ------------------------------------------------------------------ the game run
+
+TEST(RingsideRun, BootsTheScenesWithOrWithoutTheSubcommand) {
+  testing::TempDir dir;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--duration", "7"},
+        std::vector<std::string>{"run", "--settings", "config/ringside.toml", "--duration", "7"}}) {
+    args.insert(args.end(), {"--data-dir", dir.path().string()});
+    const ProgramRun run = Ringside(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "scene 2 active")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "   7.000 s  stopped")) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace ringside::app
