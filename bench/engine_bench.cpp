@@ -74,7 +74,7 @@ struct SteadyScheduler {
   void Op() {
     s.Schedule(TimeKind::Scaled, now + pending + 1, [this] { ++fired; });
     ++now;
-    s.RunDue(now, 0);
+    s.RunDue({now, 0, 0});
   }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -86,6 +87,15 @@ void Runtime::Step() {
   ++iterating_;
   ++frame_count_;
   real_ns_ += frame_ns_;
+  if (application_paused_) {
+    // A paused application runs no frame of the game: only the platform's own timers go on.
+    // Game time stands still; real-time waits that fall due meanwhile fire after the resume.
+    delta_ns_ = 0;
+    constexpr std::int64_t kHeld = INT64_MIN;
+    scheduler_.RunDue({kHeld, kHeld, real_ns_});
+    --iterating_;
+    return;
+  }
   delta_ns_ = std::llround(static_cast<double>(frame_ns_) * time_scale_);
   scaled_ns_ += delta_ns_;
 
@@ -142,7 +152,7 @@ void Runtime::Step() {
     due.assign(split, next_frame_.end());
     next_frame_.erase(split, next_frame_.end());
     for (auto& [frame, id] : due) ResumeRoutine(id);
-    scheduler_.RunDue(scaled_ns_, real_ns_);
+    scheduler_.RunDue({scaled_ns_, real_ns_, real_ns_});
   }
 
   // 7: scene loading
@@ -457,6 +467,7 @@ void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
 }
 
 void Runtime::NotifyApplicationPause(bool pausing) {
+  application_paused_ = pausing;
   DeliverToAll([&](Component* c) { c->OnApplicationPause(pausing); });
 }
 void Runtime::NotifyApplicationFocus(bool focused) {
@@ -469,7 +480,7 @@ void Runtime::NotifyApplicationQuit() {
 // ---------------------------------------------------------------- scheduling
 
 Scheduler::Id Runtime::Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn) {
-  const std::int64_t now = kind == TimeKind::Scaled ? scaled_ns_ : real_ns_;
+  const std::int64_t now = kind == TimeKind::Scaled ? scaled_ns_ : real_ns_;  // platform: real
   return scheduler_.Schedule(
       kind, now + ToNs(seconds),
       [this, fn = std::move(fn)] { Guarded(log_, "timed call", fn); },

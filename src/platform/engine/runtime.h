@@ -30,6 +30,9 @@
 //   |   |                | awoken), routines stopped, weak references cleared, memory freed     |
 //   |11 | scene switch   | a synchronous LoadScene requested this frame is applied               |
 //
+// While the application is paused only phase 1 runs (real time advances, game time does not)
+// and platform timed calls fire; everything else waits for the first frame after the resume.
+//
 // Notifications outside the frame order:
 //   - AddComponent on an active object: Awake, then OnEnable, at once. On an inactive object
 //     both wait until the object becomes active in the hierarchy.
@@ -147,7 +150,10 @@ class Runtime {
   bool HasScene(int index) const { return builders_.count(index) != 0; }
 
   // ---- application notifications (delivered at once, see the table above)
+  // While the application is paused (a full-screen ad covers it) frames run nothing of the game:
+  // phases 2 to 11 wait, game time stands still, only TimeKind::Platform calls fire.
   void NotifyApplicationPause(bool pausing);
+  bool applicationPaused() const { return application_paused_; }
   void NotifyApplicationFocus(bool focused);
   void NotifyApplicationQuit();
 
@@ -242,6 +248,7 @@ class Runtime {
   std::int64_t fixed_accum_ns_ = 0;
   std::int64_t frame_count_ = 0;
   float time_scale_ = 1;
+  bool application_paused_ = false;
   std::function<void(float)> time_scale_listener_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;

@@ -70,12 +70,11 @@ bool Scheduler::IsPending(Id id) const {
   return s.armed && s.generation == static_cast<std::uint32_t>(id >> 32);
 }
 
-void Scheduler::RunDue(std::int64_t scaled_now_ns, std::int64_t real_now_ns) {
+void Scheduler::RunDue(const std::array<std::int64_t, kTimeKinds>& now) {
   running_ = true;
-  const std::int64_t now[2] = {scaled_now_ns, real_now_ns};
   for (;;) {
     int pick = -1;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kTimeKinds; ++k) {
       const auto& heap = heaps_[k];
       if (heap.empty() || heap.front().due > now[k]) continue;
       if (pick < 0 || heap.front().seq < heaps_[pick].front().seq) pick = k;

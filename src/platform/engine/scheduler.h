@@ -1,19 +1,21 @@
 #pragma once
-// Timed calls of the engine, on two time streams: scaled game time and real time.
+// Timed calls of the engine, on three time streams: scaled game time, real time, and platform
+// time (real time too, but for the platform's own work, which goes on while the game is paused).
 //
 //   Scheduler s;
 //   auto id = s.Schedule(TimeKind::Scaled, now + 2'000'000'000, [] { ... }, owner->handle());
 //   s.Cancel(id);
-//   s.RunDue(scaled_now, real_now);   // once per frame, at the engine's timer point
+//   s.RunDue({scaled_now, real_now, real_now});   // once per frame, at the engine's timer point
 //
 // Ordering rules:
 //  - an item is due when its due time is at or before the current time of its stream;
-//  - due items fire in (due time, sequence number) order within a stream; between the two
-//    streams the item scheduled first (lower sequence number) fires first;
+//  - due items fire in (due time, sequence number) order within a stream; between streams the
+//    item scheduled first (lower sequence number) fires first;
 //  - an item scheduled while RunDue is running fires no earlier than the next RunDue, even when
 //    its due time has already passed;
 //  - an item whose owner has been destroyed, or that was cancelled, never fires.
 // Pending items cost O(log n) to schedule and fire; nothing scans the whole set per frame.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@
 
 namespace ringside::engine {
 
-enum class TimeKind { Scaled, Real };
+enum class TimeKind { Scaled, Real, Platform };
+inline constexpr int kTimeKinds = 3;
 
 class Scheduler {
  public:
@@ -34,7 +37,8 @@ class Scheduler {
   // Cancelling an id that fired, was cancelled or never existed does nothing.
   void Cancel(Id id);
   bool IsPending(Id id) const;
-  void RunDue(std::int64_t scaled_now_ns, std::int64_t real_now_ns);
+  // Current time of each stream, by TimeKind; a stream held at INT64_MIN fires nothing.
+  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns);
   std::size_t pending() const { return live_; }
 
  private:
@@ -56,7 +60,7 @@ class Scheduler {
   std::uint32_t AllocSlot();
   void FreeSlot(std::uint32_t slot);
 
-  std::vector<Key> heaps_[2];
+  std::vector<Key> heaps_[kTimeKinds];
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::pair<TimeKind, Key>> incoming_;

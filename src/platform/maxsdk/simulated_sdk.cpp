@@ -91,7 +91,8 @@ void SimulatedSdk::Deliver(std::function<void()> fn) {
 
 void SimulatedSdk::After(double seconds, std::function<void()> fn) {
   std::weak_ptr<int> alive = alive_;
-  runtime_.Invoke(nullptr, engine::TimeKind::Real, seconds, [this, alive, fn = std::move(fn)]() mutable {
+  // The network works on while an ad pauses the game; what it reports waits for the game.
+  runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [this, alive, fn = std::move(fn)]() mutable {
     if (alive.lock()) Deliver(std::move(fn));
   });
 }
@@ -344,8 +345,9 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
     Record(SdkTrace::Kind::Event, "OnAdDisplayedEvent", fname, adUnitId);
     EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(adUnitId));
     std::weak_ptr<int> alive = alive_;
-    runtime_.Invoke(nullptr, engine::TimeKind::Real, seconds, [this, alive, serial] {
-      if (alive.lock()) Deliver([this, serial] { FinishClose(serial); });
+    // The ad plays while the game is paused: its end comes from the platform, not the game.
+    runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [this, alive, serial] {
+      if (alive.lock()) FinishClose(serial);
     });
   });
 }
@@ -354,7 +356,10 @@ void SimulatedSdk::CloseAd() {
   if (!open_) return;
   open_->rewarded = false;  // closed before the end: no reward
   const std::uint64_t serial = open_->serial;
-  Deliver([this, serial] { FinishClose(serial); });
+  std::weak_ptr<int> alive = alive_;
+  runtime_.Invoke(nullptr, engine::TimeKind::Platform, 0, [this, alive, serial] {
+    if (alive.lock()) FinishClose(serial);
+  });
 }
 
 void SimulatedSdk::FinishClose(std::uint64_t serial) {

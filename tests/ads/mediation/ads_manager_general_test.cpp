@@ -188,6 +188,31 @@ TEST(AdsFacadeFullScreen, InterstitialFromEmptyListThroughOverlayPauseAndResume)
   EXPECT_TRUE(w.FacadeLog().empty()) << "log off: the facade writes nothing";
 }
 
+// The game runs no frame while an ad pauses it, so the overlay's 2 s timer cannot bring the
+// banner back under an ad that plays longer than that.
+TEST(AdsFacadeFullScreen, ALongAdKeepsTheOverlayUpAndTheBannerAwayUntilItCloses) {
+  AdWorld w([](AdsManagerGeneral& f) {
+    f.smallBannerList = {NetworkType::Applovin};
+    f.interstitialList = {NetworkType::Applovin};
+  });
+  w.sdk->unit(AdWorld::kInterstitial).adDurationSeconds = 6;
+  auto& f = *w.facade;
+  w.WarmBanners();
+  f.ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, kAuto);
+  f.LoadInterstitial(InterstitialType::interstitial, kAuto);
+  w.rt.AdvanceSeconds(0.5);
+  f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
+  w.rt.AdvanceSeconds(4);
+  EXPECT_TRUE(w.sdk->fullscreenShowing());
+  EXPECT_TRUE(w.OverlayOn());
+  EXPECT_FALSE(w.BannerVisible());
+  ASSERT_TRUE(w.StepUntil([&] { return !w.sdk->fullscreenShowing(); }, 3));
+  w.rt.AdvanceSeconds(0.2);
+  EXPECT_FALSE(w.OverlayOn());
+  EXPECT_TRUE(w.BannerVisible());
+  EXPECT_EQ(w.rt.timeScale(), 1.0f);
+}
+
 TEST(AdsFacadeFullScreen, PlaceholderFirstBackfillStopsLoadsButNotShows) {
   AdWorld w([](AdsManagerGeneral& f) {
     f.backFillPriorityInterstitial = {NetworkType::Admob, NetworkType::Applovin};

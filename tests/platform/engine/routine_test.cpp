@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/engine/runtime.h"
@@ -160,6 +161,29 @@ TEST(TimedCalls, DestroyAfterADelayCountsScaledTime) {
   rt.set_timeScale(1);
   rt.AdvanceSeconds(0.5);
   EXPECT_FALSE(weak);
+}
+
+TEST(PausedApplication, RunsOnlyPlatformCallsUntilTheResume) {
+  Runtime rt;
+  Log log;
+  auto* w = rt.CreateObject("W")->AddComponent<Waiter>(&log);
+  rt.Step();
+  w->StartCoroutine(w->Real(0.5f));
+  w->Invoke([&] { log.push_back("scaled timer"); }, 0.1f);
+  rt.NotifyApplicationPause(true);
+  rt.Post([&] { log.push_back("posted"); });
+  rt.Invoke(nullptr, TimeKind::Platform, 1.0, [&] { log.push_back("platform@" + w->Frame()); });
+  const double game_time = rt.time();
+  rt.AdvanceSeconds(2);
+  EXPECT_EQ(log, (Log{"late@1", "platform@61"})) << "no updates, queue, timers or routines";
+  EXPECT_EQ(rt.time(), game_time) << "game time stands still";
+
+  rt.NotifyApplicationPause(false);
+  rt.Step();
+  EXPECT_EQ(Log(log.begin() + 2, log.end()), (Log{"posted", "real@122", "late@122"}))
+      << "what fell due during the pause runs in the first frame after it";
+  rt.AdvanceSeconds(0.1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "scaled timer"), log.end()) << "game time runs again";
 }
 
 TEST(MainThreadQueue, PostedTasksRunAtTheStartOfTheNextFrame) {
