@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "support/test_runtime.h"
 
 namespace ringside::applovin {
 namespace {
@@ -64,12 +65,7 @@ TEST(MemoryInfoParse, Table) {
 
 class MemoryInfoFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "memory_info_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = tmp_.path(); }
 
   fs::path Write(const std::string& name, const std::string& content) {
     const fs::path p = dir_ / name;
@@ -77,6 +73,7 @@ class MemoryInfoFile : public ::testing::Test {
     return p;
   }
 
+  ringside::testing::TempDir tmp_;
   fs::path dir_;
 };
 

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/test_runtime.h"
 
 namespace ringside::engine {
 namespace {
@@ -79,15 +80,7 @@ void Sql(const fs::path& file, const char* sql) {
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { dir_ = tmp_.path(); }
 
   fs::path Path() const { return dir_ / "data" / kPreferenceFileName; }
   std::unique_ptr<PreferenceStore> Open() { return PreferenceStore::Open(Path(), log_); }
@@ -96,6 +89,7 @@ class PreferenceStoreTest : public ::testing::Test {
     return Open();
   }
 
+  ringside::testing::TempDir tmp_;
   fs::path dir_;
   Log log_;
 };

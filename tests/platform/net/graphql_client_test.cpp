@@ -19,6 +19,7 @@
 
 #include "platform/net/graphql_string_literal.h"
 #include "support/graphql_peer.h"
+#include "support/test_runtime.h"
 
 extern char** environ;
 
@@ -413,21 +414,7 @@ bool MakeCertificate(const std::filesystem::path& dir, const std::string& san) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "ringside-tls-XXXXXX").string();
-    if (::mkdtemp(t.data())) path_ = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = ringside::testing::TempDir;
 
 TEST(GraphQLClientTls, PeersAreVerifiedAndTheCaFileIsASetting) {
   if (!GraphQLPeer::NodePath()) GTEST_SKIP() << GraphQLPeer::kNoNode;

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include "support/test_runtime.h"
 
 namespace ringside::secure {
 namespace {
@@ -47,14 +48,8 @@ std::set<std::string> Names(const fs::path& dir) {
 class CredentialStoreTest : public ::testing::Test {
  public:  // the damage table reaches in through a reference
   void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "ringside-credentials-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(t.data()), nullptr);
-    root_ = t;
+    root_ = tmp_.path();
     data_ = root_ / "data";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // No log line, error or not, may carry the secret or a piece of it.
@@ -67,6 +62,7 @@ class CredentialStoreTest : public ::testing::Test {
   fs::path Sealed(const std::string& name = kName) const { return data_ / "credentials" / (name + ".sealed"); }
   fs::path KeyFile() const { return data_ / "credentials" / "store.key"; }
 
+  ringside::testing::TempDir tmp_;
   fs::path root_, data_;
   engine::Log log_;
 };
