@@ -12,10 +12,13 @@
 // closes, then SIGTERM, then SIGKILL after a grace period, and the child is always reaped. If the
 // test process dies, the closed stdin ends the peer too.
 #include <curl/curl.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +38,22 @@
 extern char** environ;
 
 namespace ringside::test_support {
+
+// A loopback port that was free a moment ago: nothing listens there. 0 if none could be found.
+inline int UnusedLoopbackPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(s);
+  return port;
+}
 
 class GraphQLPeer {
  public:

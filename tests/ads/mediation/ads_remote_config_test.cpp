@@ -354,17 +354,9 @@ TEST_F(AdsRemoteConfigTest, HostileCredentialsAndPackageArriveExactlyAsGiven) {
 
 // Every way a fetch can fail ends in one error line and leaves the lists as they were.
 TEST_F(AdsRemoteConfigTest, FailuresAreLoggedOnceAndChangeNothing) {
-  // A port that was free a moment ago: nothing listens there.
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(s, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(s);
-  const std::string down = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/graphql";
+  const int port = ringside::test_support::UnusedLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string down = "http://127.0.0.1:" + std::to_string(port) + "/graphql";
 
   struct Case {
     const char* name;

@@ -370,19 +370,11 @@ TEST(GraphQLClientRefusal, UnsafeRequestsFailWithAClearText) {
 }
 
 TEST(GraphQLClientRefusal, ServerDownIsAFailure) {
-  // A port that was free a moment ago: nothing listens there.
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(s, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(s);
+  const int port = ringside::test_support::UnusedLoopbackPort();
+  ASSERT_NE(port, 0);
 
   Harness h;
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/graphql";
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/graphql";
   const GraphQLAnswer a = h.Call({.url = url, .document = AppsDocument("p"), .token = "SECRET", .secrets = {}});
   EXPECT_FALSE(a.ok);
   EXPECT_TRUE(Contains(a.error, "request failed: Couldn't connect to server")) << a.error;
