@@ -1,5 +1,7 @@
 #include "platform/maxsdk/simulated_sdk.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -200,7 +202,9 @@ void SimulatedSdk::StartBannerLoad(bool mrec, const std::string& adUnitId) {
 }
 
 void SimulatedSdk::SetBannerWidth(const std::string& adUnitId, float width) {
-  Call("SetBannerWidth", "Banner", adUnitId, std::to_string(width));
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(width));  // "320", not "320.000000"
+  Call("SetBannerWidth", "Banner", adUnitId, text);
   BannerView& v = banners_[adUnitId];
   v.adUnitId = adUnitId;
   v.width = width;
