@@ -477,6 +477,39 @@ void Self::TestMRecBG(int value) {
 
 // ---------------------------------------------------------------- plates
 
+// One plate: the child of "BannerBGParent" it is, the layouts it takes, and the adapter's fields
+// that cache it and keep the layout applied last.
+struct Self::PlateSlot {
+  std::string_view name;
+  const std::array<PlateLayout, 6>& layouts;
+  engine::Weak<engine::RectTransform>& plateRef;
+  engine::Weak<engine::RectTransform>& labelRef;
+  Vector3& platePosition;
+  Vector2& plateMin;
+  Vector2& plateMax;
+  Vector3& labelPosition;
+  Vector2& labelMin;
+  Vector2& labelMax;
+};
+
+Self::PlateSlot Self::BannerPlate() {
+  return {"BannerBG",
+          kBannerPlates,
+          BannerBGRef,
+          BannerBGTxtRef,
+          bannerBGAnchorPosition, bannerBGMinAnchor, bannerBGMaxAnchor,
+          bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor};
+}
+
+Self::PlateSlot Self::MRecPlate() {
+  return {"MRecBG",
+          kMRecPlates,
+          MRecBGRef,
+          MRecBGTxtRef,
+          MRecBGAnchorPosition, MRecBGMinAnchor, MRecBGMaxAnchor,
+          MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor};
+}
+
 void Self::SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, Vector2 minAnchor,
                                     Vector2 maxAnchor) {
   obj.anchoredPosition = {pos.x, pos.y};
@@ -484,53 +517,34 @@ void Self::SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, Vec
   obj.anchorMax = maxAnchor;
 }
 
-void Self::ShowBannerBG(BannerPosition pos) {
+void Self::ShowPlate(const PlateSlot& slot, BannerPosition pos) {
   if (!isBannerBG) return;
-  engine::RectTransform* plate = GetBannerBG();
-  engine::RectTransform* label = GetBannerBGTxt();
+  engine::RectTransform* plate = PlateRect(slot);
+  engine::RectTransform* label = PlateLabelRect(slot);
   if (!plate || !label) return;
-  if (const PlateLayout* l = LayoutFor(kBannerPlates, pos)) {
-    bannerBGAnchorPosition = l->plate;
-    bannerBGMinAnchor = bannerBGMaxAnchor = l->plateAnchor;
-    bannerBGTxtAnchorPosition = l->label;
-    bannerBGTxtMinAnchor = bannerBGTxtMaxAnchor = l->labelAnchor;
+  if (const PlateLayout* l = LayoutFor(slot.layouts, pos)) {
+    slot.platePosition = l->plate;
+    slot.plateMin = slot.plateMax = l->plateAnchor;
+    slot.labelPosition = l->label;
+    slot.labelMin = slot.labelMax = l->labelAnchor;
   }
   try {
-    SetRectTransformPosition(*plate, bannerBGAnchorPosition, bannerBGMinAnchor, bannerBGMaxAnchor);
-    SetRectTransformPosition(*label, bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor);
+    SetRectTransformPosition(*plate, slot.platePosition, slot.plateMin, slot.plateMax);
+    SetRectTransformPosition(*label, slot.labelPosition, slot.labelMin, slot.labelMax);
     plate->gameObject()->SetActive(true);
   } catch (const std::exception&) {
   }
 }
 
-void Self::HideBannerBG() {
+void Self::HidePlate(const PlateSlot& slot) {
   if (!isBannerBG) return;
-  if (engine::RectTransform* plate = BannerBGRef.Get()) plate->gameObject()->SetActive(false);
+  if (engine::RectTransform* plate = slot.plateRef.Get()) plate->gameObject()->SetActive(false);
 }
 
-void Self::ShowMRecBG(BannerPosition pos) {
-  if (!isBannerBG) return;
-  engine::RectTransform* plate = GetMRecBG();
-  engine::RectTransform* label = GetMRecBGTxt();
-  if (!plate || !label) return;
-  if (const PlateLayout* l = LayoutFor(kMRecPlates, pos)) {
-    MRecBGAnchorPosition = l->plate;
-    MRecBGMinAnchor = MRecBGMaxAnchor = l->plateAnchor;
-    MRecBGTxtAnchorPosition = l->label;
-    MRecBGTxtMinAnchor = MRecBGTxtMaxAnchor = l->labelAnchor;
-  }
-  try {
-    SetRectTransformPosition(*plate, MRecBGAnchorPosition, MRecBGMinAnchor, MRecBGMaxAnchor);
-    SetRectTransformPosition(*label, MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor);
-    plate->gameObject()->SetActive(true);
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::HideMRecBG() {
-  if (!isBannerBG) return;
-  if (engine::RectTransform* plate = MRecBGRef.Get()) plate->gameObject()->SetActive(false);
-}
+void Self::ShowBannerBG(BannerPosition pos) { ShowPlate(BannerPlate(), pos); }
+void Self::HideBannerBG() { HidePlate(BannerPlate()); }
+void Self::ShowMRecBG(BannerPosition pos) { ShowPlate(MRecPlate(), pos); }
+void Self::HideMRecBG() { HidePlate(MRecPlate()); }
 
 namespace {
 engine::RectTransform* FindRect(engine::GameObject* from, std::string_view child) {
@@ -539,31 +553,23 @@ engine::RectTransform* FindRect(engine::GameObject* from, std::string_view child
 }
 }  // namespace
 
-engine::RectTransform* Self::GetBannerBG() {
-  if (!BannerBGRef) BannerBGRef = FindRect(gameObject()->FindChild("BannerBGParent"), "BannerBG");
-  return BannerBGRef.Get();
+engine::RectTransform* Self::PlateRect(const PlateSlot& slot) {
+  if (!slot.plateRef) slot.plateRef = FindRect(gameObject()->FindChild("BannerBGParent"), slot.name);
+  return slot.plateRef.Get();
 }
 
-engine::RectTransform* Self::GetBannerBGTxt() {
-  if (!BannerBGTxtRef) {
-    engine::RectTransform* plate = GetBannerBG();
-    BannerBGTxtRef = FindRect(plate ? plate->gameObject() : nullptr, "AdTxt");
+engine::RectTransform* Self::PlateLabelRect(const PlateSlot& slot) {
+  if (!slot.labelRef) {
+    engine::RectTransform* plate = PlateRect(slot);
+    slot.labelRef = FindRect(plate ? plate->gameObject() : nullptr, "AdTxt");
   }
-  return BannerBGTxtRef.Get();
+  return slot.labelRef.Get();
 }
 
-engine::RectTransform* Self::GetMRecBG() {
-  if (!MRecBGRef) MRecBGRef = FindRect(gameObject()->FindChild("BannerBGParent"), "MRecBG");
-  return MRecBGRef.Get();
-}
-
-engine::RectTransform* Self::GetMRecBGTxt() {
-  if (!MRecBGTxtRef) {
-    engine::RectTransform* plate = GetMRecBG();
-    MRecBGTxtRef = FindRect(plate ? plate->gameObject() : nullptr, "AdTxt");
-  }
-  return MRecBGTxtRef.Get();
-}
+engine::RectTransform* Self::GetBannerBG() { return PlateRect(BannerPlate()); }
+engine::RectTransform* Self::GetBannerBGTxt() { return PlateLabelRect(BannerPlate()); }
+engine::RectTransform* Self::GetMRecBG() { return PlateRect(MRecPlate()); }
+engine::RectTransform* Self::GetMRecBGTxt() { return PlateLabelRect(MRecPlate()); }
 
 // ---------------------------------------------------------------- full-screen formats
 

@@ -226,6 +226,14 @@ class AdsManager_Applovin : public engine::Component {
   engine::RectTransform* GetBannerBGTxt();
   engine::RectTransform* GetMRecBG();
   engine::RectTransform* GetMRecBGTxt();
+  // The banner plate and the MRec plate work alike; a PlateSlot names one of them.
+  struct PlateSlot;
+  PlateSlot BannerPlate();
+  PlateSlot MRecPlate();
+  void ShowPlate(const PlateSlot& slot, BannerPosition pos);
+  void HidePlate(const PlateSlot& slot);
+  engine::RectTransform* PlateRect(const PlateSlot& slot);
+  engine::RectTransform* PlateLabelRect(const PlateSlot& slot);
 
   // Full-screen formats.
   void InitializeInterstitialAds(Action afterInitilize);
