@@ -10,12 +10,10 @@ namespace ringside::engine {
 class Animator : public Cloneable<Animator> {
  public:
   void SetTrigger(const std::string& name) { triggers_.push_back(name); }
-  void ResetTrigger(const std::string& name) { reset_.push_back(name); }
   const std::vector<std::string>& triggers() const { return triggers_; }
 
  private:
   std::vector<std::string> triggers_;
-  std::vector<std::string> reset_;
 };
 
 }  // namespace ringside::engine
