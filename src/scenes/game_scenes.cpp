@@ -7,11 +7,15 @@
 #include "ads/mediation/testing_ads_manager_general.h"
 #include "flow/loading_screen.h"
 #include "flow/splashto_level.h"
+#include "platform/android/android_phone.h"
 #include "platform/engine/canvas.h"
 #include "platform/engine/image.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
 #include "scenes/game_settings.h"
+#include "services/device_size.h"
+#include "services/service_manager.h"
+#include "services/user_reporting_configure_only.h"
 
 namespace ringside::scenes {
 
@@ -51,6 +55,9 @@ T* AddConfigured(GameObject* o, Configure&& configure) {
 }  // namespace
 
 void GameScenes::Register(Runtime& rt, const GameSettings& settings) {
+  if (settings.device.android) android::AndroidPhone::Install(rt, settings.device.phone);
+  android::XrDisplaySubsystems::Of(rt) = settings.device.xrDisplays;
+  android::UserReporting::SetDefaultSettings(rt, settings.device.feedback);
   rt.RegisterScene(kSplash, [](Runtime& r) { BuildSplash(r); });
   rt.RegisterScene(kLoading, [&settings](Runtime& r) { BuildLoading(r, settings); });
   rt.RegisterScene(kGame, [&settings](Runtime& r) { BuildGame(r, settings); });
@@ -101,6 +108,12 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   GameObject* tests = rt.CreateObject("AdTestPanel");
   tests->AddComponent<mediation::TestingAdsManagerGeneral>();
   tests->AddComponent<applovin::Testing_Applovin>();
+
+  GameObject* device = rt.CreateObject("DeviceServices");
+  AddConfigured<services::ServiceManager>(rt.CreateObject("ServiceManager", device),
+                                          [&](auto& s) { settings.ApplyTo(s); });
+  rt.CreateObject("Device_Size", device)->AddComponent<services::Device_Size>();
+  rt.CreateObject("UserReporting", device)->AddComponent<services::UserReportingConfigureOnly>();
 }
 
 }  // namespace ringside::scenes

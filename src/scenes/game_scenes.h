@@ -11,6 +11,12 @@
 //                          "BannerBGParent/MRecBG/AdTxt"
 //   "AdsManagerGeneral"    the facade, with its overlay "LoadingAdBG"
 //   "AdTestPanel"          the two test panels of the ad stack
+// and, rebuilt with each load, the device components under "DeviceServices": "ServiceManager",
+// "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`).
+//
+// Register also stages the device of the settings' `device` part on the runtime: the Android
+// phone when it is one (else the run is a desktop one), the XR displays and the feedback-report
+// service's default settings.
 #include "platform/engine/runtime.h"
 
 namespace ringside::scenes {

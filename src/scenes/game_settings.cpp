@@ -4,6 +4,7 @@
 
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ads_manager_general.h"
+#include "services/service_manager.h"
 
 namespace ringside::scenes {
 
@@ -54,8 +55,10 @@ GameSettings::GameSettings(SettingsFile file) : file_(std::move(file)) {
   SettingsFile check = file_;
   AdsManager_Applovin adapter;
   mediation::AdsManagerGeneral facade;
+  services::ServiceManager serviceManager;
   BindAdapter(check, adapter);
   BindFacade(check, facade);
+  BindServiceManager(check, serviceManager);
   BindRest(check);
   check.RejectUnknownKeys();
 }
@@ -80,6 +83,20 @@ void GameSettings::ApplyTo(mediation::AdsManagerGeneral& facade) const {
   BindFacade(f, facade);
   facade.URL = remote.url;
   facade.remoteConfig().settings() = remote;
+}
+
+void GameSettings::ApplyTo(services::ServiceManager& serviceManager) const {
+  SettingsFile f = file_;
+  BindServiceManager(f, serviceManager);
+}
+
+void GameSettings::BindServiceManager(SettingsFile& f, services::ServiceManager& s) {
+  f.Bind("serviceManager.packagename", s.packagename);
+  if (f.Has("serviceManager.t_miliseconds")) {
+    std::int32_t ms = 0;
+    f.Bind("serviceManager.t_miliseconds", ms, 0, INT32_MAX);
+    s.t_miliseconds = ms;
+  }
 }
 
 void GameSettings::BindAdapter(SettingsFile& f, AdsManager_Applovin& a) {
@@ -168,6 +185,23 @@ void GameSettings::BindRest(SettingsFile& f) {
     f.Bind(p + "username", slot.username);
     f.Bind(p + "password", slot.password);
   }
+
+  f.Bind("android.enabled", device.android);
+  f.Bind("android.pluginClass", device.phone.pluginClass);
+  android::DisplayMetricsConfig& d = device.phone.display;
+  f.Bind("android.heightPixels", d.heightPixels, 1, 1 << 16);
+  f.Bind("android.widthPixels", d.widthPixels, 1, 1 << 16);
+  f.Bind("android.xdpi", d.xdpi, 1, 1e4);
+  f.Bind("android.ydpi", d.ydpi, 1, 1e4);
+  f.Bind("android.density", d.density, 0.01, 100);
+  f.Bind("android.densityDpi", d.densityDpi, 1, 10000);
+  f.Bind("android.scaledDensity", d.scaledDensity, 0.01, 100);
+  for (const std::string& id : f.TablesUnder("xr.displays")) {
+    android::XrDisplaySubsystem display{id, false};
+    f.Bind("xr.displays." + id + ".running", display.running);
+    device.xrDisplays.push_back(display);
+  }
+  f.Bind("feedback.endpoint", device.feedback.endpoint);
 
   f.Bind("network.initDelaySeconds", network.initDelaySeconds, 0, kMaxSeconds);
   f.Bind("network.initCompletes", network.initCompletes);

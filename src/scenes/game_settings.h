@@ -4,13 +4,16 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]` and `[network]` are described in
-// config/ringside.toml. Without a file every value is the game's default.
+// `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file every value is the game's default.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "ads/mediation/ads_remote_config.h"
+#include "platform/android/android_phone.h"
+#include "platform/android/user_reporting.h"
+#include "platform/android/xr_display_subsystems.h"
 #include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/settings_file.h"
 
@@ -20,6 +23,9 @@ class AdsManager_Applovin;
 namespace ringside::mediation {
 class AdsManagerGeneral;
 }
+namespace ringside::services {
+class ServiceManager;
+}
 
 namespace ringside::scenes {
 
@@ -27,6 +33,14 @@ namespace ringside::scenes {
 struct SceneData {
   std::int32_t adsManagerLoadingTime = 3;     // `_ads_manager`: start delay of a first pass
   std::int32_t loadingScreenLoadingTime = 2;  // `LoadingScreen`: start delay once launched
+};
+
+// The device the run plays: a desktop one unless `android` is set.
+struct DeviceSettings {
+  bool android = false;
+  android::PhoneConfig phone;
+  std::vector<android::XrDisplaySubsystem> xrDisplays;
+  android::UserReportingSettings feedback;
 };
 
 struct Pages {
@@ -44,14 +58,17 @@ class GameSettings {
   Pages pages;
   mediation::RemoteConfigSettings remote;
   maxsdk::SimulatedSdkConfig network;
+  DeviceSettings device;
 
   void ApplyTo(applovin::AdsManager_Applovin& adapter) const;
   void ApplyTo(mediation::AdsManagerGeneral& facade) const;
+  void ApplyTo(services::ServiceManager& serviceManager) const;
 
  private:
   explicit GameSettings(SettingsFile file);
   static void BindAdapter(SettingsFile& f, applovin::AdsManager_Applovin& a);
   static void BindFacade(SettingsFile& f, mediation::AdsManagerGeneral& g);
+  static void BindServiceManager(SettingsFile& f, services::ServiceManager& s);
   static void BindUnit(SettingsFile& f, const std::string& prefix, maxsdk::UnitConfig& u);
   void BindRest(SettingsFile& f);
 

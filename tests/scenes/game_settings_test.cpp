@@ -53,6 +53,7 @@ TEST(GameSettings, ABrokenFileNamesTheFileTheLineAndTheKey) {
       {"[network.units.x]\nfillProbability = 1.5\n", "s.toml:2: network.units.x.fillProbability: expected a number from 0 to 1"},
       {"[network]\nviewer = \"sleeps\"\n", "s.toml:2: network.viewer: expected one of watches, closes"},
       {"[scenes]\nloadingScreenLoadingTime = -1\n", "s.toml:2: scenes.loadingScreenLoadingTime: expected an integer from 0 to 3600"},
+      {"[android]\nxdpi = 0\n", "s.toml:2: android.xdpi: expected a number from 1 to 10000"},
   };
   for (const Case& c : cases) {
     try {
