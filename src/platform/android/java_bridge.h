@@ -49,7 +49,9 @@ class JavaObject {
 
   const std::string& className() const;
   template <class T = JavaValue>
-  T Call(std::string_view method, const JavaArgs& args = {}) const;
+  T Call(std::string_view method, const JavaArgs& args) const;
+  template <class T = JavaValue>
+  T Call(std::string_view method) const;
   template <class T>
   T Get(std::string_view field) const;
   void Set(std::string_view field, JavaValue value) const;
@@ -150,6 +152,10 @@ T As(std::string_view member, JavaValue value) {
 template <class T>
 T JavaObject::Call(std::string_view method, const JavaArgs& args) const {
   return detail::As<T>(method, Invoke(method, args));
+}
+template <class T>
+T JavaObject::Call(std::string_view method) const {
+  return Call<T>(method, JavaArgs{});
 }
 template <class T>
 T JavaObject::Get(std::string_view field) const {
