@@ -5,7 +5,8 @@
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
 // `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
-// `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file every value is the game's default.
+// `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
+// every value is the game's default.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -174,16 +174,14 @@ T JavaClass::GetStatic(std::string_view field) const {
   return detail::As<T>(field, it->second);
 }
 
-// Runs `f`; a JavaException it throws becomes the error line "<where>: <Java exception>".
-// Returns whether `f` ran to the end. Other exceptions pass.
+// Runs `f`; a JavaException it throws ends it and becomes the error line
+// "<where>: <Java exception>". Other exceptions pass.
 template <class F>
-bool LogJavaErrors(engine::Log& log, std::string_view where, F&& f) {
+void LogJavaErrors(engine::Log& log, std::string_view where, F&& f) {
   try {
     f();
-    return true;
   } catch (const JavaException& e) {
     log.Error(std::string(where) + ": " + e.what());
-    return false;
   }
 }
 
