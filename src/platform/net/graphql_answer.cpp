@@ -145,11 +145,11 @@ GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
 
   const json envelope = ParseBounded(body);
   const bool is_object = envelope.is_object();
+  if (is_object) answer.messages = Bounded(Messages(envelope, secrets));
 
   if (http_status < 200 || http_status > 299) {
     std::string text = "HTTP " + std::to_string(http_status);
-    const std::string messages = is_object ? Messages(envelope, secrets) : std::string();
-    if (!messages.empty()) text += ": " + messages;
+    if (!answer.messages.empty()) text += ": " + answer.messages;
     else if (!body.empty()) text += ": " + excerpt();
     answer.error = Bounded(std::move(text));
     return answer;
@@ -165,14 +165,13 @@ GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
     return answer;
   }
 
-  const std::string messages = Messages(envelope, secrets);
   const auto data = envelope.find("data");
   if (data != envelope.end() && !data->is_null()) {
     answer.ok = true;
     answer.data = data->dump();
-    answer.error = Bounded(messages);
-  } else if (!messages.empty()) {
-    answer.error = Bounded("server reported errors: " + messages);
+    answer.error = answer.messages;
+  } else if (!answer.messages.empty()) {
+    answer.error = Bounded("server reported errors: " + answer.messages);
   } else if (data != envelope.end()) {
     answer.error = "answer has null data and no errors";
   } else {

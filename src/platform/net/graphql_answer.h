@@ -24,6 +24,7 @@ struct GraphQLAnswer {
   bool ok = false;
   std::string data;      // JSON text of the `data` member when ok
   std::string error;     // why it failed; when ok, errors reported beside partial data
+  std::string messages;  // the server's own error messages (`errors[].message`), whatever the outcome
   long http_status = 0;  // 0 when no HTTP answer arrived
 };
 
