@@ -138,10 +138,14 @@ std::string RedactSecrets(std::string_view text, std::span<const std::string> se
 }
 
 GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
-                                std::span<const std::string> secrets) {
+                                std::span<const std::string> secrets, BodyInErrors quote) {
   GraphQLAnswer answer;
   answer.http_status = http_status;
-  const auto excerpt = [&] { return Excerpt(RedactSecrets(body, secrets)); };
+  // ": <the start of the body>", or " (<n> bytes, not shown)".
+  const auto excerpt = [&] {
+    return quote == BodyInErrors::Excerpt ? ": " + Excerpt(RedactSecrets(body, secrets))
+                                          : " (" + std::to_string(body.size()) + " bytes, not shown)";
+  };
 
   const json envelope = ParseBounded(body);
   const bool is_object = envelope.is_object();
@@ -150,18 +154,18 @@ GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
   if (http_status < 200 || http_status > 299) {
     std::string text = "HTTP " + std::to_string(http_status);
     if (!answer.messages.empty()) text += ": " + answer.messages;
-    else if (!body.empty()) text += ": " + excerpt();
+    else if (!body.empty()) text += excerpt();
     answer.error = Bounded(std::move(text));
     return answer;
   }
   if (envelope.is_discarded()) {
     answer.error = Bounded(NestsTooDeep(body)
                                ? "answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels"
-                               : "answer is not JSON: " + excerpt());
+                               : "answer is not JSON" + excerpt());
     return answer;
   }
   if (!is_object) {
-    answer.error = Bounded("answer is not a GraphQL response (not a JSON object): " + excerpt());
+    answer.error = Bounded("answer is not a GraphQL response (not a JSON object)" + excerpt());
     return answer;
   }
 

@@ -176,7 +176,9 @@ GraphQLAnswer Complete(Transfer& t, CURLcode code, const HttpSettings& s) {
     a.error = std::string("request failed: ") + curl_easy_strerror(code);
     if (!detail.empty()) a.error += " (" + detail + ")";
   } else {
-    a = ReadGraphQLAnswer(status, t.answer, secrets);
+    // A request that carries a password never has its answer quoted: see BodyInErrors.
+    a = ReadGraphQLAnswer(status, t.answer, secrets,
+                          t.request.secrets.empty() ? BodyInErrors::Excerpt : BodyInErrors::SizeOnly);
   }
   a.error = RedactSecrets(a.error, secrets);
   return a;

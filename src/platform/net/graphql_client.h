@@ -51,7 +51,9 @@ struct GraphQLRequest {
   std::string url;
   std::string document;
   std::optional<std::string> token;  // sent as Authorization when present (must not be empty)
-  std::vector<std::string> secrets;  // further texts never to appear in an error (passwords)
+  // Further texts never to appear in an error (passwords). The answer to a request that has any
+  // is never quoted in an error text, only its size given (see BodyInErrors).
+  std::vector<std::string> secrets;
 };
 
 class GraphQLClient {
