@@ -222,6 +222,8 @@ TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
        bad.string() + ":2: applovin.NoBannerBelow: expected an integer"},
       {{"adlab", "--settings", (dir.path() / "none.toml").string(), "--script", script.string()},
        (dir.path() / "none.toml").string() + ": cannot be read"},
+      {{"run", "--settings", dir.path().string(), "--duration", "1", "--data-dir", data},
+       dir.path().string() + ": is a folder, not a settings file"},
       {{"adlab", "--script", (dir.path() / "none.adlab").string()}, "cannot read the script"},
       {{"--duration", "5", "adlab", "--script", script.string()}, "--duration belongs to `run`"},
       {{"adlab", "--bogus"}, "--bogus"},
