@@ -15,7 +15,8 @@
 // Safety: TLS peers and host names are always verified (ca_file only changes the trusted roots);
 // plain http is refused except to loopback, so the token cannot cross a network in clear; a URL
 // carrying a user name or password is refused; redirects are not followed; only http and https
-// are spoken; an answer over max_answer_bytes is abandoned. Tokens and schemes must be visible
+// are spoken; an answer over max_answer_bytes, or with headers over kMaxHeaderBytes, is
+// abandoned. Tokens and schemes must be visible
 // ASCII, so a header cannot be injected. The token and every text in `secrets` are kept out of
 // error texts; nothing is ever logged by the client itself.
 //
@@ -38,6 +39,8 @@
 #include "platform/net/graphql_answer.h"
 
 namespace ringside::net {
+
+inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // all header lines of an answer
 
 struct HttpSettings {
   long connect_timeout_ms = 10000;        // values <= 0 mean the default

@@ -184,6 +184,9 @@ TEST_F(GraphQLClientTest, AnswersAreClassifiedAsTheHandlersNeedThem) {
   const auto raw = [](const char* body, int status = 200) {
     return json{{"mode", "raw"}, {"raw", {{"status", status}, {"body", body}}}};
   };
+  const auto padded = [](int header_bytes) {
+    return json{{"mode", "raw"}, {"raw", {{"body", R"({"data": {"apps": []}})"}, {"headerBytes", header_bytes}}}};
+  };
   const Case cases[] = {
       {"rejected token", {{"mode", "reject-token"}}, query, false, nullptr, "Error decoding signature", 200},
       {"wrong password: partial data and the server's message", {{"password", "other"}}, login, true,
@@ -209,6 +212,11 @@ TEST_F(GraphQLClientTest, AnswersAreClassifiedAsTheHandlersNeedThem) {
        R"({"apps": []})", "", 200, 65536},
       {"one byte over the cap", {{"mode", "oversized"}, {"size", 65537}, {"chunked", true}}, query, false, nullptr,
        "answer is larger than 65536 bytes", 200, 65536},
+      {"headers within their limit", padded(60000), query, true, R"({"apps": []})", "", 200},
+      {"headers over their limit", padded(90000), query, false, nullptr, "answer headers are larger than 65536 bytes",
+       200},
+      {"one header line of 8 MiB", padded(8 << 20), query, false, nullptr,
+       "answer headers are larger than 65536 bytes", 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
