@@ -395,11 +395,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
     }
     std::error_code ec;
     const bool has_main = fs::exists(fs::symlink_status(file, ec));
+    const std::string found =
+        where + (has_main ? " is damaged (" + v.reason + ")" : " is missing but its journal is there");
     std::string error;
     const std::optional<std::vector<fs::path>> aside = MoveAside(file, error);
     if (!aside) {
-      log.Error(where + (has_main ? " is damaged (" + v.reason + ")" : " is missing but its journal is there") +
-                " and could not be moved aside (" + error +
+      log.Error(found + " and could not be moved aside (" + error +
                 "); it is left untouched, running in memory only, changes will not be saved");
       return store;
     }
@@ -410,8 +411,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
       kept += (kept.empty() ? "" : " and ") + p.string();
       if (has_main) break;
     }
-    log.Error(where + (has_main ? " is damaged (" + v.reason + ")" : " is missing but its journal is there") +
-              "; kept as " + kept + ", starting empty");
+    log.Error(found + "; kept as " + kept + ", starting empty");
   }
   return store;
 }

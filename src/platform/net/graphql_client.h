@@ -16,9 +16,9 @@
 // plain http is refused except to loopback, so the token cannot cross a network in clear; a URL
 // carrying a user name or password is refused; redirects are not followed; only http and https
 // are spoken; an answer over max_answer_bytes, or with headers over kMaxHeaderBytes, is
-// abandoned. Tokens and schemes must be visible
-// ASCII, so a header cannot be injected. The token and every text in `secrets` are kept out of
-// error texts; nothing is ever logged by the client itself.
+// abandoned. Tokens and schemes must be visible ASCII, so a header cannot be injected. The token
+// and every text in `secrets` are kept out of error texts; nothing is ever logged by the client
+// itself.
 //
 // Lifetime and ordering:
 //   - Send may be called from any thread; `done` never runs inside Send: it is always posted,
