@@ -1,9 +1,14 @@
 #include "scenes/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <sstream>
+#include <system_error>
 
 namespace ringside::scenes {
 
@@ -27,11 +32,35 @@ void Walk(const toml::table& t, const std::string& prefix,
 }  // namespace
 
 SettingsFile SettingsFile::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SettingsError(file.string() + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), file.string());
+  const auto fail = [&](const std::string& what) { return SettingsError(file.string() + ": " + what); };
+  const auto unreadable = [&](int err) {
+    return fail("cannot be read (" + std::error_code(err, std::system_category()).message() + ")");
+  };
+  // Non-blocking, so that opening a FIFO nobody writes to returns at once; it is refused below.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw unreadable(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw unreadable(errno);
+  if (S_ISDIR(st.st_mode)) throw fail("is a folder, not a settings file");
+  if (!S_ISREG(st.st_mode)) throw fail("is not a regular file");
+  const std::string too_large = "is larger than " + std::to_string(kMaxBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxBytes) throw fail(too_large);
+  // The file may grow while it is read: stop soon after the limit.
+  std::string text;
+  char buf[16384];
+  while (text.size() <= kMaxBytes) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw unreadable(errno);
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  if (text.size() > kMaxBytes) throw fail(too_large);
+  return Parse(text, file.string());
 }
 
 SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {

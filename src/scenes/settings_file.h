@@ -10,6 +10,7 @@
 // A key absent from the file leaves the field at its default. A wrong type, a value out of range
 // and a key nobody binds are errors naming the file, the line and the key:
 //   config/ringside.toml:12: applovin.NoBannerBelow: expected an integer from 0 to 1048576
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,10 @@ using NameTable = std::span<const std::pair<std::string_view, E>>;
 
 class SettingsFile {
  public:
+  static constexpr std::size_t kMaxBytes = 1 << 20;
+
+  // Reads a regular file of at most kMaxBytes; anything else (a folder, a FIFO, a device, a
+  // larger file) is a SettingsError naming the file, as is one that cannot be read.
   static SettingsFile Load(const std::filesystem::path& file);
   static SettingsFile Parse(std::string_view text, std::string name);
   SettingsFile() = default;  // no file: every field keeps its default

@@ -222,6 +222,8 @@ TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
        bad.string() + ":2: applovin.NoBannerBelow: expected an integer"},
       {{"adlab", "--settings", (dir.path() / "none.toml").string(), "--script", script.string()},
        (dir.path() / "none.toml").string() + ": cannot be read"},
+      {{"run", "--settings", dir.path().string(), "--duration", "1", "--data-dir", data},
+       dir.path().string() + ": is a folder, not a settings file"},
       {{"adlab", "--script", (dir.path() / "none.adlab").string()}, "cannot read the script"},
       {{"--duration", "5", "adlab", "--script", script.string()}, "--duration belongs to `run`"},
       {{"adlab", "--bogus"}, "--bogus"},
@@ -292,6 +294,40 @@ TEST(RingsideRun, BootsTheScenesWithOrWithoutTheSubcommand) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "scene 2 active")) << run.out;
     EXPECT_TRUE(Contains(run.out, "   7.000 s  stopped")) << run.out;
+  }
+}
+
+// What the store finds while the runtime is being built reaches the output of both programs.
+TEST(RingsideRun, ADamagedStoreIsReportedByTheGameAndTheLab) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "s.adlab";
+  Write(script, "wait 1\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool on_stdout;  // the lab's timeline; the game prints its log on stderr
+  } cases[] = {
+      {"run", {"run", "--duration", "1"}, false},
+      {"adlab", {"adlab", "--script", script.string()}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = dir.path() / c.name;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data-dir", data.string()});
+    ASSERT_EQ(Ringside(args).status, 0);
+    fs::resize_file(data / "prefs.sqlite3", 100);
+
+    const ProgramRun run = Ringside(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path store = data / "prefs.sqlite3";
+    const std::string line = "preference store " + store.string() + " is damaged (";
+    EXPECT_TRUE(Contains(c.on_stdout ? run.out : run.err, line)) << run.out << run.err;
+    EXPECT_TRUE(Contains(c.on_stdout ? run.out : run.err, "kept as " + store.string() + ".damaged-1, starting empty"));
+    if (c.on_stdout) {
+      EXPECT_TRUE(Contains(run.out, "   0.000    0.000  log error   " + line)) << run.out;
+    }
+    EXPECT_TRUE(fs::exists(store.string() + ".damaged-1"));
   }
 }
 

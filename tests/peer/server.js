@@ -25,7 +25,8 @@
 //                       "oversized" | "not-json" | "raw" | "status500"
 //   size, chunked       for "oversized": body length in bytes, and whether it is sent without a
 //                       Content-Length
-//   raw                 for "raw": {status, contentType, body}
+//   raw                 for "raw": {status, contentType, body, headerBytes}; headerBytes > 0 adds
+//                       an x-padding header of that many bytes
 const fs = require('fs');
 const http = require('http');
 const https = require('https');
@@ -52,7 +53,7 @@ function defaults() {
     mode: 'normal',
     size: 2 * 1024 * 1024,
     chunked: true,
-    raw: { status: 200, contentType: 'application/json', body: '' },
+    raw: { status: 200, contentType: 'application/json', body: '', headerBytes: 0 },
   };
 }
 
@@ -128,9 +129,12 @@ async function onGraphQL(req, res, body) {
     case 'not-json':
       res.writeHead(200, { 'content-type': 'text/html' });
       return res.end('<html><body>502 Bad Gateway</body></html>');
-    case 'raw':
-      res.writeHead(state.raw.status || 200, { 'content-type': state.raw.contentType || 'application/json' });
+    case 'raw': {
+      const headers = { 'content-type': state.raw.contentType || 'application/json' };
+      if (state.raw.headerBytes > 0) headers['x-padding'] = 'x'.repeat(state.raw.headerBytes);
+      res.writeHead(state.raw.status || 200, headers);
       return res.end(state.raw.body || '');
+    }
     case 'status500':
       res.writeHead(500, { 'content-type': 'text/plain' });
       return res.end('Internal Server Error');

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "scenes/settings_file.h"
+#include "support/test_runtime.h"
 
 namespace {
 
@@ -66,8 +71,34 @@ TEST(SettingsFile, ErrorsNameTheFileTheLineAndTheKey) {
   }
 }
 
-TEST(SettingsFile, MissingFileIsAClearError) {
-  EXPECT_THROW(SettingsFile::Load("/nonexistent/ringside.toml"), SettingsError);
+// Only a regular file of a sensible size is read: a folder, a FIFO nobody writes to or an endless
+// device must end in a clear error at once, not in defaults, a hang or a run out of memory.
+TEST(SettingsFile, AnythingButAReadableFileOfSensibleSizeIsAClearError) {
+  ringside::testing::TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "fifo.toml", big = dir.path() / "big.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(big) << std::string(SettingsFile::kMaxBytes - 9, '#') << "\nx = 1\n# more";
+  const struct {
+    std::filesystem::path file;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent/ringside.toml", "/nonexistent/ringside.toml: cannot be read (No such file or directory)"},
+      {dir.path(), dir.path().string() + ": is a folder, not a settings file"},
+      {fifo, fifo.string() + ": is not a regular file"},
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+      {big, big.string() + ": is larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      SettingsFile::Load(c.file);
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  std::filesystem::resize_file(big, SettingsFile::kMaxBytes);
+  EXPECT_NO_THROW(SettingsFile::Load(big)) << "the limit itself is fine";
 }
 
 }  // namespace

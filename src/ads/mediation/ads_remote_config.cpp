@@ -143,11 +143,16 @@ void AdsRemoteConfig::TokenRequest(const std::string& userName, const std::strin
   }
 }
 
-void AdsRemoteConfig::GetTokenResult(const std::string& result) {
+void AdsRemoteConfig::GetTokenResult(const std::string& result) { HandleTokenResult(result, {}); }
+
+void AdsRemoteConfig::HandleTokenResult(const std::string& result, std::string_view serverSaid) {
   try {
     TokenAuth answer = ParseTokenAuth(result);
     if (!answer.tokenAuth.token) {
-      Log("Token Null From Server.");
+      // A refused login is a token of null beside the server's reason ("Please enter valid
+      // credentials"), which is what the reader of the log needs.
+      Log(serverSaid.empty() ? std::string("Token Null From Server.")
+                             : "Token Null From Server. The server said: " + std::string(serverSaid));
       return;
     }
     SaveToken(*answer.tokenAuth.token);
@@ -249,8 +254,16 @@ void AdsRemoteConfig::Send(net::GraphQLRequest request, Step step) {
 void AdsRemoteConfig::OnAnswer(Step step, net::GraphQLAnswer answer) {
   if (!facade_) return;
   const bool token = step == Step::Token;
+  if (!token && TokenRefused(answer)) {
+    // Tokens expire after minutes; one the server no longer takes would fail every later fetch.
+    // Forgotten, the next fetch logs in again (this one is not retried).
+    ForgetToken();
+    answer.ok = false;
+    if (answer.http_status != 401) answer.error = "server reported errors: " + answer.messages;
+    answer.error += " (the saved token is dropped; the next fetch logs in again)";
+  }
   if (answer.ok) {
-    if (token) GetTokenResult(answer.data);
+    if (token) HandleTokenResult(answer.data, answer.messages);
     else GetQuerryResult(answer.data);
     return;
   }
@@ -283,6 +296,29 @@ std::optional<std::string> AdsRemoteConfig::SavedToken() {
   }
   if (token && token->empty()) token.reset();
   return token;
+}
+
+bool AdsRemoteConfig::TokenRefused(const net::GraphQLAnswer& answer) {
+  if (answer.http_status == 401) return true;
+  if (answer.messages.empty()) return false;  // no answer, or a failure that says nothing of the token
+  if (!answer.ok) return true;
+  // GraphQL servers refuse a token with 200, the reason in `errors` and `apps` null; errors
+  // beside an application are a partial result, and the token is fine.
+  try {
+    return ParseBaseData(answer.data).apps.empty();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+void AdsRemoteConfig::ForgetToken() {
+  try {
+    if (secure::CredentialStore* store = Store()) store->Remove(kTokenName);
+    else memory_token_.reset();
+  } catch (const std::exception& e) {
+    runtime_->log().Error(std::string("The saved ") + std::string(kTokenName) + " cannot be removed (" + e.what() +
+                          ").");
+  }
 }
 
 void AdsRemoteConfig::SaveToken(const std::string& token) {

@@ -25,7 +25,11 @@
 //   - a 2xx answer that cannot be used (GraphQL errors without data, such as a rejected token;
 //     not JSON; too large) or whose data does not fit: "GetTokenResult Exception :" /
 //     "GetQuerryResult Exception :" followed by the reason;
-//   - a login answer without a token: "Token Null From Server.".
+//   - a login answer without a token: "Token Null From Server.", followed by " The server said: "
+//     and its error messages when it gave any ("Please enter valid credentials").
+// A query the server refuses for its token (HTTP 401, or error messages and no application, as
+// a GraphQL server answers an expired token) also drops the saved token, so the next fetch logs
+// in again; a server that cannot be reached or fails without a message leaves it in place.
 // The exchange is the transport's (net::GraphQLClient): POST, JSON body, the token in
 // `Authorization: JWT <token>`; the handlers get the answer's `data` object.
 //
@@ -130,7 +134,12 @@ class AdsRemoteConfig {
   net::GraphQLClient& Client();
   void Send(net::GraphQLRequest request, Step step);
   void OnAnswer(Step step, net::GraphQLAnswer answer);
+  // GetTokenResult, with the server's own error messages to give a refused login its reason.
+  void HandleTokenResult(const std::string& result, std::string_view serverSaid);
+  // Whether a query's answer says the token was not accepted.
+  static bool TokenRefused(const net::GraphQLAnswer& answer);
   void SaveToken(const std::string& token);
+  void ForgetToken();
   secure::CredentialStore* Store();
 
   engine::Weak<AdsManagerGeneral> facade_;

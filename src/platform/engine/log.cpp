@@ -2,12 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace ringside::engine {
 
 void Log::Write(LogLevel level, std::string_view text) {
   if (capture_) entries_.push_back({level, std::string(text)});
-  if (sink_) sink_(level, text);
+  if (sink_) {
+    sink_(level, text);
+  } else if (!had_sink_) {
+    if (held_.size() < kHeldLines) held_.push_back({level, std::string(text)});
+    else ++dropped_;
+  }
+}
+
+void Log::SetSink(Sink sink) {
+  sink_ = std::move(sink);
+  if (!sink_ || had_sink_) return;
+  had_sink_ = true;
+  const std::vector<LogEntry> held = std::exchange(held_, {});
+  const std::size_t dropped = std::exchange(dropped_, 0);
+  for (const LogEntry& e : held) sink_(e.level, e.text);
+  if (dropped > 0)
+    sink_(LogLevel::Warning,
+          std::to_string(dropped) + " more lines written before the log had an output were dropped");
 }
 
 bool Log::Contains(std::string_view text) const { return Count(text) > 0; }

@@ -7,6 +7,12 @@
 //
 // Entries are kept in memory while capture is on (the default); the program turns capture off
 // so a long run does not grow without bound.
+//
+// Lines written before the first sink is set are held (the first kHeldLines of them) and handed
+// to that sink when it is set, in order: a runtime logs while it is being built (the preference
+// store reports a damaged file as it opens), before the program can install its sink. Later
+// lines written while no sink is set reach no sink.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +36,9 @@ class Log {
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
   void Write(LogLevel level, std::string_view text);
 
-  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  static constexpr std::size_t kHeldLines = 256;
+
+  void SetSink(Sink sink);
   void SetCapture(bool on) { capture_ = on; }
 
   const std::vector<LogEntry>& Entries() const { return entries_; }
@@ -45,6 +53,9 @@ class Log {
 
  private:
   Sink sink_;
+  bool had_sink_ = false;
+  std::vector<LogEntry> held_;
+  std::size_t dropped_ = 0;  // lines beyond kHeldLines before the first sink
   bool capture_ = true;
   std::vector<LogEntry> entries_;
 };

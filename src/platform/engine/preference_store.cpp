@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace ringside::engine {
 
@@ -131,35 +132,59 @@ fs::path WithSuffix(const fs::path& p, std::string_view suffix) {
 // SQLite's sidecar files: they belong to the main file and move with it.
 constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
 
-// Moves `file` and its sidecars to the first free "<file>.damaged-<n>". Returns the new path of
-// the main file, or nothing with `error` set; earlier aside files are never touched.
-std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
+// Moves `file` (when it is there at all) and its sidecars to the first free
+// "<file>.damaged-<n>". Returns the new paths, the main file's first when it was there, or
+// nothing with `error` set; earlier aside files are never touched.
+std::optional<std::vector<fs::path>> MoveAside(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  const bool has_main = fs::exists(fs::symlink_status(file, ec));
   for (int n = 1; n <= 10000; ++n) {
     const fs::path aside = WithSuffix(file, ".damaged-" + std::to_string(n));
-    std::error_code ec;
     bool taken = fs::exists(fs::symlink_status(aside, ec));
     for (const char* s : kSidecars) taken = taken || fs::exists(fs::symlink_status(WithSuffix(aside, s), ec));
     if (taken) continue;
-    const int err = RenameNoReplace(file, aside);
-    if (err == EEXIST) continue;  // another process got there first
-    if (err != 0) {
-      error = "cannot rename it to " + aside.string() + ": " + std::strerror(err);
-      return std::nullopt;
+    std::vector<fs::path> moved;
+    if (has_main) {
+      const int err = RenameNoReplace(file, aside);
+      if (err == EEXIST) continue;  // another process got there first
+      if (err != 0) {
+        error = "cannot rename it to " + aside.string() + ": " + std::strerror(err);
+        return std::nullopt;
+      }
+      moved.push_back(aside);
     }
+    bool raced = false;
     for (const char* s : kSidecars) {
       const fs::path side = WithSuffix(file, s);
       if (!fs::exists(fs::symlink_status(side, ec))) continue;
+      const fs::path to = WithSuffix(aside, s);
       // A fresh store next to a stray -wal would have SQLite read or delete it, so a sidecar that
       // cannot move stops the fresh start.
-      if (const int e = RenameNoReplace(side, WithSuffix(aside, s)); e != 0) {
-        error = "moved the file to " + aside.string() + " but cannot move " + side.string() + ": " +
-                std::strerror(e);
+      if (const int e = RenameNoReplace(side, to); e != 0) {
+        if (e == EEXIST && moved.empty()) {
+          raced = true;
+          break;
+        }
+        error = "cannot move " + side.string() + " to " + to.string() + ": " + std::strerror(e);
+        if (!moved.empty()) error = "moved " + moved.front().string() + " aside but " + error;
         return std::nullopt;
       }
+      moved.push_back(to);
     }
-    return aside;
+    if (!raced) return moved;
   }
   error = "no free name for it";
+  return std::nullopt;
+}
+
+// SQLite opens its sidecars by name and follows links; what sits there must be a file of its own.
+std::optional<fs::path> NonRegularSidecar(const fs::path& file) {
+  std::error_code ec;
+  for (const char* s : kSidecars) {
+    const fs::path side = WithSuffix(file, s);
+    const fs::file_status st = fs::symlink_status(side, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) return side;
+  }
   return std::nullopt;
 }
 
@@ -345,6 +370,10 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
     Verdict v;
     if (std::optional<std::string> foreign = ForeignBytes(file)) {
       v = {Verdict::kDamaged, *foreign};
+    } else if (std::optional<fs::path> odd = NonRegularSidecar(file)) {
+      // Left in place: a link may be another process's way to a store it is using.
+      memory_only(odd->string() + " is not a regular file");
+      return store;
     } else if (db = OpenFile(file, failure); !db) {
       memory_only(failure);
       return store;
@@ -364,15 +393,25 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
       memory_only(v.reason);
       return store;
     }
+    std::error_code ec;
+    const bool has_main = fs::exists(fs::symlink_status(file, ec));
+    const std::string found =
+        where + (has_main ? " is damaged (" + v.reason + ")" : " is missing but its journal is there");
     std::string error;
-    const std::optional<fs::path> aside = MoveAside(file, error);
+    const std::optional<std::vector<fs::path>> aside = MoveAside(file, error);
     if (!aside) {
-      log.Error(where + " is damaged (" + v.reason + ") and could not be moved aside (" + error +
+      log.Error(found + " and could not be moved aside (" + error +
                 "); it is left untouched, running in memory only, changes will not be saved");
       return store;
     }
-    log.Error(where + " is damaged (" + v.reason + "); kept as " + aside->string() +
-              ", starting empty");
+    // The main file's new name says where its sidecars went; without it (a player who deleted the
+    // store to start over after a killed run) the journal's names are all there is.
+    std::string kept;
+    for (const fs::path& p : *aside) {
+      kept += (kept.empty() ? "" : " and ") + p.string();
+      if (has_main) break;
+    }
+    log.Error(found + "; kept as " + kept + ", starting empty");
   }
   return store;
 }

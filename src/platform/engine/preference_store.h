@@ -19,7 +19,9 @@
 // - Keys and values are arbitrary bytes (quotes, NULs, non-UTF-8): they are bound as parameters.
 // - Open never fails: a damaged or foreign file is logged, moved aside to "<file>.damaged-<n>"
 //   (with its -wal/-shm; an earlier aside file is never overwritten) and replaced by an empty
-//   store; if no file can be created at all, the store logs that and keeps values in memory only.
+//   store; so is a journal (-wal) whose main file is gone. If no file can be created at all, or a
+//   -wal/-shm/-journal is there that is not a regular file (it is left alone), the store logs that
+//   and keeps values in memory only. Each of these is one error line, written while opening.
 // - Not thread-safe: use it from the main thread. Several processes may share one file without
 //   corrupting it, but each store only sees what was on disk when it was opened plus its own writes.
 // - The Log passed to Open must outlive the store.

@@ -138,41 +138,44 @@ std::string RedactSecrets(std::string_view text, std::span<const std::string> se
 }
 
 GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
-                                std::span<const std::string> secrets) {
+                                std::span<const std::string> secrets, BodyInErrors quote) {
   GraphQLAnswer answer;
   answer.http_status = http_status;
-  const auto excerpt = [&] { return Excerpt(RedactSecrets(body, secrets)); };
+  // ": <the start of the body>", or " (<n> bytes, not shown)".
+  const auto excerpt = [&] {
+    return quote == BodyInErrors::Excerpt ? ": " + Excerpt(RedactSecrets(body, secrets))
+                                          : " (" + std::to_string(body.size()) + " bytes, not shown)";
+  };
 
   const json envelope = ParseBounded(body);
   const bool is_object = envelope.is_object();
+  if (is_object) answer.messages = Bounded(Messages(envelope, secrets));
 
   if (http_status < 200 || http_status > 299) {
     std::string text = "HTTP " + std::to_string(http_status);
-    const std::string messages = is_object ? Messages(envelope, secrets) : std::string();
-    if (!messages.empty()) text += ": " + messages;
-    else if (!body.empty()) text += ": " + excerpt();
+    if (!answer.messages.empty()) text += ": " + answer.messages;
+    else if (!body.empty()) text += excerpt();
     answer.error = Bounded(std::move(text));
     return answer;
   }
   if (envelope.is_discarded()) {
     answer.error = Bounded(NestsTooDeep(body)
                                ? "answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels"
-                               : "answer is not JSON: " + excerpt());
+                               : "answer is not JSON" + excerpt());
     return answer;
   }
   if (!is_object) {
-    answer.error = Bounded("answer is not a GraphQL response (not a JSON object): " + excerpt());
+    answer.error = Bounded("answer is not a GraphQL response (not a JSON object)" + excerpt());
     return answer;
   }
 
-  const std::string messages = Messages(envelope, secrets);
   const auto data = envelope.find("data");
   if (data != envelope.end() && !data->is_null()) {
     answer.ok = true;
     answer.data = data->dump();
-    answer.error = Bounded(messages);
-  } else if (!messages.empty()) {
-    answer.error = Bounded("server reported errors: " + messages);
+    answer.error = answer.messages;
+  } else if (!answer.messages.empty()) {
+    answer.error = Bounded("server reported errors: " + answer.messages);
   } else if (data != envelope.end()) {
     answer.error = "answer has null data and no errors";
   } else {

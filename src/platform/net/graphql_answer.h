@@ -13,7 +13,9 @@
 // Error texts are for the log: control characters are escaped, the length is bounded, and every
 // text in `secrets` is replaced by "[redacted]" before anything is cut or escaped, so no piece of
 // a secret survives. A secret is recognised raw, JSON-escaped, GraphQL-escaped, and as it stands
-// in a request body that the server echoes back.
+// in a request body that the server echoes back. With BodyInErrors::SizeOnly an error text gives
+// only the size of a body that is not a GraphQL response, never its bytes: a page may echo a
+// secret in a form no redaction knows (HTML entities, \u escapes, ...).
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,13 +26,17 @@ struct GraphQLAnswer {
   bool ok = false;
   std::string data;      // JSON text of the `data` member when ok
   std::string error;     // why it failed; when ok, errors reported beside partial data
+  std::string messages;  // the server's own error messages (`errors[].message`), whatever the outcome
   long http_status = 0;  // 0 when no HTTP answer arrived
 };
 
 inline constexpr int kMaxAnswerDepth = 128;
 
+enum class BodyInErrors { Excerpt, SizeOnly };
+
 GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
-                                std::span<const std::string> secrets = {});
+                                std::span<const std::string> secrets = {},
+                                BodyInErrors quote = BodyInErrors::Excerpt);
 
 // Replaces every occurrence of each non-empty secret in `text` (in each of the forms above) by
 // "[redacted]".

@@ -62,6 +62,9 @@ struct Transfer {
   std::string body;
   std::string answer;
   bool too_large = false;
+  std::size_t header_bytes = 0;
+  bool in_headers = false;  // between a status line and the blank line that ends its headers
+  bool headers_too_large = false;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   Transfer(GraphQLRequest r, GraphQLClient::Done d) : request(std::move(r)), done(std::move(d)) {}
@@ -89,6 +92,30 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
   }
   t->answer.append(data, n);
   return n;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const std::string_view line(data, n);
+  if (line.substr(0, 5) == "HTTP/") t->in_headers = true;
+  else if (line == "\r\n" || line == "\n") t->in_headers = false;
+  t->header_bytes += n;
+  if (t->header_bytes > kMaxHeaderBytes) {
+    t->headers_too_large = true;
+    return 0;  // aborts the transfer
+  }
+  return n;
+}
+
+// libcurl refuses a single header line over its own limit before OnHeader sees it, and names
+// that "Out of memory" (before 8.6) or "too large".
+bool HeaderRefusedByCurl(const Transfer& t, CURLcode code) {
+  if (!t.in_headers) return false;
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (code == CURLE_TOO_LARGE) return true;
+#endif
+  return code == CURLE_OUT_OF_MEMORY;
 }
 
 // Checks the request and sets up its transfer; returns why it cannot be sent, or "".
@@ -147,6 +174,8 @@ std::string Prepare(Transfer& t, const HttpSettings& s) {
   opt(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers));
   opt(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData));
   opt(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
+  opt(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader));
+  opt(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
   opt(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf));
   opt(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, s.connect_timeout_ms));
   opt(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, s.total_timeout_ms));
@@ -166,7 +195,10 @@ GraphQLAnswer Complete(Transfer& t, CURLcode code, const HttpSettings& s) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   GraphQLAnswer a;
-  if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+  if (t.headers_too_large || HeaderRefusedByCurl(t, code)) {
+    a.http_status = status;
+    a.error = "answer headers are larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+  } else if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     a.http_status = status;
     a.error = "answer is larger than " + std::to_string(s.max_answer_bytes) + " bytes";
   } else if (code != CURLE_OK) {
@@ -176,7 +208,9 @@ GraphQLAnswer Complete(Transfer& t, CURLcode code, const HttpSettings& s) {
     a.error = std::string("request failed: ") + curl_easy_strerror(code);
     if (!detail.empty()) a.error += " (" + detail + ")";
   } else {
-    a = ReadGraphQLAnswer(status, t.answer, secrets);
+    // A request that carries a password never has its answer quoted: see BodyInErrors.
+    a = ReadGraphQLAnswer(status, t.answer, secrets,
+                          t.request.secrets.empty() ? BodyInErrors::Excerpt : BodyInErrors::SizeOnly);
   }
   a.error = RedactSecrets(a.error, secrets);
   return a;

@@ -15,9 +15,10 @@
 // Safety: TLS peers and host names are always verified (ca_file only changes the trusted roots);
 // plain http is refused except to loopback, so the token cannot cross a network in clear; a URL
 // carrying a user name or password is refused; redirects are not followed; only http and https
-// are spoken; an answer over max_answer_bytes is abandoned. Tokens and schemes must be visible
-// ASCII, so a header cannot be injected. The token and every text in `secrets` are kept out of
-// error texts; nothing is ever logged by the client itself.
+// are spoken; an answer over max_answer_bytes, or with headers over kMaxHeaderBytes, is
+// abandoned. Tokens and schemes must be visible ASCII, so a header cannot be injected. The token
+// and every text in `secrets` are kept out of error texts; nothing is ever logged by the client
+// itself.
 //
 // Lifetime and ordering:
 //   - Send may be called from any thread; `done` never runs inside Send: it is always posted,
@@ -39,6 +40,8 @@
 
 namespace ringside::net {
 
+inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // all header lines of an answer
+
 struct HttpSettings {
   long connect_timeout_ms = 10000;        // values <= 0 mean the default
   long total_timeout_ms = 30000;          // values <= 0 mean the default
@@ -51,7 +54,9 @@ struct GraphQLRequest {
   std::string url;
   std::string document;
   std::optional<std::string> token;  // sent as Authorization when present (must not be empty)
-  std::vector<std::string> secrets;  // further texts never to appear in an error (passwords)
+  // Further texts never to appear in an error (passwords). The answer to a request that has any
+  // is never quoted in an error text, only its size given (see BodyInErrors).
+  std::vector<std::string> secrets;
 };
 
 class GraphQLClient {

@@ -129,8 +129,15 @@ void CredentialStore::EnsureFolder() {
   if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
     throw std::runtime_error("cannot create the credential folder " + folder_.string() + ": " + Reason(errno));
   }
+  if (!CheckFolder()) {
+    throw std::runtime_error("cannot use the credential folder " + folder_.string() + ": " + Reason(ENOENT));
+  }
+}
+
+bool CredentialStore::CheckFolder() {
   struct stat st {};
   if (::lstat(folder_.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     throw std::runtime_error("cannot use the credential folder " + folder_.string() + ": " + Reason(errno));
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
@@ -143,6 +150,7 @@ void CredentialStore::EnsureFolder() {
     }
     log_.Warning("Credential folder " + folder_.string() + " was open to other users; restricted to its owner.");
   }
+  return true;
 }
 
 CredentialStore::KeyState CredentialStore::LoadKey() {
@@ -232,6 +240,13 @@ void CredentialStore::EnsureKey() {
 
 std::optional<std::string> CredentialStore::Get(std::string_view name) {
   CheckName(name);
+  // A run that only reads must not leave a loose folder as it found it either.
+  try {
+    if (!CheckFolder()) return std::nullopt;
+  } catch (const std::runtime_error& e) {
+    log_.Error("Credential " + Quoted(name) + " reads as absent: " + e.what() + ".");
+    return std::nullopt;
+  }
   const fs::path path = SealedPath(name);
   // No following links, and O_NONBLOCK so that a FIFO planted under the name cannot hang the game.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

@@ -12,7 +12,8 @@
 //                    the name bound in as associated data, so a file copied under another name
 //                    does not open. Every Set draws a fresh nonce and replaces the file
 //                    atomically (temporary file, fsync, rename, fsync of the folder).
-// Looser modes found on the folder or the key are tightened (with a warning in the log).
+// Every Get and Set checks the folder: one that is not a folder of this user (a link, say) is not
+// used, and looser modes found on it or on the key are tightened (with a warning in the log).
 //
 // Names are 1 to 64 characters of A-Z a-z 0-9 _ - (anything else throws std::invalid_argument),
 // so a name can never reach outside the folder. A value that cannot be opened (damaged,
@@ -56,6 +57,8 @@ class CredentialStore {
 
   KeyState LoadKey();
   void EnsureFolder();
+  // False when there is no folder; throws std::runtime_error when it cannot be used.
+  bool CheckFolder();
   void EnsureKey();
   std::filesystem::path SealedPath(std::string_view name) const;
 

@@ -313,7 +313,7 @@ TEST_F(AdsRemoteConfigTest, TheAccountSettingPicksTheCredentialsAndPasswordsCome
   // Outside the three accounts: empty credentials, which the server turns down.
   w.ForgetToken();
   w.facade->account = static_cast<AccountType>(7);
-  EXPECT_EQ(w.Fetch(), "Token Null From Server.");
+  EXPECT_EQ(w.Fetch(), "Token Null From Server. The server said: Please enter valid credentials");
   const json seen = peer_->Requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_TRUE(seen[2]["operations"][0]["args"] == json({{"username", ""}, {"password", ""}}));
@@ -368,9 +368,12 @@ TEST_F(AdsRemoteConfigTest, FailuresAreLoggedOnceAndChangeNothing) {
     std::size_t requests = 1;
   };
   const Case cases[] = {
-      {"rejected token", json::object(), "GetQuerryResult Exception :server reported errors: Error decoding signature",
+      {"rejected token", json::object(),
+       "GetQuerryResult Exception :server reported errors: Error decoding signature (the saved token is dropped; the "
+       "next fetch logs in again)",
        false, "stale-token"},
-      {"wrong password", {{"password", "another"}}, "Token Null From Server."},
+      {"wrong password", {{"password", "another"}},
+       "Token Null From Server. The server said: Please enter valid credentials"},
       {"login without a token", {{"mode", "null-token"}}, "Token Null From Server."},
       {"apps empty", {{"mode", "empty-apps"}}, "GetQuerryResult Exception :apps is empty", false, std::nullopt,
        nullptr, 2},
@@ -383,9 +386,8 @@ TEST_F(AdsRemoteConfigTest, FailuresAreLoggedOnceAndChangeNothing) {
       {"oversized answer", {{"mode", "oversized"}}, "GetTokenResult Exception :answer is larger than 1048576 bytes"},
       {"oversized query answer", {{"mode", "oversized"}}, "GetQuerryResult Exception :answer is larger than 1024 bytes",
        false, kToken, [](World& w) { w.remote->settings().http.max_answer_bytes = 1024; }},
-      {"answer not JSON", {{"mode", "not-json"}},
-       "GetTokenResult Exception :answer is not JSON: <html><body>502 Bad Gateway</body></html>"},
-      {"server error", {{"mode", "status500"}}, "TokenRequest Exception :HTTP 500: Internal Server Error"},
+      {"answer not JSON", {{"mode", "not-json"}}, "GetTokenResult Exception :answer is not JSON (41 bytes, not shown)"},
+      {"server error", {{"mode", "status500"}}, "TokenRequest Exception :HTTP 500 (21 bytes, not shown)"},
       {"password not UTF-8", json::object(), "TokenRequest Exception :", true, std::nullopt,
        [](World& w) { w.remote->settings().accounts[0].password = "\xff\xfe"; }, 0},
       {"endpoint not https", json::object(),
@@ -414,6 +416,53 @@ TEST_F(AdsRemoteConfigTest, FailuresAreLoggedOnceAndChangeNothing) {
     EXPECT_EQ(w.Lists(), lists);
     EXPECT_EQ(w.adapter->MaxSdkKey, key);
     ExpectNoSecretIn(w.rt.log(), {kPassword, kToken, "stale-token"});
+  }
+}
+
+// Tokens expire; a refused one is dropped so that the next fetch logs in again, and a failure
+// that says nothing about the token keeps it.
+TEST_F(AdsRemoteConfigTest, ARefusedTokenIsDroppedAndTheNextFetchLogsInAgain) {
+  const auto raw = [](int status, const char* body) {
+    return json{{"mode", "raw"}, {"raw", {{"status", status}, {"body", body}}}};
+  };
+  constexpr const char* kDropped = " (the saved token is dropped; the next fetch logs in again)";
+  const struct {
+    const char* name;
+    json control;
+    std::string outcome;
+    bool dropped;
+  } cases[] = {
+      {"signature not decodable, no data", json::object(),
+       std::string("GetQuerryResult Exception :server reported errors: Error decoding signature") + kDropped, true},
+      {"expired, apps null",
+       raw(200, R"({"errors": [{"message": "Signature has expired"}], "data": {"apps": null}})"),
+       std::string("GetQuerryResult Exception :server reported errors: Signature has expired") + kDropped, true},
+      {"HTTP 401", raw(401, R"({"detail": "unauthorised"})"),
+       std::string("QuerryRequest Exception :HTTP 401: {\"detail\": \"unauthorised\"}") + kDropped, true},
+      {"server error without a message", {{"mode", "status500"}},
+       "QuerryRequest Exception :HTTP 500: Internal Server Error", false},
+      {"no application, no errors", {{"mode", "empty-apps"}}, "GetQuerryResult Exception :apps is empty", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Configure(w);
+    peer_->Control({{"reset", true}});
+    peer_->Control({{"apps", {{kPackage, json::array({kApp})}}}});
+    peer_->Control(c.control);
+    w.SaveToken(c.dropped ? "expired-token" : kToken);
+
+    EXPECT_EQ(w.Fetch(), c.outcome);
+    EXPECT_EQ(peer_->Requests().size(), 1u) << "no retry within the fetch";
+    EXPECT_EQ(w.remote->SavedToken().has_value(), !c.dropped);
+
+    peer_->Control({{"reset", true}});
+    peer_->Control({{"apps", {{kPackage, json::array({kApp})}}}});
+    EXPECT_EQ(w.Fetch(), kAppLog);
+    const json seen = peer_->Requests();
+    ASSERT_EQ(seen.size(), c.dropped ? 2u : 1u);
+    EXPECT_EQ(seen[0]["operations"][0]["field"], c.dropped ? "tokenAuth" : "apps");
+    ExpectNoSecretIn(w.rt.log(), {kPassword, kToken, "expired-token"});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +287,70 @@ TEST_F(PreferenceStoreTest, EarlierAsideFilesAreNeverOverwritten) {
   EXPECT_EQ(ReadFile(second.string() + "-wal"), "junk wal");
   prefs->SetInt("cash", 1);
   EXPECT_EQ(prefs->GetInt("cash"), 1);
+}
+
+// A player who deletes the store to start over after a run was killed leaves its journal behind.
+TEST_F(PreferenceStoreTest, ALeftoverJournalWithoutItsStoreOpensAsANewStore) {
+  const fs::path wal = Path().string() + "-wal", shm = Path().string() + "-shm";
+  ASSERT_EQ(InChild([this]() -> int {
+              Log log;
+              auto prefs = PreferenceStore::Open(Path(), log);
+              prefs->SetInt("cash", 70);
+              ::_exit(0);  // as if killed: the store never closes, its journal stays
+            }),
+            0);
+  ASSERT_TRUE(fs::file_size(wal) > 0 && fs::exists(shm));
+  fs::remove(Path());
+  const std::string old_wal = ReadFile(wal);
+
+  auto prefs = Reopen();
+  const auto errors = Errors(log_);
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string aside = Path().string() + ".damaged-1";
+  EXPECT_EQ(errors[0], "preference store " + Path().string() + " is missing but its journal is there; kept as " +
+                           aside + "-wal and " + aside + "-shm, starting empty");
+  EXPECT_TRUE(ReadFile(aside + "-wal") == old_wal);
+  EXPECT_TRUE(fs::exists(aside + "-shm"));
+  EXPECT_FALSE(prefs->HasKey("cash"));
+  prefs->SetInt("levels", 2);
+  prefs.reset();
+  prefs = Reopen();
+  EXPECT_TRUE(log_.Entries().empty());
+  EXPECT_EQ(prefs->GetInt("levels"), 2) << "saving works again";
+}
+
+// SQLite needs its shared-memory file; anything else in its place is found when the store opens,
+// not by every write that follows.
+TEST_F(PreferenceStoreTest, AShmThatIsNotARegularFileIsReportedAtOpen) {
+  const fs::path shm = Path().string() + "-shm";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(shm); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(shm.c_str(), 0600), 0); }},
+      {"a link to a file", [&] {
+         WriteFile(dir_ / "elsewhere", "");
+         fs::create_symlink(dir_ / "elsewhere", shm);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path().parent_path());
+    Open()->SetInt("cash", 5);
+    c.make();
+
+    auto prefs = Reopen();
+    const auto errors = Errors(log_);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "preference store " + Path().string() + " cannot be used (" + shm.string() +
+                             " is not a regular file); running in memory only, changes will not be saved");
+    EXPECT_EQ(prefs->GetInt("cash"), 0);
+    prefs->SetInt("cash", 6);
+    EXPECT_EQ(prefs->GetInt("cash"), 6);
+    EXPECT_EQ(Errors(log_).size(), 1u) << "no further line for each write";
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(shm))) << "left as it was";
+  }
 }
 
 TEST_F(PreferenceStoreTest, UnusableFolderFallsBackToMemory) {

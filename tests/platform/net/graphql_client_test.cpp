@@ -184,6 +184,9 @@ TEST_F(GraphQLClientTest, AnswersAreClassifiedAsTheHandlersNeedThem) {
   const auto raw = [](const char* body, int status = 200) {
     return json{{"mode", "raw"}, {"raw", {{"status", status}, {"body", body}}}};
   };
+  const auto padded = [](int header_bytes) {
+    return json{{"mode", "raw"}, {"raw", {{"body", R"({"data": {"apps": []}})"}, {"headerBytes", header_bytes}}}};
+  };
   const Case cases[] = {
       {"rejected token", {{"mode", "reject-token"}}, query, false, nullptr, "Error decoding signature", 200},
       {"wrong password: partial data and the server's message", {{"password", "other"}}, login, true,
@@ -209,6 +212,11 @@ TEST_F(GraphQLClientTest, AnswersAreClassifiedAsTheHandlersNeedThem) {
        R"({"apps": []})", "", 200, 65536},
       {"one byte over the cap", {{"mode", "oversized"}, {"size", 65537}, {"chunked", true}}, query, false, nullptr,
        "answer is larger than 65536 bytes", 200, 65536},
+      {"headers within their limit", padded(60000), query, true, R"({"apps": []})", "", 200},
+      {"headers over their limit", padded(90000), query, false, nullptr, "answer headers are larger than 65536 bytes",
+       200},
+      {"one header line of 8 MiB", padded(8 << 20), query, false, nullptr,
+       "answer headers are larger than 65536 bytes", 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,21 +323,34 @@ TEST_F(GraphQLClientTest, SecretsNeverReachAnErrorText) {
   const auto raw = [](int status, const std::string& body) {
     return json{{"mode", "raw"}, {"raw", {{"status", status}, {"body", body}}}};
   };
-  const std::pair<const char*, json> answers[] = {
-      {"messages quoting both", raw(200, message.dump())},
-      {"HTTP 401 quoting both", raw(401, message.dump())},
-      {"HTTP 500 page quoting the token", raw(500, "bad token " + token)},
-      {"page echoing the request body", raw(200, "<pre>" + echoed_body + "</pre>")},
+  const struct {
+    const char* name;
+    json control;
+    const char* shown;  // what the error text says in place of the secrets
+  } answers[] = {
+      {"messages quoting both", raw(200, message.dump()), "[redacted]"},
+      {"HTTP 401 quoting both", raw(401, message.dump()), "[redacted]"},
+      // A page is not quoted at all for a request that carries a password, in whatever form it
+      // echoes it.
+      {"HTTP 500 page quoting the token", raw(500, "bad token " + token), "bytes, not shown"},
+      {"page echoing the request body", raw(200, "<pre>" + echoed_body + "</pre>"), "bytes, not shown"},
+      {"page echoing the password HTML-escaped", raw(401, "<p>p&quot;w\\SECRET-2</p>"), "bytes, not shown"},
+      {"page echoing the password \\u-escaped", raw(200, "no: p\\u0022w\\u005cSECRET-2\\u000a"), "bytes, not shown"},
   };
-  for (const auto& [name, control] : answers) {
-    SCOPED_TRACE(name);
-    peer_->Control(control);
+  for (const auto& c : answers) {
+    SCOPED_TRACE(c.name);
+    peer_->Control(c.control);
     Harness h;
     const GraphQLAnswer a = h.Call({.url = peer_->Url(), .document = login, .token = token, .secrets = {password}});
     EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(Contains(a.error, "[redacted]"));
+    EXPECT_TRUE(Contains(a.error, c.shown)) << a.error;
     EXPECT_FALSE(Contains(a.error, "SECRET")) << "an error text leaks (part of) a secret";
   }
+  // Without a password in the request, a page is quoted (the token still redacted).
+  peer_->Control(raw(500, "bad token " + token));
+  Harness h;
+  const GraphQLAnswer a = h.Call({.url = peer_->Url(), .document = login, .token = token, .secrets = {}});
+  EXPECT_EQ(a.error, "HTTP 500: bad token [redacted]");
 }
 
 // Requests refused before anything is sent: no peer needed, and no traffic leaves the machine.

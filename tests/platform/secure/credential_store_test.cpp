@@ -124,6 +124,23 @@ TEST_F(CredentialStoreTest, FilesAreForTheOwnerOnlyAndLeftTidy) {
   EXPECT_EQ(log_.Entries().size(), 2u);
   for (const auto& e : log_.Entries()) EXPECT_EQ(e.level, engine::LogLevel::Warning) << e.text;
   ExpectLogClean();
+
+  // A run that only reads gets the same care...
+  log_.Clear();
+  fs::permissions(data_ / "credentials", fs::perms(0777));
+  EXPECT_EQ(CredentialStore(data_, log_).Get(kName), kSecret);
+  EXPECT_EQ(Mode(data_ / "credentials"), 0700u);
+  ASSERT_EQ(log_.Entries().size(), 1u);
+  EXPECT_EQ(log_.Entries()[0].level, engine::LogLevel::Warning);
+  // ...and does not read through a folder that is a link to somewhere else.
+  log_.Clear();
+  fs::rename(data_ / "credentials", root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", data_ / "credentials");
+  EXPECT_EQ(CredentialStore(data_, log_).Get(kName), std::nullopt);
+  ASSERT_EQ(log_.Entries().size(), 1u);
+  EXPECT_EQ(log_.Entries()[0].text, "Credential \"GraphQLToken\" reads as absent: the credential folder " +
+                                        (data_ / "credentials").string() +
+                                        " is not a folder of this user; it is left as it is.");
 }
 
 TEST_F(CredentialStoreTest, EveryWriteSealsWithAFreshNonce) {
