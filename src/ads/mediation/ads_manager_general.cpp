@@ -591,7 +591,9 @@ void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
   Runtime& rt = runtime();
   engine::Application& app = rt.app();
   if (pauseStatus) {
-    lastTimeScale = rt.timeScale();
+    // A pause inside the resume window would otherwise save the 0 written by the first pause,
+    // and the pending restore would then leave the game frozen for good.
+    if (!rt.IsRunning(resumeStep_)) lastTimeScale = rt.timeScale();
     rt.set_timeScale(0);
     lastAudioListenerState = app.audio_paused();
     app.set_audio_paused(true);
@@ -601,12 +603,12 @@ void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
   if (overlay && overlay->activeSelf()) {
     HideLoadingAdBG();
     // The banner and the game come back a moment after the ad's own close animation.
-    ActionsPerformWithDelay(
+    resumeStep_ = StartCoroutine(PerformWithDelay(
         [this] {
           AfterLoadingBGBannerToShow();
           runtime().set_timeScale(lastTimeScale);
         },
-        kResumeStepSeconds);
+        kResumeStepSeconds));
   } else {
     rt.set_timeScale(lastTimeScale);
   }

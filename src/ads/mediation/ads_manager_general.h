@@ -28,6 +28,8 @@
 //  - every delay (delayed shows, reloads, overlay hide, the resume step) is a routine of this
 //    component in real time, so it runs while the time scale is 0 and stops when the facade is
 //    disabled or destroyed; an exception thrown by a delayed action is dropped;
+//  - a pause that comes while the resume step is still pending keeps the time scale saved by
+//    the pause before it (the game itself stood at 0 then), so the restore brings the game back;
 //  - everything runs on the engine's main thread; nothing here reports an error to its caller.
 #include <cstdint>
 #include <functional>
@@ -101,7 +103,7 @@ class AdsManagerGeneral : public engine::Component {
   bool isAutomaticOptionInBannerBackfill = false;
   bool isAutomaticOptionInInterstitialBackfill = false;
   bool isAutomaticOptionInRewardedBackfill = false;
-  float lastTimeScale = 1;
+  float lastTimeScale = 1;  // saved by a pause (kept while the resume step is pending)
   bool lastAudioListenerState = false;
   // Set while an overlay hides a banner; brings it back with `Automatic`.
   std::function<void(BannerType, BannerPosition, NetworkType)> afterLoadingBannerShowAction;
@@ -202,6 +204,8 @@ class AdsManagerGeneral : public engine::Component {
   bool ShowWhenReady(const Format& format, float afterAdTimeScale);
 
   engine::Weak<engine::GameObject> LoadingAdsBGRef;
+  // The delayed restore after a resume; while it runs, a new pause keeps `lastTimeScale`.
+  engine::RoutineHandle resumeStep_;
 };
 
 }  // namespace ringside::mediation
