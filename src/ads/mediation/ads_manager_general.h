@@ -20,6 +20,13 @@
 // (and bringing the hidden banner back) on the resume. If no pause comes, the overlay goes away
 // by itself 2 s after it went up and the banner comes back.
 //
+// Who brings a banner back after a full-screen ad: this facade, for the banner it recorded
+// (`lastBannerType`, `lastBannerPosition`): its overlay hides it through the adapter's
+// HideBanners, which clears the adapter's showing flags, and AfterLoadingBGBannerToShow shows it
+// again with `Automatic` 0.1 s after the resume (or when the overlay hides itself). The
+// adapter's own focus handler then has nothing to bring back; it only re-shows a banner that
+// was shown on the adapter directly while this facade recorded none.
+//
 // Lifetime and ordering:
 //  - the first facade created registers itself and is kept alive across scene loads; a later
 //    one is neither registered nor destroyed (it runs on its own settings, but `Instance()`
