@@ -106,40 +106,23 @@ struct BannerKind {
   engine::Event<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
 };
 
-const BannerKind kSmallBanner{
-    .creating = "Creating Banner :",
-    .showing = "Show Banner :",
-    .hiding = "Hide Banner",
-    .loaded = "Banner Loaded.",
-    .loadFailed = "Banner Failed to Load. error: ",
-    .fallback = P::TopCenter,
-    .create =
-        [](MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) {
-          sdk.SetBannerWidth(adUnitId, 320);
-          sdk.CreateBanner(adUnitId, at);
-          sdk.SetBannerBackgroundColor(adUnitId, engine::Color{1, 1, 1, 0});
-        },
-    .move = &MaxSdk::UpdateBannerPosition,
-    .show = &MaxSdk::ShowBanner,
-    .hide = &MaxSdk::HideBanner,
-    .loadedEvent = &MaxSdk::OnBannerAdLoadedEvent,
-    .loadFailedEvent = &MaxSdk::OnBannerAdLoadFailedEvent,
-};
+// The banner gets a width of 320 and a transparent white background; the MRec neither.
+void CreateBanner(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) {
+  sdk.SetBannerWidth(adUnitId, 320);
+  sdk.CreateBanner(adUnitId, at);
+  sdk.SetBannerBackgroundColor(adUnitId, engine::Color{1, 1, 1, 0});
+}
+void CreateMRec(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) { sdk.CreateMRec(adUnitId, at); }
 
-const BannerKind kMRec{
-    .creating = "Creating MRec :",
-    .showing = "Show MRec :",
-    .hiding = "Hide MRec",
-    .loaded = "MRec Loaded",
-    .loadFailed = "MRec Failed to Load, error: ",
-    .fallback = P::TopLeft,
-    .create = [](MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) { sdk.CreateMRec(adUnitId, at); },
-    .move = &MaxSdk::UpdateMRecPosition,
-    .show = &MaxSdk::ShowMRec,
-    .hide = &MaxSdk::HideMRec,
-    .loadedEvent = &MaxSdk::OnMRecAdLoadedEvent,
-    .loadFailedEvent = &MaxSdk::OnMRecAdLoadFailedEvent,
-};
+// By BannerType.
+const std::array<BannerKind, 2> kBannerKinds{{
+    {"Creating Banner :", "Show Banner :", "Hide Banner", "Banner Loaded.", "Banner Failed to Load. error: ",
+     P::TopCenter, &CreateBanner, &MaxSdk::UpdateBannerPosition, &MaxSdk::ShowBanner, &MaxSdk::HideBanner,
+     &MaxSdk::OnBannerAdLoadedEvent, &MaxSdk::OnBannerAdLoadFailedEvent},
+    {"Creating MRec :", "Show MRec :", "Hide MRec", "MRec Loaded", "MRec Failed to Load, error: ",
+     P::TopLeft, &CreateMRec, &MaxSdk::UpdateMRecPosition, &MaxSdk::ShowMRec, &MaxSdk::HideMRec,
+     &MaxSdk::OnMRecAdLoadedEvent, &MaxSdk::OnMRecAdLoadFailedEvent},
+}};
 
 // Both types, in the order the adapter walks them.
 constexpr std::array<Self::BannerType, 2> kBannerTypes{Self::BannerType::SmallBannerType,
@@ -167,35 +150,18 @@ struct Self::BannerSlot {
 };
 
 Self::BannerSlot Self::SlotOf(BannerType banner) {
-  if (banner == BannerType::LargeBannerType)
-    return {banner,
-            kMRec,
-            isMRec,
-            MRecID,
-            initilizeMRecStatus,
-            isMRecLoaded,
-            isMRecShowing,
-            MRecBannerShowingResultBeforeAction,
-            lastMRecPosition,
-            afterInitilizeMRecActionPerform,
+  using B = BannerType;
+  if (banner == B::LargeBannerType)
+    return {banner, kBannerKinds[1], isMRec, MRecID, initilizeMRecStatus, isMRecLoaded, isMRecShowing,
+            MRecBannerShowingResultBeforeAction, lastMRecPosition, afterInitilizeMRecActionPerform,
             {"MRecBG", kMRecPlates, MRecBGRef, MRecBGTxtRef, MRecBGAnchorPosition, MRecBGMinAnchor,
              MRecBGMaxAnchor, MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor},
-            &Self::OnBannerAdLoaded<BannerType::LargeBannerType>,
-            &Self::OnBannerAdLoadFailed<BannerType::LargeBannerType>};
-  return {banner,
-          kSmallBanner,
-          isBanner,
-          BannerID,
-          initilizeBannerStatus,
-          isBannerLoaded,
-          isBannerShowing,
-          smallBannerShowingResultBeforeAction,
-          lastBannerPosition,
-          afterInitilizeBannerActionPerform,
+            &Self::OnBannerAdLoaded<B::LargeBannerType>, &Self::OnBannerAdLoadFailed<B::LargeBannerType>};
+  return {banner, kBannerKinds[0], isBanner, BannerID, initilizeBannerStatus, isBannerLoaded, isBannerShowing,
+          smallBannerShowingResultBeforeAction, lastBannerPosition, afterInitilizeBannerActionPerform,
           {"BannerBG", kBannerPlates, BannerBGRef, BannerBGTxtRef, bannerBGAnchorPosition, bannerBGMinAnchor,
            bannerBGMaxAnchor, bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor},
-          &Self::OnBannerAdLoaded<BannerType::SmallBannerType>,
-          &Self::OnBannerAdLoadFailed<BannerType::SmallBannerType>};
+          &Self::OnBannerAdLoaded<B::SmallBannerType>, &Self::OnBannerAdLoadFailed<B::SmallBannerType>};
 }
 
 namespace {
@@ -214,81 +180,43 @@ void Raise(Outcome outcome) {
 
 // What differs between the four full-screen formats, besides their fields.
 struct FullscreenKind {
-  const char* loading;  // the log texts
+  // The log texts; the two failures get the error code's name appended. `rewarded` is the
+  // reward event's text, null for a format without one.
+  const char* loading;
   const char* showing;
-  bool logsBeforeShow;
-  Outcome afterShow;
   const char* loaded;
-  const char* loadFailed;     // + the error code's name
-  const char* displayFailed;  // + the error code's name
+  const char* loadFailed;
+  const char* displayFailed;
   const char* hidden;
-  const char* rewarded;  // the reward event's text; null: the format has no reward event
+  const char* rewarded;
+  bool logsBeforeShow;  // the show's log line comes before the SDK's show (after it otherwise)
+  Outcome afterShow;
   Outcome afterLoadFailed;
-  Outcome afterHidden;  // after the reload the hidden event may start
+  Outcome afterHidden;       // raised after the reload the hidden event may start
   bool statusBeforeLog;      // an event sets the status, then logs (the others log first)
   bool oncePerInstallation;  // asked of the SDK at most once ("isResessionApplovin")
 };
 
-constexpr FullscreenKind kInterstitial{
-    .loading = "Loading Interstitial",
-    .showing = "Show Interstitial",
-    .logsBeforeShow = false,
-    .afterShow = Outcome::ClosedInterstitial,  // at once, not when the player closes it
-    .loaded = "Interstitial loaded",
-    .loadFailed = "Interstitial Failed to Load, error: ",
-    .displayFailed = "Interstitial Failed to Display, error: ",
-    .hidden = "Interstitial Hidden",
-    .rewarded = nullptr,
-    .afterLoadFailed = Outcome::ClosedInterstitial,
-    .afterHidden = Outcome::Nothing,
-    .statusBeforeLog = false,
-    .oncePerInstallation = false,
-};
-constexpr FullscreenKind kRewardedVideo{
-    .loading = "Loading Rewarded",
-    .showing = "Show Rewarded",
-    .logsBeforeShow = true,
-    .afterShow = Outcome::Nothing,
-    .loaded = "Rewarded Video Loaded",
-    .loadFailed = "Rewarded Video Failed to Load, error : ",
-    .displayFailed = "Rewarded Video Failed to Display, error: ",
-    .hidden = "Rewarded Video Hidden",
-    .rewarded = "Rewarded Video, GetReward",
-    .afterLoadFailed = Outcome::NoReward,
-    .afterHidden = Outcome::Reward,  // a closed video counts as earned
-    .statusBeforeLog = false,
-    .oncePerInstallation = false,
-};
-constexpr FullscreenKind kRewardedInterstitial{
-    .loading = "Loading Rewarded Interstitial",
-    .showing = "Showing Rewarded Interstitial",
-    .logsBeforeShow = true,
-    .afterShow = Outcome::Nothing,
-    .loaded = "Rewarded Interstitial Loaded.",
-    .loadFailed = "Rewarded Interstitial Failed to Load, error: ",
-    .displayFailed = "Rewarded Interstitial Failed to Display, error: ",
-    .hidden = "Rewarded Interstitial Hidden",
-    .rewarded = "Rewarded Interstitial, GetReward",
-    .afterLoadFailed = Outcome::Nothing,
-    .afterHidden = Outcome::Nothing,
-    .statusBeforeLog = false,
-    .oncePerInstallation = false,
-};
-constexpr FullscreenKind kAppOpen{
-    .loading = "Loading App Open",
-    .showing = "Show App Open",
-    .logsBeforeShow = false,
-    .afterShow = Outcome::Nothing,
-    .loaded = "App Open loaded",
-    .loadFailed = "App Open Failed to Load, error: ",
-    .displayFailed = "App Open Failed to Display, error: ",
-    .hidden = "App Open Hidden",
-    .rewarded = nullptr,
-    .afterLoadFailed = Outcome::Nothing,
-    .afterHidden = Outcome::Nothing,
-    .statusBeforeLog = true,
-    .oncePerInstallation = true,
-};
+// By FullscreenFormat. The interstitial raises ClosedInterstitial as soon as it is handed to the
+// SDK, not when the player closes it; a rewarded video that closes counts as earned.
+constexpr std::array<FullscreenKind, 4> kFullscreenKinds{{
+    {"Loading Interstitial", "Show Interstitial", "Interstitial loaded", "Interstitial Failed to Load, error: ",
+     "Interstitial Failed to Display, error: ", "Interstitial Hidden", nullptr,
+     false, Outcome::ClosedInterstitial, Outcome::ClosedInterstitial, Outcome::Nothing, false, false},
+    {"Loading Rewarded", "Show Rewarded", "Rewarded Video Loaded", "Rewarded Video Failed to Load, error : ",
+     "Rewarded Video Failed to Display, error: ", "Rewarded Video Hidden", "Rewarded Video, GetReward",
+     true, Outcome::Nothing, Outcome::NoReward, Outcome::Reward, false, false},
+    {"Loading Rewarded Interstitial", "Showing Rewarded Interstitial", "Rewarded Interstitial Loaded.",
+     "Rewarded Interstitial Failed to Load, error: ", "Rewarded Interstitial Failed to Display, error: ",
+     "Rewarded Interstitial Hidden", "Rewarded Interstitial, GetReward",
+     true, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, false, false},
+    {"Loading App Open", "Show App Open", "App Open loaded", "App Open Failed to Load, error: ",
+     "App Open Failed to Display, error: ", "App Open Hidden", nullptr,
+     false, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, true, true},
+}};
+const FullscreenKind& KindOf(FullscreenFormat format) {
+  return kFullscreenKinds[static_cast<std::size_t>(format)];
+}
 
 // The app open has no reload switch: it never reloads.
 constexpr bool kNeverReloads = false;
@@ -322,20 +250,20 @@ Self::FullscreenSlot Self::SlotOf(FullscreenFormat format) {
   using F = FullscreenFormat;
   switch (format) {
     case F::Interstitial:
-      return {format, kInterstitial, InterstitialID, isInterstitial, NoInterstitialBelow,
+      return {format, KindOf(format), InterstitialID, isInterstitial, NoInterstitialBelow,
               initilizeInterstitialStatus, interstitialRequestStatus, isInterstitialReloadAfterShow,
               &Self::SubscribeFullscreen<F::Interstitial>};
     case F::Rewarded:
-      return {format, kRewardedVideo, RewardedID, isRewarded, NoRewardedBelow,
+      return {format, KindOf(format), RewardedID, isRewarded, NoRewardedBelow,
               initilizeRewardedVideoStatus, rewardedVideoRequestStatus, isRewardedReloadAfterShow,
               &Self::SubscribeFullscreen<F::Rewarded>};
     case F::RewardedInterstitial:
-      return {format, kRewardedInterstitial, RewardedInterstitialID, isRewardedInterstitial, NoRewardedBelow,
+      return {format, KindOf(format), RewardedInterstitialID, isRewardedInterstitial, NoRewardedBelow,
               initilizeRewardedInterstitialStatus, rewardedInterstitialRequestStatus, isRewardedReloadAfterShow,
               &Self::SubscribeFullscreen<F::RewardedInterstitial>};
     case F::AppOpen: break;
   }
-  return {F::AppOpen, kAppOpen, AppOpenID, isAppOpen, NoAppOpenBelow,
+  return {F::AppOpen, KindOf(F::AppOpen), AppOpenID, isAppOpen, NoAppOpenBelow,
           initilizeAppOpenStatus, appOpenRequestStatus, kNeverReloads,
           &Self::SubscribeFullscreen<F::AppOpen>};
 }

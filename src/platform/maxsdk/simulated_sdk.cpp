@@ -268,22 +268,15 @@ void SimulatedSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine:
   v.background = color;
 }
 
-void SimulatedSdk::CreateBanner(const std::string& adUnitId, BannerPosition position) {
-  CreateAdView(Banners(), adUnitId, position);
-}
-void SimulatedSdk::UpdateBannerPosition(const std::string& adUnitId, BannerPosition position) {
-  MoveAdView(Banners(), adUnitId, position);
-}
-void SimulatedSdk::ShowBanner(const std::string& adUnitId) { ShowAdView(Banners(), adUnitId); }
-void SimulatedSdk::HideBanner(const std::string& adUnitId) { HideAdView(Banners(), adUnitId); }
-void SimulatedSdk::CreateMRec(const std::string& adUnitId, BannerPosition position) {
-  CreateAdView(MRecs(), adUnitId, position);
-}
-void SimulatedSdk::UpdateMRecPosition(const std::string& adUnitId, BannerPosition position) {
-  MoveAdView(MRecs(), adUnitId, position);
-}
-void SimulatedSdk::ShowMRec(const std::string& adUnitId) { ShowAdView(MRecs(), adUnitId); }
-void SimulatedSdk::HideMRec(const std::string& adUnitId) { HideAdView(MRecs(), adUnitId); }
+// The interface names each call per side; one implementation serves both.
+void SimulatedSdk::CreateBanner(const std::string& id, BannerPosition at) { CreateAdView(Banners(), id, at); }
+void SimulatedSdk::UpdateBannerPosition(const std::string& id, BannerPosition at) { MoveAdView(Banners(), id, at); }
+void SimulatedSdk::ShowBanner(const std::string& id) { ShowAdView(Banners(), id); }
+void SimulatedSdk::HideBanner(const std::string& id) { HideAdView(Banners(), id); }
+void SimulatedSdk::CreateMRec(const std::string& id, BannerPosition at) { CreateAdView(MRecs(), id, at); }
+void SimulatedSdk::UpdateMRecPosition(const std::string& id, BannerPosition at) { MoveAdView(MRecs(), id, at); }
+void SimulatedSdk::ShowMRec(const std::string& id) { ShowAdView(MRecs(), id); }
+void SimulatedSdk::HideMRec(const std::string& id) { HideAdView(MRecs(), id); }
 
 // ---------------------------------------------------------------- full-screen formats
 

@@ -368,9 +368,7 @@ TEST(AdsFacadeOverlay, AFrozenGameStaysFrozenAfterTheAd) {
   w.rt.AdvanceSeconds(0.5);
   w.rt.set_timeScale(0);
   w.rt.app().set_audio_paused(true);
-  f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
-  ASSERT_TRUE(w.StepUntil([&] { return w.sdk->fullscreenShowing(); }, 0.5));
-  ASSERT_TRUE(w.StepUntil([&] { return !w.sdk->fullscreenShowing(); }, 1.5));
+  ASSERT_TRUE(w.ShowInterstitialUntilClosed());
   w.rt.AdvanceSeconds(0.5);
   EXPECT_EQ(w.rt.timeScale(), 0.0f);
   EXPECT_TRUE(w.rt.app().audio_paused());
@@ -383,9 +381,7 @@ TEST(AdsFacadeOverlay, APauseInsideTheResumeWindowKeepsTheScaleSavedBeforeTheAd)
   f.LoadInterstitial(InterstitialType::interstitial, kAuto);
   w.rt.AdvanceSeconds(0.5);
   w.rt.set_timeScale(0.5f);
-  f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
-  ASSERT_TRUE(w.StepUntil([&] { return w.sdk->fullscreenShowing(); }, 0.5));
-  ASSERT_TRUE(w.StepUntil([&] { return !w.sdk->fullscreenShowing(); }, 1.5));
+  ASSERT_TRUE(w.ShowInterstitialUntilClosed());
   ASSERT_EQ(w.rt.timeScale(), 0.0f) << "the restore waits its 0.1 s";
 
   w.rt.NotifyApplicationPause(true);
