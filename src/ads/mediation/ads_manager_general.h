@@ -47,6 +47,7 @@
 
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ad_types.h"
+#include "ads/mediation/remote_config_records.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/runtime.h"
@@ -54,6 +55,7 @@
 namespace ringside::mediation {
 
 class AdsRemoteConfig;
+struct RemoteConfigHost;
 
 class AdsManagerGeneral : public engine::Component {
  public:
@@ -156,6 +158,19 @@ class AdsManagerGeneral : public engine::Component {
   void GetRemoteConfigData();
   // Its credentials and transport settings (filled by the scene from the settings file).
   AdsRemoteConfig& remoteConfig();
+  // What a remote configuration asks of this facade (reachability, `account`, the error log) and
+  // where its answers go (UpdateAdNetwork); once this facade is destroyed, it drops them.
+  RemoteConfigHost MakeRemoteConfigHost();
+  // Applies one application of a remote answer: each named placement gets its priority list
+  // rewritten (a guarded step of its own, logged on failure) and every "Applovin" key goes to the
+  // adapter's SetNewAdIDsFromRemoteConfig; throws when the application keys cannot reach the
+  // adapter.
+  void UpdateAdNetwork(const App& appData);
+  // The placement of a title (smallBanner for an unknown one); with `resetIndexValue`, a known
+  // title also resets that placement's round-robin index to 0. Exact and case-sensitive.
+  AllAdType GetAdType(std::string_view adType, bool resetIndexValue);
+  // The network of a title; Automatic for an unknown one. Exact and case-sensitive.
+  static NetworkType GetNetwork(std::string_view networkType);
 
   AdsManagerGeneral();
   ~AdsManagerGeneral() override;
