@@ -38,7 +38,7 @@ void ApplyVsParse(benchmark::State& state, bool debugLog) {
   auto* facade = rt.CreateObject("AdsManagerGeneral")->AddComponent<mediation::AdsManagerGeneral>();
   facade->isDebugLog = debugLog;
   rt.CreateObject("AdsManager_Applovin")->AddComponent<applovin::AdsManager_Applovin>();
-  mediation::AdsRemoteConfig remote(*facade);
+  mediation::AdsRemoteConfig remote(rt, facade->MakeRemoteConfigHost());
   const std::string answer = ConfigurationAnswer();
   state.counters["answer_bytes"] = static_cast<double>(answer.size());
   ringside::bench::MeasureRatio(

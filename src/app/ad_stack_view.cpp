@@ -7,6 +7,7 @@
 #include "ads/mediation/ad_types.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
+#include "app/adlab_words.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/runtime.h"
@@ -35,37 +36,9 @@ std::string ListText(const Facade::NetworkList& list) {
   return out + "]";
 }
 
-std::string Name(Adapter::InitilizeStatus s) {
-  switch (s) {
-    case Adapter::InitilizeStatus::None:
-      return "None";
-    case Adapter::InitilizeStatus::Initilizing:
-      return "Initilizing";
-    case Adapter::InitilizeStatus::Initilized:
-      return "Initilized";
-    case Adapter::InitilizeStatus::Failed:
-      return "Failed";
-  }
-  return std::to_string(static_cast<int>(s));
-}
-
-std::string Name(Adapter::RequestStatus s) {
-  switch (s) {
-    case Adapter::RequestStatus::None:
-      return "None";
-    case Adapter::RequestStatus::Sending:
-      return "Sending";
-    case Adapter::RequestStatus::Loaded:
-      return "Loaded";
-    case Adapter::RequestStatus::Failed:
-      return "Failed";
-  }
-  return std::to_string(static_cast<int>(s));
-}
-
-std::string Name(Adapter::BannerPosition p) {
-  return maxsdk::PositionName(static_cast<maxsdk::BannerPosition>(p));
-}
+std::string Name(Adapter::InitilizeStatus s) { return NameOf(s, kInitilizeStatuses); }
+std::string Name(Adapter::RequestStatus s) { return NameOf(s, kRequestStatuses); }
+std::string Name(maxsdk::BannerPosition p) { return maxsdk::PositionName(p); }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 

@@ -1,9 +1,7 @@
 #include "app/adlab.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/ads_remote_config.h"
 #include "ads/mediation/testing_ads_manager_general.h"
+#include "app/adlab_words.h"
 #include "app/callback_probe.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
@@ -26,223 +25,6 @@ namespace {
 using maxsdk::UnitConfig;
 
 volatile std::sig_atomic_t g_interrupted = 0;
-
-// A bad line: the text says what is wrong and what would be right.
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Quoted for an error text, with anything unprintable escaped.
-std::string Quote(std::string_view s) { return "\"" + Timeline::Printable(s) + "\""; }
-
-std::string Num(double v) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
-template <class T>
-std::string JoinNames(const T& table) {
-  std::string out;
-  for (const auto& row : table) out += (out.empty() ? "" : ", ") + std::string(row.name);
-  return out;
-}
-
-void ExpectCount(std::string_view command, std::span<const std::string> args, std::size_t min, std::size_t max,
-                 std::string_view usage) {
-  if (args.size() < min)
-    throw CommandError(std::string(command) + ": missing argument (" + std::string(usage) + ")");
-  if (args.size() > max)
-    throw CommandError(std::string(command) + ": unexpected " + Quote(args[max]) + " (" + std::string(usage) +
-                       ")");
-}
-
-double ParseDouble(std::string_view what, const std::string& text, double min, double max) {
-  double v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && r.ptr == end && !std::isfinite(v)))
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
-                       Num(max) + ")");
-  if (r.ec != std::errc() || r.ptr != end)
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is not a number");
-  if (v < min || v > max)
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
-                       Num(max) + ")");
-  return v;
-}
-
-std::int64_t ParseInt(std::string_view what, const std::string& text, std::int64_t min, std::int64_t max) {
-  std::int64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  const std::string range = " (" + std::to_string(min) + " to " + std::to_string(max) + ")";
-  if (r.ec == std::errc::result_out_of_range)
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range" + range);
-  if (r.ec != std::errc() || r.ptr != end)
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is not a whole number");
-  if (v < min || v > max) throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range" + range);
-  return v;
-}
-
-bool ParseBool(std::string_view what, const std::string& text) {
-  if (text == "true") return true;
-  if (text == "false") return false;
-  throw CommandError(std::string(what) + ": " + Quote(text) + " is not true or false");
-}
-
-template <class E>
-struct Named {
-  std::string_view name;
-  E value;
-};
-
-template <class E, std::size_t N>
-E ParseName(std::string_view what, const std::string& text, const Named<E> (&table)[N]) {
-  for (const auto& row : table)
-    if (row.name == text) return row.value;
-  throw CommandError(std::string(what) + ": " + Quote(text) + " is not one of " + JoinNames(table));
-}
-
-template <class E, std::size_t N>
-std::string NameOf(E value, const Named<E> (&table)[N]) {
-  for (const auto& row : table)
-    if (row.value == value) return std::string(row.name);
-  return std::to_string(static_cast<int>(value));
-}
-
-// The vocabulary of the settings file's [network] tables.
-constexpr Named<UnitConfig::Fill> kFills[] = {{"always", UnitConfig::Fill::Always},
-                                              {"never", UnitConfig::Fill::Never},
-                                              {"probability", UnitConfig::Fill::Probability},
-                                              {"scripted", UnitConfig::Fill::Scripted}};
-constexpr Named<UnitConfig::Viewer> kViewers[] = {{"watches", UnitConfig::Viewer::WatchesToEnd},
-                                                  {"closes", UnitConfig::Viewer::ClosesEarly}};
-constexpr Named<UnitConfig::RewardOrder> kRewardOrders[] = {
-    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
-    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
-    {"none", UnitConfig::RewardOrder::NoReward}};
-constexpr Named<maxsdk::ErrorCode> kErrorCodes[] = {
-    {"Unspecified", maxsdk::ErrorCode::Unspecified},
-    {"NoFill", maxsdk::ErrorCode::NoFill},
-    {"AdLoadFailed", maxsdk::ErrorCode::AdLoadFailed},
-    {"AdDisplayFailed", maxsdk::ErrorCode::AdDisplayFailed},
-    {"NetworkError", maxsdk::ErrorCode::NetworkError},
-    {"NetworkTimeout", maxsdk::ErrorCode::NetworkTimeout},
-    {"NoNetwork", maxsdk::ErrorCode::NoNetwork},
-    {"FullscreenAdAlreadyShowing", maxsdk::ErrorCode::FullscreenAdAlreadyShowing},
-    {"FullscreenAdNotReady", maxsdk::ErrorCode::FullscreenAdNotReady},
-    {"NoActivity", maxsdk::ErrorCode::NoActivity},
-    {"DontKeepActivitiesEnabled", maxsdk::ErrorCode::DontKeepActivitiesEnabled}};
-
-// An error code by its published name or its number.
-std::int32_t ParseErrorCode(std::string_view what, const std::string& text) {
-  for (const auto& row : kErrorCodes)
-    if (row.name == text) return static_cast<std::int32_t>(row.value);
-  std::int64_t v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec == std::errc() && r.ptr == text.data() + text.size() && v >= INT32_MIN && v <= INT32_MAX)
-    return static_cast<std::int32_t>(v);
-  throw CommandError(std::string(what) + ": " + Quote(text) + " is neither an error code number nor one of " +
-                     JoinNames(kErrorCodes));
-}
-
-constexpr double kMaxSeconds = 24 * 3600;  // as the settings file allows
-
-// One settable field of a simulated ad unit: checks and applies its values.
-struct UnitField {
-  std::string_view name;
-  std::string_view values;
-  void (*set)(UnitConfig& u, std::span<const std::string> values);  // throws CommandError
-  std::string (*get)(const UnitConfig& u);
-};
-
-std::string One(std::string_view field, std::span<const std::string> values, std::string_view expected) {
-  if (values.size() != 1)
-    throw CommandError("unit " + std::string(field) + ": expects exactly one value (" + std::string(expected) +
-                       ")");
-  return values[0];
-}
-
-const UnitField kUnitFields[] = {
-    {"fill", "always|never|probability|scripted",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.fill = ParseName("unit fill", One("fill", v, "always|never|probability|scripted"), kFills);
-     },
-     [](const UnitConfig& u) { return NameOf(u.fill, kFills); }},
-    {"fillProbability", "0 to 1 (with fill probability)",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.fillProbability = ParseDouble("unit fillProbability", One("fillProbability", v, "0 to 1"), 0, 1);
-     },
-     [](const UnitConfig& u) { return Num(u.fillProbability); }},
-    {"script", "<code> ... (with fill scripted: 0 fills, another code fails with it)",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       if (v.empty()) throw CommandError("unit script: expects one or more error codes (0 fills)");
-       std::vector<std::int32_t> script;
-       for (const std::string& s : v) script.push_back(ParseErrorCode("unit script", s));
-       u.script = std::move(script);
-     },
-     [](const UnitConfig& u) {
-       std::string out = "[";
-       for (std::size_t i = 0; i < u.script.size(); ++i)
-         out += (i ? ", " : "") + maxsdk::ErrorCodeName(u.script[i]);
-       return out + "]";
-     }},
-    {"noFillCode", "<code> (a name such as NoFill, or a number)",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.noFillCode = ParseErrorCode("unit noFillCode", One("noFillCode", v, "an error code"));
-     },
-     [](const UnitConfig& u) { return maxsdk::ErrorCodeName(u.noFillCode); }},
-    {"loadLatencySeconds", "0 to 86400",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.loadLatencySeconds =
-           ParseDouble("unit loadLatencySeconds", One("loadLatencySeconds", v, "seconds"), 0, kMaxSeconds);
-     },
-     [](const UnitConfig& u) { return Num(u.loadLatencySeconds); }},
-    {"displayFails", "true|false",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.displayFails = ParseBool("unit displayFails", One("displayFails", v, "true|false"));
-     },
-     [](const UnitConfig& u) { return std::string(u.displayFails ? "true" : "false"); }},
-    {"displayFailCode", "<code>",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.displayFailCode = ParseErrorCode("unit displayFailCode", One("displayFailCode", v, "an error code"));
-     },
-     [](const UnitConfig& u) { return maxsdk::ErrorCodeName(u.displayFailCode); }},
-    {"adDurationSeconds", "0 to 86400",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.adDurationSeconds =
-           ParseDouble("unit adDurationSeconds", One("adDurationSeconds", v, "seconds"), 0, kMaxSeconds);
-     },
-     [](const UnitConfig& u) { return Num(u.adDurationSeconds); }},
-    {"viewer", "watches|closes",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.viewer = ParseName("unit viewer", One("viewer", v, "watches|closes"), kViewers);
-     },
-     [](const UnitConfig& u) { return NameOf(u.viewer, kViewers); }},
-    {"closeAfterSeconds", "0 to 86400 (with viewer closes)",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.closeAfterSeconds =
-           ParseDouble("unit closeAfterSeconds", One("closeAfterSeconds", v, "seconds"), 0, kMaxSeconds);
-     },
-     [](const UnitConfig& u) { return Num(u.closeAfterSeconds); }},
-    {"rewardOrder", "reward-first|hidden-first|none",
-     [](UnitConfig& u, std::span<const std::string> v) {
-       u.rewardOrder =
-           ParseName("unit rewardOrder", One("rewardOrder", v, "reward-first|hidden-first|none"), kRewardOrders);
-     },
-     [](const UnitConfig& u) { return NameOf(u.rewardOrder, kRewardOrders); }},
-};
-
-std::string Describe(const UnitConfig& u) {
-  std::string out;
-  for (const UnitField& f : kUnitFields) out += (out.empty() ? "" : ", ") + std::string(f.name) + " " + f.get(u);
-  return out;
-}
 
 // The buttons of the two test panels.
 struct FacadeOp {
@@ -286,24 +68,6 @@ std::string OpList(const Table& table) {
   return out;
 }
 
-constexpr Named<engine::NetworkReachability> kReachability[] = {
-    {"on", engine::NetworkReachability::ViaLocalAreaNetwork},
-    {"carrier", engine::NetworkReachability::ViaCarrier},
-    {"off", engine::NetworkReachability::NotReachable},
-};
-
-std::string ReachabilityName(engine::NetworkReachability r) {
-  switch (r) {
-    case engine::NetworkReachability::NotReachable:
-      return "NotReachable";
-    case engine::NetworkReachability::ViaCarrier:
-      return "ViaCarrier";
-    case engine::NetworkReachability::ViaLocalAreaNetwork:
-      return "ViaLocalAreaNetwork";
-  }
-  return std::to_string(static_cast<int>(r));
-}
-
 std::string_view LevelTag(engine::LogLevel level) {
   switch (level) {
     case engine::LogLevel::Warning:
@@ -313,20 +77,6 @@ std::string_view LevelTag(engine::LogLevel level) {
     default:
       return "log info    ";
   }
-}
-
-// Splits a line into words; a word starting with '#' ends the line.
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    out.emplace_back(line.substr(start, i - start));
-  }
-  return out;
 }
 
 maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, std::uint64_t seed) {
@@ -704,9 +454,9 @@ void AdLab::Unit(Args args) {
     }
     return;
   }
-  const auto* field = std::find_if(std::begin(kUnitFields), std::end(kUnitFields),
-                                   [&](const UnitField& f) { return f.name == args[1]; });
-  if (field == std::end(kUnitFields))
+  const auto field = std::find_if(kUnitFields.begin(), kUnitFields.end(),
+                                  [&](const UnitField& f) { return f.name == args[1]; });
+  if (field == kUnitFields.end())
     throw CommandError("unit: unknown field " + Quote(args[1]) + " (fields: " + JoinNames(kUnitFields) + ")");
   // Checked on a copy first: a bad value changes nothing.
   UnitConfig probe = sdk_.config().defaults;
@@ -768,7 +518,7 @@ void AdLab::State(Args args) {
   engine::Application& app = rt_.app();
   std::string reach;
   try {
-    reach = ReachabilityName(app.internetReachability());
+    reach = NameOf(app.internetReachability(), kReachabilityNames);
   } catch (const std::exception&) {
     reach = "query fails";
   }

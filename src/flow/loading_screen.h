@@ -2,7 +2,9 @@
 // The loading scene: waits its start delay, then loads the scene after it in the background.
 //
 // Start delay: 2 s when there is no `_ads_manager`; the manager's `loadingTime` while the run is
-// not yet launched (the boot pass); this screen's own `loadingTime` on every later pass.
+// not yet launched (the first second after the manager started); this screen's own
+// `loadingTime` once it is. The game's scenes bring the manager with the game scene, so the boot
+// pass takes the 2 s.
 #include <cstdint>
 #include <memory>
 

@@ -5,7 +5,8 @@
 //   rt.LoadScene(GameScenes::kSplash);
 //
 // The game scene holds the long-lived ad objects, each kept alive across later loads by its own
-// rule (the reloaded scene's duplicates stand down or destroy themselves):
+// rule (the reloaded scene's duplicates stand down or destroy themselves). The loading scene
+// before it therefore finds no "_ads_manager" on the boot pass and waits its 2 s fallback:
 //   "_ads_manager"         the ad wait panel ("AdWaitCanvas/AdWaitPanel") and the outcome callbacks
 //   "AdsManager_Applovin"  the adapter, with its plates "BannerBGParent/BannerBG/AdTxt" and
 //                          "BannerBGParent/MRecBG/AdTxt"

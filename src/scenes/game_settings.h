@@ -32,7 +32,11 @@ namespace ringside::scenes {
 
 // What the scenes' author sets on the flow objects.
 struct SceneData {
-  std::int32_t adsManagerLoadingTime = 3;     // `_ads_manager`: start delay of a first pass
+  // `_ads_manager`: the start delay of a loading pass that begins before the run counts as
+  // launched, within 1 s of the manager's start. The manager comes with the game scene, so the
+  // boot pass never reads it (it finds no manager and waits 2 s); a return to the loading scene
+  // that quick reads it.
+  std::int32_t adsManagerLoadingTime = 3;
   std::int32_t loadingScreenLoadingTime = 2;  // `LoadingScreen`: start delay once launched
 };
 

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, AdLabExample, ::testing::ValuesIn(ExampleName
 
 TEST(AdLabExamples, EveryScriptHasItsTimelineAndTheFlowsAreThere) {
   const std::vector<std::string> names = ExampleNames();
-  for (const char* flow : {"interstitial_fill", "interstitial_no_fill", "rewarded_closed_early", "remote_config"})
+  for (const char* flow : {"interstitial_fill", "interstitial_no_fill", "rewarded_closed_early", "remote_config",
+                           "pause_in_resume_window"})
     EXPECT_NE(std::find(names.begin(), names.end(), flow), names.end()) << flow;
   for (const std::string& name : names)
     EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;

@@ -22,9 +22,10 @@ namespace {
 
 constexpr const char* kLogPrefix = "<color=green>Applovin Log :</color> ";
 
-maxsdk::BannerPosition ToSdk(Self::BannerPosition p) { return static_cast<maxsdk::BannerPosition>(p); }
-std::string Name(Self::BannerPosition p) { return maxsdk::PositionName(ToSdk(p)); }
-std::string Code(const maxsdk::ErrorInfo& e) { return maxsdk::ErrorCodeName(e.code); }
+// Parts of a debug log line.
+void Append(std::string& line, std::string_view text) { line += text; }
+void Append(std::string& line, Self::BannerPosition p) { line += maxsdk::PositionName(p); }
+void Append(std::string& line, const maxsdk::ErrorInfo& e) { line += maxsdk::ErrorCodeName(e.code); }
 
 // Where a plate and its label sit for each edge position. Positions without a row keep what
 // was applied last.
@@ -67,6 +68,206 @@ void RunCopy(const Self::Action& slot) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- slots
+
+// One plate: the child of "BannerBGParent" it is, the layouts it takes, and the adapter's fields
+// that cache it and keep the layout applied last.
+struct Self::PlateSlot {
+  std::string_view name;
+  const std::array<PlateLayout, 6>& layouts;
+  engine::Weak<engine::RectTransform>& plateRef;
+  engine::Weak<engine::RectTransform>& labelRef;
+  Vector3& platePosition;
+  Vector2& plateMin;
+  Vector2& plateMax;
+  Vector3& labelPosition;
+  Vector2& labelMin;
+  Vector2& labelMax;
+};
+
+namespace {
+using maxsdk::MaxSdk;
+
+// What differs between the small banner and the MRec, besides their fields.
+struct BannerKind {
+  const char* creating;    // the log texts
+  const char* showing;
+  const char* hiding;
+  const char* loaded;
+  const char* loadFailed;  // + the error code's name
+  // Where the position the type does not take by name (TopCenter for the banner, TopLeft for
+  // the MRec) and any value outside the nine go.
+  Self::BannerPosition fallback;
+  void (*create)(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at);
+  void (MaxSdk::*move)(const std::string& adUnitId, Self::BannerPosition position);
+  void (MaxSdk::*show)(const std::string& adUnitId);
+  void (MaxSdk::*hide)(const std::string& adUnitId);
+  engine::Event<const std::string&, const maxsdk::AdInfo&> MaxSdk::*loadedEvent;
+  engine::Event<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
+};
+
+// The banner gets a width of 320 and a transparent white background; the MRec neither.
+void CreateBanner(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) {
+  sdk.SetBannerWidth(adUnitId, 320);
+  sdk.CreateBanner(adUnitId, at);
+  sdk.SetBannerBackgroundColor(adUnitId, engine::Color{1, 1, 1, 0});
+}
+void CreateMRec(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition at) { sdk.CreateMRec(adUnitId, at); }
+
+// By BannerType.
+const std::array<BannerKind, 2> kBannerKinds{{
+    {"Creating Banner :", "Show Banner :", "Hide Banner", "Banner Loaded.", "Banner Failed to Load. error: ",
+     P::TopCenter, &CreateBanner, &MaxSdk::UpdateBannerPosition, &MaxSdk::ShowBanner, &MaxSdk::HideBanner,
+     &MaxSdk::OnBannerAdLoadedEvent, &MaxSdk::OnBannerAdLoadFailedEvent},
+    {"Creating MRec :", "Show MRec :", "Hide MRec", "MRec Loaded", "MRec Failed to Load, error: ",
+     P::TopLeft, &CreateMRec, &MaxSdk::UpdateMRecPosition, &MaxSdk::ShowMRec, &MaxSdk::HideMRec,
+     &MaxSdk::OnMRecAdLoadedEvent, &MaxSdk::OnMRecAdLoadFailedEvent},
+}};
+
+// Both types, in the order the adapter walks them.
+constexpr std::array<Self::BannerType, 2> kBannerTypes{Self::BannerType::SmallBannerType,
+                                                       Self::BannerType::LargeBannerType};
+bool IsBannerType(Self::BannerType t) {
+  return t == Self::BannerType::SmallBannerType || t == Self::BannerType::LargeBannerType;
+}
+}  // namespace
+
+// One banner ad: its kind and references to the adapter's fields that hold its state.
+struct Self::BannerSlot {
+  BannerType type;
+  const BannerKind& kind;
+  const bool& enabled;
+  const std::string& adUnitId;
+  InitilizeStatus& status;
+  bool& loaded;
+  bool& showing;
+  bool& pendingShow;  // a show asked for before the SDK was ready is still wanted
+  BannerPosition& lastPosition;
+  Action& afterInitilize;
+  PlateSlot plate;
+  void (Self::*onLoaded)(const std::string&, const maxsdk::AdInfo&);
+  void (Self::*onLoadFailed)(const std::string&, const maxsdk::ErrorInfo&);
+};
+
+Self::BannerSlot Self::SlotOf(BannerType banner) {
+  using B = BannerType;
+  if (banner == B::LargeBannerType)
+    return {banner, kBannerKinds[1], isMRec, MRecID, initilizeMRecStatus, isMRecLoaded, isMRecShowing,
+            MRecBannerShowingResultBeforeAction, lastMRecPosition, afterInitilizeMRecActionPerform,
+            {"MRecBG", kMRecPlates, MRecBGRef, MRecBGTxtRef, MRecBGAnchorPosition, MRecBGMinAnchor,
+             MRecBGMaxAnchor, MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor},
+            &Self::OnBannerAdLoaded<B::LargeBannerType>, &Self::OnBannerAdLoadFailed<B::LargeBannerType>};
+  return {banner, kBannerKinds[0], isBanner, BannerID, initilizeBannerStatus, isBannerLoaded, isBannerShowing,
+          smallBannerShowingResultBeforeAction, lastBannerPosition, afterInitilizeBannerActionPerform,
+          {"BannerBG", kBannerPlates, BannerBGRef, BannerBGTxtRef, bannerBGAnchorPosition, bannerBGMinAnchor,
+           bannerBGMaxAnchor, bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor},
+          &Self::OnBannerAdLoaded<B::SmallBannerType>, &Self::OnBannerAdLoadFailed<B::SmallBannerType>};
+}
+
+namespace {
+using maxsdk::FullscreenFormat;
+
+// What a format raises on `_ads_manager`'s callbacks at a step.
+enum class Outcome { Nothing, ClosedInterstitial, NoReward, Reward };
+
+void Raise(Outcome outcome) {
+  if (outcome == Outcome::Nothing) return;
+  mediation::_ads_manager* m = mediation::_ads_manager::Instance();
+  if (!m) return;
+  if (outcome == Outcome::ClosedInterstitial) m->ClosedInterstitial.Raise();
+  else m->UserEarnedReward.Raise(outcome == Outcome::Reward);
+}
+
+// What differs between the four full-screen formats, besides their fields.
+struct FullscreenKind {
+  // The log texts; the two failures get the error code's name appended. `rewarded` is the
+  // reward event's text, null for a format without one.
+  const char* loading;
+  const char* showing;
+  const char* loaded;
+  const char* loadFailed;
+  const char* displayFailed;
+  const char* hidden;
+  const char* rewarded;
+  bool logsBeforeShow;  // the show's log line comes before the SDK's show (after it otherwise)
+  Outcome afterShow;
+  Outcome afterLoadFailed;
+  Outcome afterHidden;       // raised after the reload the hidden event may start
+  bool statusBeforeLog;      // an event sets the status, then logs (the others log first)
+  bool oncePerInstallation;  // asked of the SDK at most once ("isResessionApplovin")
+};
+
+// By FullscreenFormat. The interstitial raises ClosedInterstitial as soon as it is handed to the
+// SDK, not when the player closes it; a rewarded video that closes counts as earned.
+constexpr std::array<FullscreenKind, 4> kFullscreenKinds{{
+    {"Loading Interstitial", "Show Interstitial", "Interstitial loaded", "Interstitial Failed to Load, error: ",
+     "Interstitial Failed to Display, error: ", "Interstitial Hidden", nullptr,
+     false, Outcome::ClosedInterstitial, Outcome::ClosedInterstitial, Outcome::Nothing, false, false},
+    {"Loading Rewarded", "Show Rewarded", "Rewarded Video Loaded", "Rewarded Video Failed to Load, error : ",
+     "Rewarded Video Failed to Display, error: ", "Rewarded Video Hidden", "Rewarded Video, GetReward",
+     true, Outcome::Nothing, Outcome::NoReward, Outcome::Reward, false, false},
+    {"Loading Rewarded Interstitial", "Showing Rewarded Interstitial", "Rewarded Interstitial Loaded.",
+     "Rewarded Interstitial Failed to Load, error: ", "Rewarded Interstitial Failed to Display, error: ",
+     "Rewarded Interstitial Hidden", "Rewarded Interstitial, GetReward",
+     true, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, false, false},
+    {"Loading App Open", "Show App Open", "App Open loaded", "App Open Failed to Load, error: ",
+     "App Open Failed to Display, error: ", "App Open Hidden", nullptr,
+     false, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, true, true},
+}};
+const FullscreenKind& KindOf(FullscreenFormat format) {
+  return kFullscreenKinds[static_cast<std::size_t>(format)];
+}
+
+// The app open has no reload switch: it never reloads.
+constexpr bool kNeverReloads = false;
+
+maxsdk::FullscreenEvents& EventsOf(MaxSdk& sdk, FullscreenFormat format) {
+  switch (format) {
+    case FullscreenFormat::Interstitial: return sdk.InterstitialEvents;
+    case FullscreenFormat::Rewarded: return sdk.RewardedAdEvents;
+    case FullscreenFormat::RewardedInterstitial: return sdk.RewardedInterstitialEvents;
+    case FullscreenFormat::AppOpen: break;
+  }
+  return sdk.AppOpenEvents;
+}
+}  // namespace
+
+// One full-screen format: its kind and references to the adapter's fields that describe it.
+struct Self::FullscreenSlot {
+  FullscreenFormat format;
+  const FullscreenKind& kind;
+  const std::string& adUnitId;
+  const bool& enabled;
+  const std::int32_t& threshold;  // MB of available memory
+  InitilizeStatus& formatStatus;
+  RequestStatus& request;
+  const bool& reloadAfterShow;  // reloads after the hidden event and a negative is-loaded answer,
+                                // together with isAutoReload
+  void (Self::*subscribe)(MaxSdk& sdk);
+};
+
+Self::FullscreenSlot Self::SlotOf(FullscreenFormat format) {
+  using F = FullscreenFormat;
+  switch (format) {
+    case F::Interstitial:
+      return {format, KindOf(format), InterstitialID, isInterstitial, NoInterstitialBelow,
+              initilizeInterstitialStatus, interstitialRequestStatus, isInterstitialReloadAfterShow,
+              &Self::SubscribeFullscreen<F::Interstitial>};
+    case F::Rewarded:
+      return {format, KindOf(format), RewardedID, isRewarded, NoRewardedBelow,
+              initilizeRewardedVideoStatus, rewardedVideoRequestStatus, isRewardedReloadAfterShow,
+              &Self::SubscribeFullscreen<F::Rewarded>};
+    case F::RewardedInterstitial:
+      return {format, KindOf(format), RewardedInterstitialID, isRewardedInterstitial, NoRewardedBelow,
+              initilizeRewardedInterstitialStatus, rewardedInterstitialRequestStatus, isRewardedReloadAfterShow,
+              &Self::SubscribeFullscreen<F::RewardedInterstitial>};
+    case F::AppOpen: break;
+  }
+  return {F::AppOpen, KindOf(F::AppOpen), AppOpenID, isAppOpen, NoAppOpenBelow,
+          initilizeAppOpenStatus, appOpenRequestStatus, kNeverReloads,
+          &Self::SubscribeFullscreen<F::AppOpen>};
+}
+
 // ---------------------------------------------------------------- singleton and start-up
 
 Self::Statics& Self::statics() { return Runtime::Current()->Statics<Statics>(); }
@@ -96,10 +297,26 @@ engine::Routine Self::StartUp() {
   if (isAutoInitilize) InitilizeSDK(nullptr);
 }
 
-maxsdk::MaxSdk& Self::Sdk() {
-  maxsdk::MaxSdk* sdk = maxsdk::MaxSdk::Of(runtime());
-  if (!sdk) throw std::runtime_error("no ad SDK installed");
-  return *sdk;
+maxsdk::MaxSdk* Self::Sdk() { return maxsdk::MaxSdk::Of(runtime()); }
+
+template <class Step>
+bool Self::WithSdk(Step&& step) {
+  maxsdk::MaxSdk* sdk = Sdk();
+  if (!sdk) return false;
+  try {
+    step(*sdk);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+template <class... Parts>
+void Self::DebugLog(const Parts&... parts) {
+  if (!isDebugLog) return;
+  std::string line(kLogPrefix);
+  (Append(line, parts), ...);
+  runtime().log().Info(line);
 }
 
 void Self::InitilizeSDK(Action afterInitilize) {
@@ -107,25 +324,25 @@ void Self::InitilizeSDK(Action afterInitilize) {
       initilizeSDKStatus != InitilizeStatus::None)
     return;
   initilizeSDKStatus = InitilizeStatus::Initilizing;
-  ShowDebugLog("MAX SDK Initializing...");
+  DebugLog("MAX SDK Initializing...");
   if (afterInitilize) afterInitilizeSDKActionPerform = std::move(afterInitilize);
-  try {
-    maxsdk::MaxSdk& sdk = Sdk();
+  // A failing SDK leaves the status at Initilizing, as one that never answers would.
+  WithSdk([this](maxsdk::MaxSdk& sdk) {
     sdk.OnSdkInitializedEvent.Subscribe(this, &Self::OnSdkInitialized);
     sdk.SetSdkKey(MaxSdkKey);
     sdk.InitializeSdk();
-  } catch (const std::exception&) {
-    // A failing SDK leaves the status at Initilizing, as one that never answers would.
-  }
+  });
 }
 
 void Self::OnSdkInitialized(const maxsdk::SdkConfiguration& /*configuration*/) {
-  ShowDebugLog("MAX SDK Initialized");
+  DebugLog("MAX SDK Initialized");
   initilizeSDKStatus = InitilizeStatus::Initilized;
   RunCopy(afterInitilizeSDKActionPerform);
   if (isAutoInitilize && isAppOpenLoadedOnInitilization) LoadAppOpen();
-  if (isAutoInitilize && isSmallBannerLoadedOnInitilization) InitializeBannerAds(BannerPosition::Centered, nullptr);
-  if (isAutoInitilize && isLargeBannerLoadedOnInitilization) InitializeMRecAds(BannerPosition::Centered, nullptr);
+  if (isAutoInitilize && isSmallBannerLoadedOnInitilization)
+    InitializeBannerAd(SlotOf(BannerType::SmallBannerType), BannerPosition::Centered, nullptr);
+  if (isAutoInitilize && isLargeBannerLoadedOnInitilization)
+    InitializeBannerAd(SlotOf(BannerType::LargeBannerType), BannerPosition::Centered, nullptr);
   if (isAutoInitilize && isInterstitialLoadedOnInitilization) LoadInterstitial();
   if (isAutoInitilize && isRewardedLoadedOnInitilization) LoadRewardedVideo();
   afterInitilizeSDKActionPerform = nullptr;
@@ -185,330 +402,46 @@ bool Self::PassesGate(std::int32_t threshold, bool enabled) {
 
 // ---------------------------------------------------------------- ids, log, debugger
 
+namespace {
+// The remote configuration's ad types that carry a unit id, and the fields they set.
+struct RemoteUnit {
+  std::string_view adType;
+  std::string Self::*adUnitId;
+  bool Self::*enabled;
+};
+constexpr std::array<RemoteUnit, 6> kRemoteUnits{{
+    {"SmallBanner", &Self::BannerID, &Self::isBanner},
+    {"LargeBanner", &Self::MRecID, &Self::isMRec},
+    {"Interstitial", &Self::InterstitialID, &Self::isInterstitial},
+    {"Rewarded", &Self::RewardedID, &Self::isRewarded},
+    {"RewardedInterstitial", &Self::RewardedInterstitialID, &Self::isRewardedInterstitial},
+    {"AppOpen", &Self::AppOpenID, &Self::isAppOpen},
+}};
+}  // namespace
+
 void Self::SetNewAdIDsFromRemoteConfig(std::string adType, std::string newAdID) {
   if (adType == "Applovin") {
     MaxSdkKey = newAdID;
     initilizeSDKStatus = InitilizeStatus::None;
-    ShowDebugLog("Modified : App ID : " + newAdID);
+    DebugLog("Modified : App ID : ", newAdID);
     return;
   }
-  if (adType == "SmallBanner") {
-    BannerID = newAdID;
-    isBanner = true;
-  } else if (adType == "LargeBanner") {
-    MRecID = newAdID;
-    isMRec = true;
-  } else if (adType == "Interstitial") {
-    InterstitialID = newAdID;
-    isInterstitial = true;
-  } else if (adType == "Rewarded") {
-    RewardedID = newAdID;
-    isRewarded = true;
-  } else if (adType == "RewardedInterstitial") {
-    RewardedInterstitialID = newAdID;
-    isRewardedInterstitial = true;
-  } else if (adType == "AppOpen") {
-    AppOpenID = newAdID;
-    isAppOpen = true;
+  for (const RemoteUnit& unit : kRemoteUnits) {
+    if (unit.adType != adType) continue;
+    this->*unit.adUnitId = newAdID;
+    this->*unit.enabled = true;
+    break;
   }
-  ShowDebugLog("Modified : " + adType + " : " + newAdID);
+  DebugLog("Modified : ", adType, " : ", newAdID);
 }
 
-void Self::ShowDebugLog(std::string msg) {
-  if (isDebugLog) runtime().log().Info(kLogPrefix + msg);
-}
+void Self::ShowDebugLog(std::string msg) { DebugLog(msg); }
 
 void Self::ShowMediationDebugger() {
-  try {
-    Sdk().ShowMediationDebugger();
-  } catch (const std::exception&) {
-  }
-}
-
-// ---------------------------------------------------------------- banners and MRecs
-
-void Self::ShowBanner(BannerType banner, BannerPosition pos) {
-  if (banner == BannerType::SmallBannerType) {
-    if (isMRecShowing) HideLargeBanner(false);
-    BannerPosition mapped = BannerPosition::TopCenter;
-    switch (pos) {
-      case BannerPosition::TopLeft:
-      case BannerPosition::TopRight:
-      case BannerPosition::CenterLeft:
-      case BannerPosition::CenterRight:
-      case BannerPosition::BottomLeft:
-      case BannerPosition::BottomCenter:
-      case BannerPosition::BottomRight: mapped = pos; break;
-      case BannerPosition::Centered: mapped = lastBannerPosition; break;
-      default: break;  // TopCenter and anything out of range
-    }
-    ShowSmallBanner(mapped);
-  } else if (banner == BannerType::LargeBannerType) {
-    if (isBannerShowing) HideSmallBanner(false);
-    BannerPosition mapped = BannerPosition::TopLeft;
-    switch (pos) {
-      case BannerPosition::TopCenter:
-      case BannerPosition::TopRight:
-      case BannerPosition::CenterLeft:
-      case BannerPosition::CenterRight:
-      case BannerPosition::BottomLeft:
-      case BannerPosition::BottomCenter:
-      case BannerPosition::BottomRight: mapped = pos; break;
-      case BannerPosition::Centered: mapped = lastMRecPosition; break;
-      default: break;  // TopLeft and anything out of range
-    }
-    ShowLargeBanner(mapped);
-  }
-}
-
-void Self::ShowSmallBanner(BannerPosition pos) {
-  if (!PassesGate(NoBannerBelow, isBanner)) return;
-  try {
-    if (initilizeSDKStatus != InitilizeStatus::Initilized) {
-      smallBannerShowingResultBeforeAction = true;
-      InitilizeSDK([this, pos] { ShowSmallBanner(pos); });
-      return;
-    }
-    if (initilizeBannerStatus == InitilizeStatus::Initilized) {
-      if (pos != BannerPosition::Centered) lastBannerPosition = pos;
-      maxsdk::MaxSdk& sdk = Sdk();
-      sdk.UpdateBannerPosition(BannerID, ToSdk(lastBannerPosition));
-      sdk.ShowBanner(BannerID);
-      ShowBannerBG(lastBannerPosition);
-      isBannerShowing = true;
-      ShowDebugLog("Show Banner :" + Name(lastBannerPosition));
-    } else {
-      // Only a show that was waiting for the SDK displays the banner it creates.
-      InitializeBannerAds(pos, [this, pos] {
-        if (smallBannerShowingResultBeforeAction) ShowSmallBanner(pos);
-      });
-    }
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::HideSmallBanner(bool isFromFocus) {
-  if (!isBanner) return;
-  try {
-    Sdk().HideBanner(BannerID);
-    HideBannerBG();
-    if (!isFromFocus) isBannerShowing = false;
-    ShowDebugLog("Hide Banner");
-    smallBannerShowingResultBeforeAction = false;
-    afterInitilizeBannerActionPerform = nullptr;
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::InitializeBannerAds(BannerPosition pos, Action afterInitilize) {
-  if (!PassesGate(NoBannerBelow, isBanner)) return;
-  if (initilizeSDKStatus != InitilizeStatus::Initilized) {
-    try {
-      InitilizeSDK([this, pos] { InitializeBannerAds(pos, nullptr); });
-    } catch (const std::exception&) {
-    }
-    return;
-  }
-  if (afterInitilize) afterInitilizeBannerActionPerform = std::move(afterInitilize);
-  if (initilizeBannerStatus != InitilizeStatus::None) return;
-  initilizeBannerStatus = InitilizeStatus::Initilizing;
-  try {
-    maxsdk::MaxSdk& sdk = Sdk();
-    sdk.OnBannerAdLoadedEvent.Subscribe(this, &Self::OnBannerAdLoaded);
-    sdk.OnBannerAdLoadFailedEvent.Subscribe(this, &Self::OnBannerAdLoadFailed);
-    if (pos != BannerPosition::Centered) lastBannerPosition = pos;
-    sdk.SetBannerWidth(BannerID, 320);
-    sdk.CreateBanner(BannerID, ToSdk(lastBannerPosition));
-    sdk.SetBannerBackgroundColor(BannerID, engine::Color{1, 1, 1, 0});
-    ShowDebugLog("Creating Banner :" + Name(lastBannerPosition));
-    initilizeBannerStatus = InitilizeStatus::Initilized;
-    RunCopy(afterInitilizeBannerActionPerform);
-    afterInitilizeBannerActionPerform = nullptr;
-  } catch (const std::exception&) {
-    // A banner whose creation failed stays Initilizing: it is not tried again this run.
-  }
-}
-
-void Self::ShowLargeBanner(BannerPosition pos) {
-  if (!PassesGate(NoBannerBelow, isMRec)) return;
-  try {
-    if (initilizeSDKStatus != InitilizeStatus::Initilized) {
-      MRecBannerShowingResultBeforeAction = true;
-      InitilizeSDK([this, pos] { ShowLargeBanner(pos); });
-      return;
-    }
-    if (initilizeMRecStatus == InitilizeStatus::Initilized) {
-      if (pos != BannerPosition::Centered) lastMRecPosition = pos;
-      maxsdk::MaxSdk& sdk = Sdk();
-      sdk.UpdateMRecPosition(MRecID, ToSdk(lastMRecPosition));
-      sdk.ShowMRec(MRecID);
-      ShowMRecBG(lastMRecPosition);
-      isMRecShowing = true;
-      ShowDebugLog("Show MRec :" + Name(lastMRecPosition));
-    } else {
-      InitializeMRecAds(pos, [this, pos] {
-        if (MRecBannerShowingResultBeforeAction) ShowLargeBanner(pos);
-      });
-    }
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::HideLargeBanner(bool isFromFocus) {
-  if (!isMRec) return;
-  try {
-    Sdk().HideMRec(MRecID);
-    HideMRecBG();
-    if (!isFromFocus) isMRecShowing = false;
-    ShowDebugLog("Hide MRec");
-    MRecBannerShowingResultBeforeAction = false;
-    afterInitilizeMRecActionPerform = nullptr;
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::InitializeMRecAds(BannerPosition pos, Action afterInitilize) {
-  if (!PassesGate(NoBannerBelow, isMRec)) return;
-  if (initilizeSDKStatus != InitilizeStatus::Initilized) {
-    try {
-      InitilizeSDK([this, pos] { InitializeMRecAds(pos, nullptr); });
-    } catch (const std::exception&) {
-    }
-    return;
-  }
-  if (afterInitilize) afterInitilizeMRecActionPerform = std::move(afterInitilize);
-  if (initilizeMRecStatus != InitilizeStatus::None) return;
-  initilizeMRecStatus = InitilizeStatus::Initilizing;
-  try {
-    maxsdk::MaxSdk& sdk = Sdk();
-    sdk.OnMRecAdLoadedEvent.Subscribe(this, &Self::OnMRecAdLoaded);
-    sdk.OnMRecAdLoadFailedEvent.Subscribe(this, &Self::OnMRecAdLoadFailed);
-    if (pos != BannerPosition::Centered) lastMRecPosition = pos;
-    sdk.CreateMRec(MRecID, ToSdk(lastMRecPosition));
-    ShowDebugLog("Creating MRec :" + Name(lastMRecPosition));
-    initilizeMRecStatus = InitilizeStatus::Initilized;
-    RunCopy(afterInitilizeMRecActionPerform);
-    afterInitilizeMRecActionPerform = nullptr;
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::OnBannerAdLoaded(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Banner Loaded.");
-  isBannerLoaded = true;
-}
-
-void Self::OnBannerAdLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  ShowDebugLog("Banner Failed to Load. error: " + Code(errorInfo));
-  isBannerLoaded = false;
-  afterInitilizeBannerActionPerform = nullptr;
-}
-
-void Self::OnMRecAdLoaded(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("MRec Loaded");
-  isMRecLoaded = true;
-}
-
-void Self::OnMRecAdLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  ShowDebugLog("MRec Failed to Load, error: " + Code(errorInfo));
-  isMRecLoaded = false;
-  afterInitilizeMRecActionPerform = nullptr;
-}
-
-void Self::HideBanners() {
-  if (isBannerShowing) HideSmallBanner(false);
-  if (isMRecShowing) HideLargeBanner(false);
-}
-
-bool Self::IsBannerLoaded(BannerType banner) {
-  if (banner == BannerType::LargeBannerType) {
-    if (isMRecLoaded) return true;
-    try {
-      InitializeMRecAds(BannerPosition::Centered, nullptr);
-    } catch (const std::exception&) {
-    }
-    return false;
-  }
-  if (banner == BannerType::SmallBannerType) {
-    if (isBannerLoaded) return true;
-    try {
-      InitializeBannerAds(BannerPosition::Centered, nullptr);
-    } catch (const std::exception&) {
-    }
-    return false;
-  }
-  return false;
-}
-
-void Self::SaveLastBannerStatus() {
-  if (isBannerShowing) HideSmallBanner(true);
-  if (isMRecShowing) HideLargeBanner(true);
-}
-
-void Self::LoadLastBannerStatus() {
-  if (isBannerShowing) ShowBanner(BannerType::SmallBannerType, BannerPosition::Centered);
-  if (isMRecShowing) ShowBanner(BannerType::LargeBannerType, BannerPosition::Centered);
-}
-
-void Self::OnApplicationFocus(bool focus) {
-  if (focus) {
-    // Only one comes back: the small banner when both were up.
-    if (isBannerShowing) {
-      ShowSmallBanner(BannerPosition::Centered);
-    } else if (isMRecShowing) {
-      ShowLargeBanner(BannerPosition::Centered);
-    }
-    return;
-  }
-  if (isBannerShowing) HideSmallBanner(true);
-  if (isMRecShowing) HideLargeBanner(true);
-}
-
-void Self::TestMRecBG(int value) {
-  static constexpr std::array<BannerPosition, 6> kPositions = {
-      BannerPosition::TopLeft,    BannerPosition::TopCenter,    BannerPosition::TopRight,
-      BannerPosition::BottomLeft, BannerPosition::BottomCenter, BannerPosition::BottomRight};
-  if (value == 0) {
-    HideLargeBanner(false);
-  } else if (value >= 1 && value <= 6) {
-    ShowLargeBanner(kPositions[static_cast<std::size_t>(value - 1)]);
-  }
+  WithSdk([](maxsdk::MaxSdk& sdk) { sdk.ShowMediationDebugger(); });
 }
 
 // ---------------------------------------------------------------- plates
-
-// One plate: the child of "BannerBGParent" it is, the layouts it takes, and the adapter's fields
-// that cache it and keep the layout applied last.
-struct Self::PlateSlot {
-  std::string_view name;
-  const std::array<PlateLayout, 6>& layouts;
-  engine::Weak<engine::RectTransform>& plateRef;
-  engine::Weak<engine::RectTransform>& labelRef;
-  Vector3& platePosition;
-  Vector2& plateMin;
-  Vector2& plateMax;
-  Vector3& labelPosition;
-  Vector2& labelMin;
-  Vector2& labelMax;
-};
-
-Self::PlateSlot Self::BannerPlate() {
-  return {"BannerBG",
-          kBannerPlates,
-          BannerBGRef,
-          BannerBGTxtRef,
-          bannerBGAnchorPosition, bannerBGMinAnchor, bannerBGMaxAnchor,
-          bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor};
-}
-
-Self::PlateSlot Self::MRecPlate() {
-  return {"MRecBG",
-          kMRecPlates,
-          MRecBGRef,
-          MRecBGTxtRef,
-          MRecBGAnchorPosition, MRecBGMinAnchor, MRecBGMaxAnchor,
-          MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor};
-}
 
 void Self::SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, Vector2 minAnchor,
                                     Vector2 maxAnchor) {
@@ -528,23 +461,15 @@ void Self::ShowPlate(const PlateSlot& slot, BannerPosition pos) {
     slot.labelPosition = l->label;
     slot.labelMin = slot.labelMax = l->labelAnchor;
   }
-  try {
-    SetRectTransformPosition(*plate, slot.platePosition, slot.plateMin, slot.plateMax);
-    SetRectTransformPosition(*label, slot.labelPosition, slot.labelMin, slot.labelMax);
-    plate->gameObject()->SetActive(true);
-  } catch (const std::exception&) {
-  }
+  SetRectTransformPosition(*plate, slot.platePosition, slot.plateMin, slot.plateMax);
+  SetRectTransformPosition(*label, slot.labelPosition, slot.labelMin, slot.labelMax);
+  plate->gameObject()->SetActive(true);
 }
 
 void Self::HidePlate(const PlateSlot& slot) {
   if (!isBannerBG) return;
   if (engine::RectTransform* plate = slot.plateRef.Get()) plate->gameObject()->SetActive(false);
 }
-
-void Self::ShowBannerBG(BannerPosition pos) { ShowPlate(BannerPlate(), pos); }
-void Self::HideBannerBG() { HidePlate(BannerPlate()); }
-void Self::ShowMRecBG(BannerPosition pos) { ShowPlate(MRecPlate(), pos); }
-void Self::HideMRecBG() { HidePlate(MRecPlate()); }
 
 namespace {
 engine::RectTransform* FindRect(engine::GameObject* from, std::string_view child) {
@@ -566,113 +491,203 @@ engine::RectTransform* Self::PlateLabelRect(const PlateSlot& slot) {
   return slot.labelRef.Get();
 }
 
-engine::RectTransform* Self::GetBannerBG() { return PlateRect(BannerPlate()); }
-engine::RectTransform* Self::GetBannerBGTxt() { return PlateLabelRect(BannerPlate()); }
-engine::RectTransform* Self::GetMRecBG() { return PlateRect(MRecPlate()); }
-engine::RectTransform* Self::GetMRecBGTxt() { return PlateLabelRect(MRecPlate()); }
+// ---------------------------------------------------------------- banners and MRecs
 
-// ---------------------------------------------------------------- full-screen formats
-
-void Self::InitializeInterstitialAds(Action afterInitilize) {
-  if (!isInterstitial || initilizeInterstitialStatus != InitilizeStatus::None) return;
-  initilizeInterstitialStatus = InitilizeStatus::Initilizing;
-  maxsdk::FullscreenEvents& e = Sdk().InterstitialEvents;
-  e.OnAdLoadedEvent.Subscribe(this, &Self::OnInterstitialLoaded);
-  e.OnAdLoadFailedEvent.Subscribe(this, &Self::OnInterstitialLoadFailed);
-  e.OnAdDisplayFailedEvent.Subscribe(this, &Self::OnInterstitialDisplayFailed);
-  e.OnAdHiddenEvent.Subscribe(this, &Self::OnInterstitialHidden);
-  e.OnAdDisplayedEvent.Subscribe(this, &Self::OnAdDisplayed);
-  initilizeInterstitialStatus = InitilizeStatus::Initilized;
-  if (afterInitilize) afterInitilize();
+void Self::ShowBanner(BannerType banner, BannerPosition pos) {
+  if (!IsBannerType(banner)) return;
+  const BannerType other =
+      banner == BannerType::SmallBannerType ? BannerType::LargeBannerType : BannerType::SmallBannerType;
+  if (const BannerSlot o = SlotOf(other); o.showing) HideBannerAd(o, false);
+  const BannerSlot slot = SlotOf(banner);
+  const auto v = static_cast<std::int32_t>(pos);
+  BannerPosition mapped = slot.kind.fallback;
+  if (pos == BannerPosition::Centered) mapped = slot.lastPosition;
+  else if (v >= 0 && v <= static_cast<std::int32_t>(BannerPosition::BottomRight)) mapped = pos;
+  ShowBannerAd(slot, mapped);
 }
 
-void Self::InitializeRewardedAds(Action afterInitilize) {
-  if (!isRewarded || initilizeRewardedVideoStatus != InitilizeStatus::None) return;
-  initilizeRewardedVideoStatus = InitilizeStatus::Initilizing;
-  maxsdk::RewardedEvents& e = Sdk().RewardedAdEvents;
-  e.OnAdLoadedEvent.Subscribe(this, &Self::OnRewardedLoaded);
-  e.OnAdLoadFailedEvent.Subscribe(this, &Self::OnRewardedLoadFailed);
-  e.OnAdDisplayFailedEvent.Subscribe(this, &Self::OnRewardedDisplayFailed);
-  e.OnAdHiddenEvent.Subscribe(this, &Self::OnRewardedHidden);
-  e.OnAdReceivedRewardEvent.Subscribe(this, &Self::OnRewardedReceivedReward);
-  e.OnAdDisplayedEvent.Subscribe(this, &Self::OnAdDisplayed);
-  initilizeRewardedVideoStatus = InitilizeStatus::Initilized;
-  if (afterInitilize) afterInitilize();
+void Self::ShowBannerAd(const BannerSlot& slot, BannerPosition pos) {
+  if (!PassesGate(NoBannerBelow, slot.enabled)) return;
+  const BannerType banner = slot.type;
+  if (initilizeSDKStatus != InitilizeStatus::Initilized) {
+    slot.pendingShow = true;
+    InitilizeSDK([this, banner, pos] { ShowBannerAd(SlotOf(banner), pos); });
+    return;
+  }
+  if (slot.status != InitilizeStatus::Initilized) {
+    // Only a show that was waiting for the SDK displays the ad it creates.
+    InitializeBannerAd(slot, pos, [this, banner, pos] {
+      if (const BannerSlot s = SlotOf(banner); s.pendingShow) ShowBannerAd(s, pos);
+    });
+    return;
+  }
+  if (pos != BannerPosition::Centered) slot.lastPosition = pos;
+  const BannerPosition at = slot.lastPosition;
+  if (!WithSdk([&](MaxSdk& sdk) {
+        (sdk.*slot.kind.move)(slot.adUnitId, at);
+        (sdk.*slot.kind.show)(slot.adUnitId);
+      }))
+    return;
+  ShowPlate(slot.plate, at);
+  slot.showing = true;
+  DebugLog(slot.kind.showing, at);
 }
 
-void Self::InitializeRewardedInterstitialAds(Action afterInitilize) {
-  if (!isRewardedInterstitial || initilizeRewardedInterstitialStatus != InitilizeStatus::None) return;
-  initilizeRewardedInterstitialStatus = InitilizeStatus::Initilizing;
-  maxsdk::RewardedEvents& e = Sdk().RewardedInterstitialEvents;
-  e.OnAdLoadedEvent.Subscribe(this, &Self::OnRewardedInterstitialLoaded);
-  e.OnAdLoadFailedEvent.Subscribe(this, &Self::OnRewardedInterstitialLoadFailed);
-  e.OnAdDisplayFailedEvent.Subscribe(this, &Self::OnRewardedInterstitialDisplayFailed);
-  e.OnAdHiddenEvent.Subscribe(this, &Self::OnRewardedInterstitialHidden);
-  e.OnAdReceivedRewardEvent.Subscribe(this, &Self::OnRewardedInterstitialReceivedReward);
-  e.OnAdDisplayedEvent.Subscribe(this, &Self::OnAdDisplayed);
-  initilizeRewardedInterstitialStatus = InitilizeStatus::Initilized;
-  if (afterInitilize) afterInitilize();
+void Self::HideBannerAd(const BannerSlot& slot, bool isFromFocus) {
+  if (!slot.enabled) return;
+  if (!WithSdk([&](MaxSdk& sdk) { (sdk.*slot.kind.hide)(slot.adUnitId); })) return;
+  HidePlate(slot.plate);
+  if (!isFromFocus) slot.showing = false;
+  DebugLog(slot.kind.hiding);
+  slot.pendingShow = false;
+  slot.afterInitilize = nullptr;
 }
 
-void Self::InitializeAppOpenAds(Action afterInitilize) {
-  if (!isAppOpen || initilizeAppOpenStatus != InitilizeStatus::None) return;
-  initilizeAppOpenStatus = InitilizeStatus::Initilizing;
-  maxsdk::FullscreenEvents& e = Sdk().AppOpenEvents;
-  e.OnAdLoadedEvent.Subscribe(this, &Self::OnAppOpenLoaded);
-  e.OnAdLoadFailedEvent.Subscribe(this, &Self::OnAppOpenLoadFailed);
-  e.OnAdDisplayFailedEvent.Subscribe(this, &Self::OnAppOpenDisplayFailed);
-  e.OnAdHiddenEvent.Subscribe(this, &Self::OnAppOpenHidden);
-  e.OnAdDisplayedEvent.Subscribe(this, &Self::OnAdDisplayed);
-  initilizeAppOpenStatus = InitilizeStatus::Initilized;
-  if (afterInitilize) afterInitilize();
+void Self::InitializeBannerAd(const BannerSlot& slot, BannerPosition pos, Action afterInitilize) {
+  if (!PassesGate(NoBannerBelow, slot.enabled)) return;
+  if (initilizeSDKStatus != InitilizeStatus::Initilized) {
+    // The caller's follow-up is not passed on.
+    InitilizeSDK([this, banner = slot.type, pos] { InitializeBannerAd(SlotOf(banner), pos, nullptr); });
+    return;
+  }
+  if (afterInitilize) slot.afterInitilize = std::move(afterInitilize);
+  if (slot.status != InitilizeStatus::None) return;  // a stored follow-up waits for a hide or a failure
+  slot.status = InitilizeStatus::Initilizing;
+  const bool created = WithSdk([&](MaxSdk& sdk) {
+    (sdk.*slot.kind.loadedEvent).Subscribe(this, slot.onLoaded);
+    (sdk.*slot.kind.loadFailedEvent).Subscribe(this, slot.onLoadFailed);
+    if (pos != BannerPosition::Centered) slot.lastPosition = pos;
+    slot.kind.create(sdk, slot.adUnitId, slot.lastPosition);
+  });
+  if (!created) return;  // it stays Initilizing: not tried again this run
+  DebugLog(slot.kind.creating, slot.lastPosition);
+  slot.status = InitilizeStatus::Initilized;
+  RunCopy(slot.afterInitilize);
+  slot.afterInitilize = nullptr;
 }
 
-void Self::LoadFullscreen(FullscreenFormat format, void (Self::*again)(), void (Self::*initialize)(Action),
-                          bool enabled, std::int32_t threshold, RequestStatus& request,
-                          InitilizeStatus& formatStatus, const std::string& adUnitId, const char* loadLog) {
-  if (!PassesGate(threshold, enabled)) return;
-  if (request == RequestStatus::Sending || request == RequestStatus::Loaded) return;
-  campaign::SavedKeys keys(runtime().prefs());
-  if (format == FullscreenFormat::AppOpen && keys.isResessionApplovin() == 1) return;
-  try {
-    if (initilizeSDKStatus != InitilizeStatus::Initilized) {
-      InitilizeSDK([this, again] { (this->*again)(); });
+template <Self::BannerType Banner>
+void Self::OnBannerAdLoaded(const std::string&, const maxsdk::AdInfo&) {
+  const BannerSlot slot = SlotOf(Banner);
+  DebugLog(slot.kind.loaded);
+  slot.loaded = true;
+}
+
+template <Self::BannerType Banner>
+void Self::OnBannerAdLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
+  const BannerSlot slot = SlotOf(Banner);
+  DebugLog(slot.kind.loadFailed, errorInfo);
+  slot.loaded = false;
+  slot.afterInitilize = nullptr;
+}
+
+void Self::HideBanners() {
+  for (BannerType t : kBannerTypes)
+    if (const BannerSlot slot = SlotOf(t); slot.showing) HideBannerAd(slot, false);
+}
+
+bool Self::IsBannerLoaded(BannerType banner) {
+  if (!IsBannerType(banner)) return false;
+  const BannerSlot slot = SlotOf(banner);
+  if (slot.loaded) return true;
+  InitializeBannerAd(slot, BannerPosition::Centered, nullptr);
+  return false;
+}
+
+void Self::SaveLastBannerStatus() {
+  for (BannerType t : kBannerTypes)
+    if (const BannerSlot slot = SlotOf(t); slot.showing) HideBannerAd(slot, true);
+}
+
+void Self::LoadLastBannerStatus() {
+  for (BannerType t : kBannerTypes)
+    if (SlotOf(t).showing) ShowBanner(t, BannerPosition::Centered);
+}
+
+void Self::OnApplicationFocus(bool focus) {
+  if (!focus) {
+    SaveLastBannerStatus();  // hidden, still wanted
+    return;
+  }
+  // Only one comes back: the small banner when both were up. The re-show does not hide the other.
+  for (BannerType t : kBannerTypes) {
+    if (const BannerSlot slot = SlotOf(t); slot.showing) {
+      ShowBannerAd(slot, BannerPosition::Centered);
       return;
     }
-    if (formatStatus != InitilizeStatus::Initilized) {
-      (this->*initialize)([this, again] { (this->*again)(); });
-      return;
-    }
-    Sdk().Load(format, adUnitId);
-    request = RequestStatus::Sending;
-    ShowDebugLog(loadLog);
-    if (format == FullscreenFormat::AppOpen) keys.set_isResessionApplovin(1);
-  } catch (const std::exception&) {
   }
 }
 
-void Self::LoadInterstitial() {
-  LoadFullscreen(FullscreenFormat::Interstitial, &Self::LoadInterstitial, &Self::InitializeInterstitialAds,
-                 isInterstitial, NoInterstitialBelow, interstitialRequestStatus, initilizeInterstitialStatus,
-                 InterstitialID, "Loading Interstitial");
+void Self::TestMRecBG(int value) {
+  static constexpr std::array<BannerPosition, 6> kPositions = {
+      BannerPosition::TopLeft,    BannerPosition::TopCenter,    BannerPosition::TopRight,
+      BannerPosition::BottomLeft, BannerPosition::BottomCenter, BannerPosition::BottomRight};
+  const BannerSlot mrec = SlotOf(BannerType::LargeBannerType);
+  if (value == 0) {
+    HideBannerAd(mrec, false);
+  } else if (value >= 1 && value <= 6) {
+    ShowBannerAd(mrec, kPositions[static_cast<std::size_t>(value - 1)]);
+  }
 }
 
-void Self::LoadRewardedVideo() {
-  LoadFullscreen(FullscreenFormat::Rewarded, &Self::LoadRewardedVideo, &Self::InitializeRewardedAds, isRewarded,
-                 NoRewardedBelow, rewardedVideoRequestStatus, initilizeRewardedVideoStatus, RewardedID,
-                 "Loading Rewarded");
+// ---------------------------------------------------------------- full-screen formats
+
+// Handlers in the order the SDK's events are subscribed; one do-nothing handler serves the
+// displayed event of every format.
+template <FullscreenFormat Format>
+void Self::SubscribeFullscreen(MaxSdk& sdk) {
+  maxsdk::FullscreenEvents& e = EventsOf(sdk, Format);
+  e.OnAdLoadedEvent.Subscribe(this, &Self::OnFullscreenLoaded<Format>);
+  e.OnAdLoadFailedEvent.Subscribe(this, &Self::OnFullscreenLoadFailed<Format>);
+  e.OnAdDisplayFailedEvent.Subscribe(this, &Self::OnFullscreenDisplayFailed<Format>);
+  e.OnAdHiddenEvent.Subscribe(this, &Self::OnFullscreenHidden<Format>);
+  if constexpr (Format == FullscreenFormat::Rewarded || Format == FullscreenFormat::RewardedInterstitial)
+    static_cast<maxsdk::RewardedEvents&>(e).OnAdReceivedRewardEvent.Subscribe(
+        this, &Self::OnFullscreenReceivedReward<Format>);
+  e.OnAdDisplayedEvent.Subscribe(this, &Self::OnAdDisplayed);
 }
 
-void Self::LoadRewardedInterstitial() {
-  LoadFullscreen(FullscreenFormat::RewardedInterstitial, &Self::LoadRewardedInterstitial,
-                 &Self::InitializeRewardedInterstitialAds, isRewardedInterstitial, NoRewardedBelow,
-                 rewardedInterstitialRequestStatus, initilizeRewardedInterstitialStatus, RewardedInterstitialID,
-                 "Loading Rewarded Interstitial");
+void Self::InitializeFullscreenAds(const FullscreenSlot& slot, Action afterInitilize) {
+  if (!slot.enabled || slot.formatStatus != InitilizeStatus::None) return;
+  slot.formatStatus = InitilizeStatus::Initilizing;
+  if (!WithSdk([&](MaxSdk& sdk) { (this->*slot.subscribe)(sdk); })) return;
+  slot.formatStatus = InitilizeStatus::Initilized;
+  if (afterInitilize) afterInitilize();
 }
 
-void Self::LoadAppOpen() {
-  LoadFullscreen(FullscreenFormat::AppOpen, &Self::LoadAppOpen, &Self::InitializeAppOpenAds, isAppOpen,
-                 NoAppOpenBelow, appOpenRequestStatus, initilizeAppOpenStatus, AppOpenID, "Loading App Open");
+void Self::LoadFullscreen(const FullscreenSlot& slot) {
+  if (!PassesGate(slot.threshold, slot.enabled)) return;
+  if (slot.request == RequestStatus::Sending || slot.request == RequestStatus::Loaded) return;
+  campaign::SavedKeys keys(runtime().prefs());
+  if (slot.kind.oncePerInstallation && keys.isResessionApplovin() == 1) return;
+  const FullscreenFormat format = slot.format;
+  if (initilizeSDKStatus != InitilizeStatus::Initilized) {
+    InitilizeSDK([this, format] { LoadFullscreen(SlotOf(format)); });
+    return;
+  }
+  if (slot.formatStatus != InitilizeStatus::Initilized) {
+    InitializeFullscreenAds(slot, [this, format] { LoadFullscreen(SlotOf(format)); });
+    return;
+  }
+  if (!WithSdk([&](MaxSdk& sdk) { sdk.Load(format, slot.adUnitId); })) return;
+  slot.request = RequestStatus::Sending;
+  DebugLog(slot.kind.loading);
+  if (slot.kind.oncePerInstallation) keys.set_isResessionApplovin(1);
+}
+
+void Self::LoadInterstitial() { LoadFullscreen(SlotOf(FullscreenFormat::Interstitial)); }
+void Self::LoadRewardedVideo() { LoadFullscreen(SlotOf(FullscreenFormat::Rewarded)); }
+void Self::LoadRewardedInterstitial() { LoadFullscreen(SlotOf(FullscreenFormat::RewardedInterstitial)); }
+void Self::LoadAppOpen() { LoadFullscreen(SlotOf(FullscreenFormat::AppOpen)); }
+
+void Self::ShowFullscreen(const FullscreenSlot& slot) {
+  if (slot.request != RequestStatus::Loaded) return;
+  if (slot.kind.logsBeforeShow) DebugLog(slot.kind.showing);
+  WithSdk([&](MaxSdk& sdk) {
+    sdk.Show(slot.format, slot.adUnitId);
+    if (!slot.kind.logsBeforeShow) DebugLog(slot.kind.showing);
+    Raise(slot.kind.afterShow);
+  });
 }
 
 void Self::ShowInterstitial(float afterAdTimeScale) {
@@ -680,174 +695,86 @@ void Self::ShowInterstitial(float afterAdTimeScale) {
     runtime().set_timeScale(afterAdTimeScale);
     return;
   }
-  try {
-    Sdk().Show(FullscreenFormat::Interstitial, InterstitialID);
-    ShowDebugLog("Show Interstitial");
-    RaiseClosedInterstitial();
-  } catch (const std::exception&) {
-  }
+  ShowFullscreen(SlotOf(FullscreenFormat::Interstitial));
 }
+void Self::ShowRewardedVideo() { ShowFullscreen(SlotOf(FullscreenFormat::Rewarded)); }
+void Self::ShowRewardedInterstitial() { ShowFullscreen(SlotOf(FullscreenFormat::RewardedInterstitial)); }
+void Self::ShowAppOpen() { ShowFullscreen(SlotOf(FullscreenFormat::AppOpen)); }
 
-void Self::ShowRewardedVideo() {
-  if (rewardedVideoRequestStatus != RequestStatus::Loaded) return;
-  try {
-    ShowDebugLog("Show Rewarded");
-    Sdk().Show(FullscreenFormat::Rewarded, RewardedID);
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::ShowRewardedInterstitial() {
-  if (rewardedInterstitialRequestStatus != RequestStatus::Loaded) return;
-  try {
-    ShowDebugLog("Showing Rewarded Interstitial");
-    Sdk().Show(FullscreenFormat::RewardedInterstitial, RewardedInterstitialID);
-  } catch (const std::exception&) {
-  }
-}
-
-void Self::ShowAppOpen() {
-  if (appOpenRequestStatus != RequestStatus::Loaded) return;
-  try {
-    Sdk().Show(FullscreenFormat::AppOpen, AppOpenID);
-    ShowDebugLog("Show App Open");
-  } catch (const std::exception&) {
-  }
-}
-
-bool Self::AskReady(FullscreenFormat format, InitilizeStatus formatStatus, const std::string& adUnitId) {
-  if (initilizeSDKStatus != InitilizeStatus::Initilized || formatStatus != InitilizeStatus::Initilized)
+bool Self::AskReady(const FullscreenSlot& slot) {
+  if (initilizeSDKStatus != InitilizeStatus::Initilized || slot.formatStatus != InitilizeStatus::Initilized)
     return false;
-  try {
-    return Sdk().IsReady(format, adUnitId);
-  } catch (const std::exception&) {
-    return false;
-  }
+  bool ready = false;
+  WithSdk([&](MaxSdk& sdk) { ready = sdk.IsReady(slot.format, slot.adUnitId); });
+  return ready;
+}
+
+bool Self::IsFullscreenLoaded(const FullscreenSlot& slot) {
+  if (AskReady(slot)) return true;
+  if (isAutoReload && slot.reloadAfterShow) LoadFullscreen(slot);
+  return false;
 }
 
 bool Self::IsInterstitialLoaded(bool onlyCheck) {
-  if (onlyCheck) return Sdk().IsReady(FullscreenFormat::Interstitial, InterstitialID);
-  if (AskReady(FullscreenFormat::Interstitial, initilizeInterstitialStatus, InterstitialID)) return true;
-  if (isAutoReload && isInterstitialReloadAfterShow) LoadInterstitial();
-  return false;
+  if (onlyCheck) {
+    MaxSdk* sdk = Sdk();
+    if (!sdk) throw std::runtime_error("no ad SDK installed");
+    return sdk->IsReady(FullscreenFormat::Interstitial, InterstitialID);
+  }
+  return IsFullscreenLoaded(SlotOf(FullscreenFormat::Interstitial));
 }
-
-bool Self::IsRewardedVideoLoaded() {
-  if (AskReady(FullscreenFormat::Rewarded, initilizeRewardedVideoStatus, RewardedID)) return true;
-  if (isAutoReload && isRewardedReloadAfterShow) LoadRewardedVideo();
-  return false;
-}
-
+bool Self::IsRewardedVideoLoaded() { return IsFullscreenLoaded(SlotOf(FullscreenFormat::Rewarded)); }
 bool Self::IsRewardedInterstitialLoaded() {
-  if (AskReady(FullscreenFormat::RewardedInterstitial, initilizeRewardedInterstitialStatus, RewardedInterstitialID))
-    return true;
-  if (isAutoReload && isRewardedReloadAfterShow) LoadRewardedInterstitial();
-  return false;
+  return IsFullscreenLoaded(SlotOf(FullscreenFormat::RewardedInterstitial));
 }
-
-bool Self::IsAppOpenLoaded() { return AskReady(FullscreenFormat::AppOpen, initilizeAppOpenStatus, AppOpenID); }
+bool Self::IsAppOpenLoaded() { return IsFullscreenLoaded(SlotOf(FullscreenFormat::AppOpen)); }
 
 void Self::GetReward() {
-  ShowDebugLog("GetReward function calls");
-  RaiseUserEarnedReward(true);
+  DebugLog("GetReward function calls");
+  Raise(Outcome::Reward);
 }
 
-void Self::RaiseClosedInterstitial() {
-  if (auto* m = mediation::_ads_manager::Instance()) m->ClosedInterstitial.Raise();
+void Self::Report(const FullscreenSlot& slot, RequestStatus status, const char* text,
+                  const maxsdk::ErrorInfo* errorInfo) {
+  if (slot.kind.statusBeforeLog) slot.request = status;
+  if (errorInfo) DebugLog(text, *errorInfo);
+  else DebugLog(text);
+  if (!slot.kind.statusBeforeLog) slot.request = status;
 }
 
-void Self::RaiseUserEarnedReward(bool earned) {
-  if (auto* m = mediation::_ads_manager::Instance()) m->UserEarnedReward.Raise(earned);
+template <FullscreenFormat Format>
+void Self::OnFullscreenLoaded(const std::string&, const maxsdk::AdInfo&) {
+  const FullscreenSlot slot = SlotOf(Format);
+  Report(slot, RequestStatus::Loaded, slot.kind.loaded);
 }
 
-// Interstitial: log, then status.
-void Self::OnInterstitialLoaded(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Interstitial loaded");
-  interstitialRequestStatus = RequestStatus::Loaded;
-}
-void Self::OnInterstitialLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  ShowDebugLog("Interstitial Failed to Load, error: " + Code(errorInfo));
-  interstitialRequestStatus = RequestStatus::Failed;
-  RaiseClosedInterstitial();
-}
-void Self::OnInterstitialDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo,
-                                       const maxsdk::AdInfo&) {
-  ShowDebugLog("Interstitial Failed to Display, error: " + Code(errorInfo));
-  interstitialRequestStatus = RequestStatus::Failed;
-}
-void Self::OnInterstitialHidden(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Interstitial Hidden");
-  interstitialRequestStatus = RequestStatus::None;
-  if (isAutoReload && isInterstitialReloadAfterShow) LoadInterstitial();
+template <FullscreenFormat Format>
+void Self::OnFullscreenLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
+  const FullscreenSlot slot = SlotOf(Format);
+  Report(slot, RequestStatus::Failed, slot.kind.loadFailed, &errorInfo);
+  Raise(slot.kind.afterLoadFailed);
 }
 
-// Rewarded video: log, then status.
-void Self::OnRewardedLoaded(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Video Loaded");
-  rewardedVideoRequestStatus = RequestStatus::Loaded;
+template <FullscreenFormat Format>
+void Self::OnFullscreenDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo,
+                                     const maxsdk::AdInfo&) {
+  const FullscreenSlot slot = SlotOf(Format);
+  Report(slot, RequestStatus::Failed, slot.kind.displayFailed, &errorInfo);
 }
-void Self::OnRewardedLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  ShowDebugLog("Rewarded Video Failed to Load, error : " + Code(errorInfo));
-  rewardedVideoRequestStatus = RequestStatus::Failed;
-  RaiseUserEarnedReward(false);
+
+template <FullscreenFormat Format>
+void Self::OnFullscreenHidden(const std::string&, const maxsdk::AdInfo&) {
+  const FullscreenSlot slot = SlotOf(Format);
+  Report(slot, RequestStatus::None, slot.kind.hidden);
+  // The reload runs to its end before the outcome is raised.
+  if (isAutoReload && slot.reloadAfterShow) LoadFullscreen(slot);
+  Raise(slot.kind.afterHidden);
 }
-void Self::OnRewardedDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo,
-                                   const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Video Failed to Display, error: " + Code(errorInfo));
-  rewardedVideoRequestStatus = RequestStatus::Failed;
-}
-void Self::OnRewardedHidden(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Video Hidden");
-  rewardedVideoRequestStatus = RequestStatus::None;
-  if (isAutoReload && isRewardedReloadAfterShow) LoadRewardedVideo();
-  RaiseUserEarnedReward(true);
-}
-void Self::OnRewardedReceivedReward(const std::string&, const maxsdk::Reward&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Video, GetReward");
+
+template <FullscreenFormat Format>
+void Self::OnFullscreenReceivedReward(const std::string&, const maxsdk::Reward&, const maxsdk::AdInfo&) {
+  DebugLog(SlotOf(Format).kind.rewarded);
   GetReward();
-}
-
-// Rewarded interstitial: log, then status.
-void Self::OnRewardedInterstitialLoaded(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Interstitial Loaded.");
-  rewardedInterstitialRequestStatus = RequestStatus::Loaded;
-}
-void Self::OnRewardedInterstitialLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  ShowDebugLog("Rewarded Interstitial Failed to Load, error: " + Code(errorInfo));
-  rewardedInterstitialRequestStatus = RequestStatus::Failed;
-}
-void Self::OnRewardedInterstitialDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo,
-                                               const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Interstitial Failed to Display, error: " + Code(errorInfo));
-  rewardedInterstitialRequestStatus = RequestStatus::Failed;
-}
-void Self::OnRewardedInterstitialHidden(const std::string&, const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Interstitial Hidden");
-  rewardedInterstitialRequestStatus = RequestStatus::None;
-  if (isAutoReload && isRewardedReloadAfterShow) LoadRewardedInterstitial();
-}
-void Self::OnRewardedInterstitialReceivedReward(const std::string&, const maxsdk::Reward&,
-                                                const maxsdk::AdInfo&) {
-  ShowDebugLog("Rewarded Interstitial, GetReward");
-  GetReward();
-}
-
-// App open: status, then log.
-void Self::OnAppOpenLoaded(const std::string&, const maxsdk::AdInfo&) {
-  appOpenRequestStatus = RequestStatus::Loaded;
-  ShowDebugLog("App Open loaded");
-}
-void Self::OnAppOpenLoadFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo) {
-  appOpenRequestStatus = RequestStatus::Failed;
-  ShowDebugLog("App Open Failed to Load, error: " + Code(errorInfo));
-}
-void Self::OnAppOpenDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo, const maxsdk::AdInfo&) {
-  appOpenRequestStatus = RequestStatus::Failed;
-  ShowDebugLog("App Open Failed to Display, error: " + Code(errorInfo));
-}
-void Self::OnAppOpenHidden(const std::string&, const maxsdk::AdInfo&) {
-  appOpenRequestStatus = RequestStatus::None;
-  ShowDebugLog("App Open Hidden");
 }
 
 void Self::OnAdDisplayed(const std::string&, const maxsdk::AdInfo&) {}

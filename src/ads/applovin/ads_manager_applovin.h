@@ -20,12 +20,48 @@
 // interstitial is handed to the SDK and when one fails to load; `UserEarnedReward(true)` on each
 // reward event and when a rewarded video closes, `UserEarnedReward(false)` when one fails to load.
 //
+// Who brings a banner back after a full-screen ad: the facade (AdsManagerGeneral) hides its
+// recorded banner through HideBanners before the ad, which clears the showing flags here, and
+// shows it again itself after the resume. This adapter's focus handler brings back only what a
+// focus loss hid while its showing flag stayed set, that is a banner shown on the adapter
+// directly (the test harness) while the facade records none. When both showing flags are set,
+// only the small banner comes back.
+//
+// Status machines. The SDK, each banner ad and each full-screen format keep an InitilizeStatus;
+// each full-screen format also keeps a RequestStatus. Every transition, its event, and where it
+// happens (`Failed` of InitilizeStatus is never assigned):
+//
+//   status        from -> to              event                                    function
+//   SDK           None -> Initilizing     a request passes the SDK's gate          InitilizeSDK
+//   SDK           stays Initilizing       the SDK throws, or never answers: every   InitilizeSDK
+//                                         later request that needs it is dropped
+//   SDK           any -> Initilized       the SDK's initialised event              OnSdkInitialized
+//   SDK           any -> None             SetNewAdIDsFromRemoteConfig("Applovin")  SetNewAdIDsFromRemoteConfig
+//   banner, MRec  None -> Initilizing     a create passes its gate, the SDK is up  InitializeBannerAd
+//                   -> Initilized         the SDK's create calls returned
+//   banner, MRec  stays Initilizing       a create call threw: never created, and  InitializeBannerAd
+//                                         never tried again, this run
+//   format        None -> Initilizing     the first load past the SDK deferral     InitializeFullscreenAds
+//                   -> Initilized         the handlers are subscribed
+//   format        stays Initilizing       no SDK to subscribe to                   InitializeFullscreenAds
+//   request       None|Failed -> Sending  a load passes gate and deferral, and the LoadFullscreen
+//                                         SDK's Load returns (one that throws
+//                                         leaves the status as it was)
+//   request       any -> Loaded           the loaded event                         OnFullscreenLoaded
+//   request       any -> Failed           the load-failed event                    OnFullscreenLoadFailed
+//   request       any -> Failed           the display-failed event                 OnFullscreenDisplayFailed
+//   request       any -> None             the hidden event                         OnFullscreenHidden
+//   request       unchanged               a show (the SDK's events move it)        ShowFullscreen
+// Sending and Loaded refuse a load; None and Failed allow one. Nothing goes back to None from
+// Initilized, so the handlers of a format are subscribed at most once per run.
+//
 // Lifetime and ordering:
 //  - the first adapter created registers itself and survives scene loads; a later one is
 //    neither registered nor removed (it still runs its own start-up);
 //  - 0.2 s of real time after Start, `isAutoInitilize` starts the SDK;
-//  - the SDK is the one installed in the runtime (maxsdk::MaxSdk::Of); without one every SDK
-//    call counts as a failing call and is dropped;
+//  - the SDK is the one installed in the runtime (maxsdk::MaxSdk::Of); without one every step
+//    that needs it ends there, as if the SDK had thrown. SDK errors are caught (and dropped,
+//    unlogged) in create, show, hide, load and the is-loaded queries;
 //  - everything runs on the main thread; no operation reports an error to its caller, except
 //    IsInterstitialLoaded(true), which lets the SDK's exception through;
 //  - "IsLowTotalRAM" and "isResessionApplovin" are kept in the preference store across runs.
@@ -55,18 +91,8 @@ class AdsManager_Applovin : public engine::Component {
     _4096MB = 6,
   };
   enum class BannerType : std::int32_t { SmallBannerType = 0, LargeBannerType = 1 };
-  // Numbered as the SDK's positions, so a value passes to the SDK unchanged.
-  enum class BannerPosition : std::int32_t {
-    TopLeft = 0,
-    TopCenter = 1,
-    TopRight = 2,
-    Centered = 3,
-    CenterLeft = 4,
-    CenterRight = 5,
-    BottomLeft = 6,
-    BottomCenter = 7,
-    BottomRight = 8,
-  };
+  // The SDK's own positions (TopLeft 0 ... BottomRight 8), so a value passes to the SDK unchanged.
+  using BannerPosition = maxsdk::BannerPosition;
   using Action = std::function<void()>;
   struct Vector3 {
     float x = 0, y = 0, z = 0;
@@ -203,85 +229,75 @@ class AdsManager_Applovin : public engine::Component {
   static bool LoadMemoryInfo(engine::Runtime& runtime);
   // Internet, total RAM, available memory, switch: the common head of every gate.
   bool PassesGate(std::int32_t threshold, bool enabled);
-  maxsdk::MaxSdk& Sdk();  // throws when no SDK is installed
 
-  // Banners and MRecs.
-  void ShowSmallBanner(BannerPosition pos);
-  void HideSmallBanner(bool isFromFocus);
-  void InitializeBannerAds(BannerPosition pos, Action afterInitilize);
-  void ShowLargeBanner(BannerPosition pos);
-  void HideLargeBanner(bool isFromFocus);
-  void InitializeMRecAds(BannerPosition pos, Action afterInitilize);
+  // The installed SDK; null when there is none.
+  maxsdk::MaxSdk* Sdk();
+  // Runs `step` on the installed SDK, the one place SDK errors are caught: a missing SDK or an
+  // exception ends the step there, silently. True when the step ran to its end.
+  template <class Step>
+  bool WithSdk(Step&& step);
+  // The debug log line built from `parts` (texts, positions, error codes), only when isDebugLog
+  // is on.
+  template <class... Parts>
+  void DebugLog(const Parts&... parts);
+
+  // Banners and MRecs: the small banner and the MRec work alike; a BannerSlot names one of them
+  // (its texts, its SDK calls, and references to its fields above).
+  struct BannerSlot;
+  BannerSlot SlotOf(BannerType banner);
+  void ShowBannerAd(const BannerSlot& slot, BannerPosition pos);
+  void HideBannerAd(const BannerSlot& slot, bool isFromFocus);
+  // Creates the ad (hidden) at `pos`, then runs the follow-up.
+  void InitializeBannerAd(const BannerSlot& slot, BannerPosition pos, Action afterInitilize);
+  template <BannerType Banner>
   void OnBannerAdLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
+  template <BannerType Banner>
   void OnBannerAdLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
-  void OnMRecAdLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnMRecAdLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
-  void ShowBannerBG(BannerPosition pos);
-  void HideBannerBG();
-  void ShowMRecBG(BannerPosition pos);
-  void HideMRecBG();
-  static void SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos,
-                                       engine::Vector2 minAnchor, engine::Vector2 maxAnchor);
-  engine::RectTransform* GetBannerBG();
-  engine::RectTransform* GetBannerBGTxt();
-  engine::RectTransform* GetMRecBG();
-  engine::RectTransform* GetMRecBGTxt();
-  // The banner plate and the MRec plate work alike; a PlateSlot names one of them.
+
+  // The plate behind a banner or MRec.
   struct PlateSlot;
-  PlateSlot BannerPlate();
-  PlateSlot MRecPlate();
   void ShowPlate(const PlateSlot& slot, BannerPosition pos);
   void HidePlate(const PlateSlot& slot);
   engine::RectTransform* PlateRect(const PlateSlot& slot);
   engine::RectTransform* PlateLabelRect(const PlateSlot& slot);
+  static void SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos,
+                                       engine::Vector2 minAnchor, engine::Vector2 maxAnchor);
 
-  // Full-screen formats.
-  void InitializeInterstitialAds(Action afterInitilize);
-  void InitializeRewardedAds(Action afterInitilize);
-  void InitializeRewardedInterstitialAds(Action afterInitilize);
-  void InitializeAppOpenAds(Action afterInitilize);
+  // Full-screen formats: the four work alike; a FullscreenSlot names one of them (its format,
+  // texts and outcomes, and references to its unit id, switch, threshold, statuses and reload
+  // switch).
+  struct FullscreenSlot;
+  FullscreenSlot SlotOf(maxsdk::FullscreenFormat format);
+  void InitializeFullscreenAds(const FullscreenSlot& slot, Action afterInitilize);
+  // Gate, deferral, SDK load.
+  void LoadFullscreen(const FullscreenSlot& slot);
+  // The SDK's show; the request status must be Loaded.
+  void ShowFullscreen(const FullscreenSlot& slot);
+  // The SDK's readiness answer once the SDK and the format are up (an SDK error counts as no);
+  // a negative answer reloads when the format's reload switches are on.
+  bool IsFullscreenLoaded(const FullscreenSlot& slot);
+  bool AskReady(const FullscreenSlot& slot);
   void GetReward();
-  // The load steps shared by the four formats: gate, deferral, SDK load.
-  void LoadFullscreen(maxsdk::FullscreenFormat format, void (AdsManager_Applovin::*again)(),
-                      void (AdsManager_Applovin::*initialize)(Action), bool enabled,
-                      std::int32_t threshold, RequestStatus& request, InitilizeStatus& formatStatus,
-                      const std::string& adUnitId, const char* loadLog);
-  // The SDK's readiness answer once the SDK and the format are up; an SDK error counts as no.
-  bool AskReady(maxsdk::FullscreenFormat format, InitilizeStatus formatStatus,
-                const std::string& adUnitId);
 
-  void OnInterstitialLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnInterstitialLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
-  void OnInterstitialDisplayFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo,
-                                   const maxsdk::AdInfo& adInfo);
-  void OnInterstitialHidden(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnRewardedLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnRewardedLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
-  void OnRewardedDisplayFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo,
-                               const maxsdk::AdInfo& adInfo);
-  void OnRewardedHidden(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnRewardedReceivedReward(const std::string& adUnitId, const maxsdk::Reward& reward,
-                                const maxsdk::AdInfo& adInfo);
-  void OnRewardedInterstitialLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnRewardedInterstitialLoadFailed(const std::string& adUnitId,
-                                        const maxsdk::ErrorInfo& errorInfo);
-  void OnRewardedInterstitialDisplayFailed(const std::string& adUnitId,
-                                           const maxsdk::ErrorInfo& errorInfo,
-                                           const maxsdk::AdInfo& adInfo);
-  void OnRewardedInterstitialHidden(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnRewardedInterstitialReceivedReward(const std::string& adUnitId,
-                                            const maxsdk::Reward& reward,
-                                            const maxsdk::AdInfo& adInfo);
-  void OnAppOpenLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-  void OnAppOpenLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
-  void OnAppOpenDisplayFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo,
-                              const maxsdk::AdInfo& adInfo);
-  void OnAppOpenHidden(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
+  template <maxsdk::FullscreenFormat Format>
+  void SubscribeFullscreen(maxsdk::MaxSdk& sdk);
+  template <maxsdk::FullscreenFormat Format>
+  void OnFullscreenLoaded(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
+  template <maxsdk::FullscreenFormat Format>
+  void OnFullscreenLoadFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo);
+  template <maxsdk::FullscreenFormat Format>
+  void OnFullscreenDisplayFailed(const std::string& adUnitId, const maxsdk::ErrorInfo& errorInfo,
+                                 const maxsdk::AdInfo& adInfo);
+  template <maxsdk::FullscreenFormat Format>
+  void OnFullscreenHidden(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
+  template <maxsdk::FullscreenFormat Format>
+  void OnFullscreenReceivedReward(const std::string& adUnitId, const maxsdk::Reward& reward,
+                                  const maxsdk::AdInfo& adInfo);
   // One do-nothing handler serves the displayed event of every format.
   void OnAdDisplayed(const std::string& adUnitId, const maxsdk::AdInfo& adInfo);
-
-  static void RaiseClosedInterstitial();
-  static void RaiseUserEarnedReward(bool earned);
+  // An event's status change and its log line, in the format's order.
+  void Report(const FullscreenSlot& slot, RequestStatus status, const char* text,
+              const maxsdk::ErrorInfo* errorInfo = nullptr);
 };
 
 }  // namespace ringside::applovin

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "ads/applovin/memory_info.h"
@@ -47,6 +48,73 @@ const Placement* PlacementRow(AllAdType t) {
   const auto i = static_cast<std::int32_t>(t);
   return (i >= 0 && i < static_cast<std::int32_t>(kAllAdTypeCount)) ? &kPlacements[static_cast<std::size_t>(i)]
                                                                      : nullptr;
+}
+
+// The titles the remote configuration gives placements. smartBanner, adaptiveBanner and
+// interstitialStatic have none: the service cannot set them.
+struct PlacementTitle {
+  std::string_view title;
+  AllAdType type;
+};
+constexpr std::array<PlacementTitle, 7> kPlacementTitles{{
+    {"SmallBanner", AllAdType::smallBanner},
+    {"LargeBanner", AllAdType::largeBanner},
+    {"InterstitialResession", AllAdType::interstitialResession},
+    {"Interstitial", AllAdType::interstitial},
+    {"AppOpen", AllAdType::appOpen},
+    {"Rewarded", AllAdType::rewarded},
+    {"RewardedInterstitial", AllAdType::rewardedInterstitial},
+}};
+
+struct NetworkTitle {
+  std::string_view title;
+  NetworkType type;
+};
+constexpr std::array<NetworkTitle, 6> kNetworkTitles{{
+    {"Admob", NetworkType::Admob},
+    {"Applovin", NetworkType::Applovin},
+    {"Unity", NetworkType::Unity},
+    {"Liftoff", NetworkType::Liftoff},
+    {"IronSource", NetworkType::IronSource},
+    {"UTM", NetworkType::UTM},
+}};
+
+constexpr std::string_view kApplovin = "Applovin";
+
+Adapter& RequireAdapter() {
+  Adapter* adapter = Adapter::Instance();
+  if (!adapter) throw std::runtime_error("the Applovin adapter is not running");
+  return *adapter;
+}
+
+// The debug entry written after a remote application was applied.
+void AppendDebugLog(std::string& out, const App& app) {
+  out += "Remote Config Data :\n\n- Ad Network :\n";
+  std::size_t n = 0;
+  for (const Network& k : app.appNetworks) {
+    out += std::to_string(++n);
+    out += " - ";
+    out += k.network;
+    out += "\n    - App Key : ";
+    out += k.networkKey;
+    out += "\n";
+  }
+  out += "\n";
+  for (const AdSource& s : app.adSource) {
+    out += "- Ad Type : ";
+    out += s.title;
+    out += "\n";
+    std::size_t m = 0;
+    for (const AdNetwork& a : s.networks) {
+      out += std::to_string(++m);
+      out += " - ";
+      out += a.title;
+      out += "\n    - AD ID : ";
+      out += a.adKey;
+      out += "\n";
+    }
+    out += "\n";
+  }
 }
 
 // The placement whose list serves a request; none for `none` and the UTM placements.
@@ -206,8 +274,66 @@ AdsManagerGeneral::AdsManagerGeneral() = default;
 AdsManagerGeneral::~AdsManagerGeneral() = default;
 
 AdsRemoteConfig& AdsManagerGeneral::remoteConfig() {
-  if (!remote_) remote_ = std::make_unique<AdsRemoteConfig>(*this);
+  if (!remote_) remote_ = std::make_unique<AdsRemoteConfig>(runtime(), MakeRemoteConfigHost());
   return *remote_;
+}
+
+RemoteConfigHost AdsManagerGeneral::MakeRemoteConfigHost() {
+  const engine::Weak<AdsManagerGeneral> self = this;
+  return {
+      .alive = [self] { return static_cast<bool>(self); },
+      .online = [self] { return self && self.Get()->IsInternetConnection(); },
+      .account = [self] { return self ? self.Get()->account : AccountType::Corvale; },
+      .logError =
+          [self](std::string_view message) {
+            if (AdsManagerGeneral* f = self.Get()) f->ShowDebugLog(message, DebugType::LogError);
+          },
+      .apply =
+          [self](const App& appData) {
+            if (AdsManagerGeneral* f = self.Get()) f->UpdateAdNetwork(appData);
+          },
+  };
+}
+
+void AdsManagerGeneral::UpdateAdNetwork(const App& appData) {
+  for (const AdSource& source : appData.adSource) {
+    try {
+      const AllAdType placement = GetAdType(source.title, true);
+      NetworkList* list = GetList(placement);
+      if (!list) throw std::runtime_error("no priority list for " + EnumName(placement));
+      list->clear();
+      for (const AdNetwork& n : source.networks) {
+        list->push_back(GetNetwork(n.title));
+        if (n.title == kApplovin) RequireAdapter().SetNewAdIDsFromRemoteConfig(source.title, n.adKey);
+      }
+    } catch (const std::exception& e) {
+      // What was written so far stays; the next placement goes on.
+      ShowDebugLog(std::string("UpdateAdNetwork Exception :") + e.what(), DebugType::LogError);
+    }
+  }
+  for (const Network& k : appData.appNetworks)
+    if (k.network == kApplovin) RequireAdapter().SetNewAdIDsFromRemoteConfig(std::string(kApplovin), k.networkKey);
+
+  if (isDebugLog) {
+    std::string text;
+    AppendDebugLog(text, appData);
+    ShowDebugLog(text, DebugType::Log);
+  }
+}
+
+AllAdType AdsManagerGeneral::GetAdType(std::string_view adType, bool resetIndexValue) {
+  for (const PlacementTitle& p : kPlacementTitles) {
+    if (p.title != adType) continue;
+    if (resetIndexValue) runtime().Statics<Statics>().*(PlacementRow(p.type)->index) = 0;
+    return p.type;
+  }
+  return AllAdType::smallBanner;
+}
+
+NetworkType AdsManagerGeneral::GetNetwork(std::string_view networkType) {
+  for (const NetworkTitle& n : kNetworkTitles)
+    if (n.title == networkType) return n.type;
+  return NetworkType::Automatic;
 }
 
 void AdsManagerGeneral::GetRemoteConfigData() {
@@ -591,7 +717,9 @@ void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
   Runtime& rt = runtime();
   engine::Application& app = rt.app();
   if (pauseStatus) {
-    lastTimeScale = rt.timeScale();
+    // A pause inside the resume window would otherwise save the 0 written by the first pause,
+    // and the pending restore would then leave the game frozen for good.
+    if (!rt.IsRunning(resumeStep_)) lastTimeScale = rt.timeScale();
     rt.set_timeScale(0);
     lastAudioListenerState = app.audio_paused();
     app.set_audio_paused(true);
@@ -601,12 +729,12 @@ void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
   if (overlay && overlay->activeSelf()) {
     HideLoadingAdBG();
     // The banner and the game come back a moment after the ad's own close animation.
-    ActionsPerformWithDelay(
+    resumeStep_ = StartCoroutine(PerformWithDelay(
         [this] {
           AfterLoadingBGBannerToShow();
           runtime().set_timeScale(lastTimeScale);
         },
-        kResumeStepSeconds);
+        kResumeStepSeconds));
   } else {
     rt.set_timeScale(lastTimeScale);
   }

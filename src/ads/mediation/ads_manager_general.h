@@ -20,6 +20,13 @@
 // (and bringing the hidden banner back) on the resume. If no pause comes, the overlay goes away
 // by itself 2 s after it went up and the banner comes back.
 //
+// Who brings a banner back after a full-screen ad: this facade, for the banner it recorded
+// (`lastBannerType`, `lastBannerPosition`): its overlay hides it through the adapter's
+// HideBanners, which clears the adapter's showing flags, and AfterLoadingBGBannerToShow shows it
+// again with `Automatic` 0.1 s after the resume (or when the overlay hides itself). The
+// adapter's own focus handler then has nothing to bring back; it only re-shows a banner that
+// was shown on the adapter directly while this facade recorded none.
+//
 // Lifetime and ordering:
 //  - the first facade created registers itself and is kept alive across scene loads; a later
 //    one is neither registered nor destroyed (it runs on its own settings, but `Instance()`
@@ -28,6 +35,8 @@
 //  - every delay (delayed shows, reloads, overlay hide, the resume step) is a routine of this
 //    component in real time, so it runs while the time scale is 0 and stops when the facade is
 //    disabled or destroyed; an exception thrown by a delayed action is dropped;
+//  - a pause that comes while the resume step is still pending keeps the time scale saved by
+//    the pause before it (the game itself stood at 0 then), so the restore brings the game back;
 //  - everything runs on the engine's main thread; nothing here reports an error to its caller.
 #include <cstdint>
 #include <functional>
@@ -38,6 +47,7 @@
 
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ad_types.h"
+#include "ads/mediation/remote_config_records.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/runtime.h"
@@ -45,6 +55,7 @@
 namespace ringside::mediation {
 
 class AdsRemoteConfig;
+struct RemoteConfigHost;
 
 class AdsManagerGeneral : public engine::Component {
  public:
@@ -101,7 +112,7 @@ class AdsManagerGeneral : public engine::Component {
   bool isAutomaticOptionInBannerBackfill = false;
   bool isAutomaticOptionInInterstitialBackfill = false;
   bool isAutomaticOptionInRewardedBackfill = false;
-  float lastTimeScale = 1;
+  float lastTimeScale = 1;  // saved by a pause (kept while the resume step is pending)
   bool lastAudioListenerState = false;
   // Set while an overlay hides a banner; brings it back with `Automatic`.
   std::function<void(BannerType, BannerPosition, NetworkType)> afterLoadingBannerShowAction;
@@ -147,6 +158,19 @@ class AdsManagerGeneral : public engine::Component {
   void GetRemoteConfigData();
   // Its credentials and transport settings (filled by the scene from the settings file).
   AdsRemoteConfig& remoteConfig();
+  // What a remote configuration asks of this facade (reachability, `account`, the error log) and
+  // where its answers go (UpdateAdNetwork); once this facade is destroyed, it drops them.
+  RemoteConfigHost MakeRemoteConfigHost();
+  // Applies one application of a remote answer: each named placement gets its priority list
+  // rewritten (a guarded step of its own, logged on failure) and every "Applovin" key goes to the
+  // adapter's SetNewAdIDsFromRemoteConfig; throws when the application keys cannot reach the
+  // adapter.
+  void UpdateAdNetwork(const App& appData);
+  // The placement of a title (smallBanner for an unknown one); with `resetIndexValue`, a known
+  // title also resets that placement's round-robin index to 0. Exact and case-sensitive.
+  AllAdType GetAdType(std::string_view adType, bool resetIndexValue);
+  // The network of a title; Automatic for an unknown one. Exact and case-sensitive.
+  static NetworkType GetNetwork(std::string_view networkType);
 
   AdsManagerGeneral();
   ~AdsManagerGeneral() override;
@@ -202,6 +226,8 @@ class AdsManagerGeneral : public engine::Component {
   bool ShowWhenReady(const Format& format, float afterAdTimeScale);
 
   engine::Weak<engine::GameObject> LoadingAdsBGRef;
+  // The delayed restore after a resume; while it runs, a new pause keeps `lastTimeScale`.
+  engine::RoutineHandle resumeStep_;
 };
 
 }  // namespace ringside::mediation

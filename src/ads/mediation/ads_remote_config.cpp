@@ -5,55 +5,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ads/applovin/ads_manager_applovin.h"
+#include "platform/engine/runtime.h"
 #include "platform/net/graphql_string_literal.h"
 #include "platform/secure/credential_store.h"
 
 namespace ringside::mediation {
 namespace {
 
-using Adapter = applovin::AdsManager_Applovin;
-using Statics = AdsManagerGeneral::Statics;
-
-constexpr std::string_view kApplovin = "Applovin";
-
-struct PlacementTitle {
-  std::string_view title;
-  AllAdType type;
-  std::int32_t Statics::*index;
-};
-// smartBanner, adaptiveBanner and interstitialStatic have no title: the service cannot set them.
-constexpr std::array<PlacementTitle, 7> kPlacementTitles{{
-    {"SmallBanner", AllAdType::smallBanner, &Statics::smallBannerIndex},
-    {"LargeBanner", AllAdType::largeBanner, &Statics::largeBannerIndex},
-    {"InterstitialResession", AllAdType::interstitialResession, &Statics::interstitialResessionIndex},
-    {"Interstitial", AllAdType::interstitial, &Statics::interstitialIndex},
-    {"AppOpen", AllAdType::appOpen, &Statics::appOpenIndex},
-    {"Rewarded", AllAdType::rewarded, &Statics::rewardedIndex},
-    {"RewardedInterstitial", AllAdType::rewardedInterstitial, &Statics::rewardedInterstitialIndex},
-}};
-
-struct NetworkTitle {
-  std::string_view title;
-  NetworkType type;
-};
-constexpr std::array<NetworkTitle, 6> kNetworkTitles{{
-    {"Admob", NetworkType::Admob},
-    {"Applovin", NetworkType::Applovin},
-    {"Unity", NetworkType::Unity},
-    {"Liftoff", NetworkType::Liftoff},
-    {"IronSource", NetworkType::IronSource},
-    {"UTM", NetworkType::UTM},
-}};
-
 constexpr std::array<const char*, 3> kPasswordVariables{
     "RINGSIDE_CORVALE_PASSWORD", "RINGSIDE_PENDRIX_PASSWORD", "RINGSIDE_OXMERE_PASSWORD"};
-
-Adapter& RequireAdapter() {
-  Adapter* adapter = Adapter::Instance();
-  if (!adapter) throw std::runtime_error("the Applovin adapter is not running");
-  return *adapter;
-}
 
 std::string LoginDocument(std::string_view userName, std::string_view password) {
   return "mutation{ tokenAuth(username: " + net::GraphQLStringLiteral(userName) +
@@ -70,35 +30,6 @@ constexpr std::string_view kTokenResultFailed = "GetTokenResult Exception :";
 constexpr std::string_view kQuerryRequestFailed = "QuerryRequest Exception :";
 constexpr std::string_view kQuerryResultFailed = "GetQuerryResult Exception :";
 
-void AppendDebugLog(std::string& out, const App& app) {
-  out += "Remote Config Data :\n\n- Ad Network :\n";
-  std::size_t n = 0;
-  for (const Network& k : app.appNetworks) {
-    out += std::to_string(++n);
-    out += " - ";
-    out += k.network;
-    out += "\n    - App Key : ";
-    out += k.networkKey;
-    out += "\n";
-  }
-  out += "\n";
-  for (const AdSource& s : app.adSource) {
-    out += "- Ad Type : ";
-    out += s.title;
-    out += "\n";
-    std::size_t m = 0;
-    for (const AdNetwork& a : s.networks) {
-      out += std::to_string(++m);
-      out += " - ";
-      out += a.title;
-      out += "\n    - AD ID : ";
-      out += a.adKey;
-      out += "\n";
-    }
-    out += "\n";
-  }
-}
-
 }  // namespace
 
 RemoteAccount RemoteConfigSettings::For(AccountType account) const {
@@ -112,25 +43,22 @@ void LoadPasswordsFromEnvironment(RemoteConfigSettings& settings) {
     if (const char* value = std::getenv(kPasswordVariables[i])) settings.accounts[i].password = value;
 }
 
-AdsRemoteConfig::AdsRemoteConfig(AdsManagerGeneral& facade, RemoteConfigSettings settings)
-    : facade_(&facade), runtime_(&facade.runtime()), settings_(std::move(settings)) {}
+AdsRemoteConfig::AdsRemoteConfig(engine::Runtime& runtime, RemoteConfigHost host, RemoteConfigSettings settings)
+    : runtime_(&runtime), host_(std::move(host)), settings_(std::move(settings)) {}
 
 AdsRemoteConfig::~AdsRemoteConfig() = default;
 
-void AdsRemoteConfig::Log(std::string_view message) const {
-  if (AdsManagerGeneral* f = facade_.Get()) f->ShowDebugLog(message, DebugType::LogError);
-}
+void AdsRemoteConfig::Log(std::string_view message) const { host_.logError(message); }
 
 // ------------------------------------------------------------------ the fetch
 
 void AdsRemoteConfig::GetRemoteConfigData() {
-  AdsManagerGeneral* f = facade_.Get();
-  if (!f || !f->IsInternetConnection()) return;
+  if (!host_.alive() || !host_.online()) return;
   if (const std::optional<std::string> token = SavedToken()) {
     QuerryRequest(*token);
     return;
   }
-  const RemoteAccount account = settings_.For(f->account);
+  const RemoteAccount account = settings_.For(host_.account());
   TokenRequest(account.username, account.password);
 }
 
@@ -176,53 +104,10 @@ void AdsRemoteConfig::GetQuerryResult(const std::string& result) {
   try {
     const BaseData answer = ParseBaseData(result);
     if (answer.apps.empty()) throw RemoteConfigError("apps is empty");
-    UpdateAdNetwork(answer.apps.front());
+    host_.apply(answer.apps.front());
   } catch (const std::exception& e) {
     Log(std::string(kQuerryResultFailed) + e.what());
   }
-}
-
-void AdsRemoteConfig::UpdateAdNetwork(const App& appData) {
-  AdsManagerGeneral* f = facade_.Get();
-  if (!f) return;
-  for (const AdSource& source : appData.adSource) {
-    try {
-      const AllAdType placement = GetAdType(source.title, true);
-      AdsManagerGeneral::NetworkList* list = f->GetList(placement);
-      if (!list) throw std::runtime_error("no priority list for " + EnumName(placement));
-      list->clear();
-      for (const AdNetwork& n : source.networks) {
-        list->push_back(GetNetwork(n.title));
-        if (n.title == kApplovin) RequireAdapter().SetNewAdIDsFromRemoteConfig(source.title, n.adKey);
-      }
-    } catch (const std::exception& e) {
-      // What was written so far stays; the next placement goes on.
-      Log(std::string("UpdateAdNetwork Exception :") + e.what());
-    }
-  }
-  for (const Network& k : appData.appNetworks)
-    if (k.network == kApplovin) RequireAdapter().SetNewAdIDsFromRemoteConfig(std::string(kApplovin), k.networkKey);
-
-  if (f->isDebugLog) {
-    std::string text;
-    AppendDebugLog(text, appData);
-    f->ShowDebugLog(text, DebugType::Log);
-  }
-}
-
-AllAdType AdsRemoteConfig::GetAdType(std::string_view adType, bool resetIndexValue) {
-  for (const PlacementTitle& p : kPlacementTitles) {
-    if (p.title != adType) continue;
-    if (resetIndexValue) runtime_->Statics<Statics>().*(p.index) = 0;
-    return p.type;
-  }
-  return AllAdType::smallBanner;
-}
-
-NetworkType AdsRemoteConfig::GetNetwork(std::string_view networkType) {
-  for (const NetworkTitle& n : kNetworkTitles)
-    if (n.title == networkType) return n.type;
-  return NetworkType::Automatic;
 }
 
 // ------------------------------------------------------------------ transport
@@ -252,7 +137,7 @@ void AdsRemoteConfig::Send(net::GraphQLRequest request, Step step) {
 }
 
 void AdsRemoteConfig::OnAnswer(Step step, net::GraphQLAnswer answer) {
-  if (!facade_) return;
+  if (!host_.alive()) return;
   const bool token = step == Step::Token;
   if (!token && TokenRefused(answer)) {
     // Tokens expire after minutes; one the server no longer takes would fail every later fetch.

@@ -1,30 +1,31 @@
 #pragma once
 // `AdsRemoteConfig`: fetches the ad configuration of this application from the remote
-// configuration service (GraphQL) and applies it to the ad facade and the Applovin adapter.
+// configuration service (GraphQL) and hands what it parsed to its host, which applies it. The
+// host is the ad facade (AdsManagerGeneral::MakeRemoteConfigHost); this class knows nothing of it.
 //
 //   RemoteConfigSettings settings;
 //   settings.url = "https://config.example.com/graphql";
 //   settings.accounts[0].username = "publisher";
 //   LoadPasswordsFromEnvironment(settings);            // RINGSIDE_CORVALE_PASSWORD, ...
-//   AdsRemoteConfig remote(*facade, settings);
+//   AdsRemoteConfig remote(rt, facade->MakeRemoteConfigHost(), settings);
 //   remote.GetRemoteConfigData();                      // answers are applied in a later frame
 //
-// A fetch logs in with the facade's `account` unless a token is saved ("GraphQLToken"), then asks
-// for `apps(package: <the application's identifier>)` with that token, and applies the first
-// application of the answer: each named placement gets its priority list rewritten (and its
-// round-robin index reset to 0 when the title is one of the seven known ones), and every
-// "Applovin" ad key, and the Applovin application key, goes to the adapter's
-// SetNewAdIDsFromRemoteConfig. Nothing starts a fetch by itself.
+// A fetch logs in with the host's `account` unless a token is saved ("GraphQLToken"), then asks
+// for `apps(package: <the application's identifier>)` with that token, and hands the first
+// application of the answer to the host's `apply` (the facade's UpdateAdNetwork rewrites the
+// named placements' priority lists and passes the Applovin keys to the adapter). Nothing starts
+// a fetch by itself.
 //
-// Failures are logged through the facade's ShowDebugLog at error level (so only with its
-// `isDebugLog` on), never retried, and lose nothing: an answer that does not parse changes no
-// list; a failing placement does not stop the others. Where a failure is reported:
+// Failures are logged through the host's `logError` (the facade's ShowDebugLog at error level,
+// so only with its `isDebugLog` on), never retried, and lose nothing: an answer that does not
+// parse changes no list; a failing placement does not stop the others. Where a failure is
+// reported:
 //   - building or sending the request fails, no answer arrives (server down, time-out) or the
 //     server refuses it with a non-2xx status: "TokenRequest Exception :" / "QuerryRequest
 //     Exception :" followed by the reason;
 //   - a 2xx answer that cannot be used (GraphQL errors without data, such as a rejected token;
-//     not JSON; too large) or whose data does not fit: "GetTokenResult Exception :" /
-//     "GetQuerryResult Exception :" followed by the reason;
+//     not JSON; too large), whose data does not fit, or whose application `apply` throws on:
+//     "GetTokenResult Exception :" / "GetQuerryResult Exception :" followed by the reason;
 //   - a login answer without a token: "Token Null From Server.", followed by " The server said: "
 //     and its error messages when it gave any ("Please enter valid credentials").
 // A query the server refuses for its token (HTTP 401, or error messages and no application, as
@@ -43,24 +44,27 @@
 // Lifetime and ordering:
 //   - everything runs on the main thread; answers are posted to the runtime's main-thread queue
 //     and handled when it is pumped, so the facade's lists never change under a running pick;
-//   - the facade and its runtime must outlive this object; an answer that arrives after this
-//     object died, or after the facade was destroyed, is dropped;
+//   - the runtime must outlive this object; an answer that arrives after this object died, or
+//     once the host says it is gone (`alive`), is dropped;
 //   - the transport (and its worker thread) is created with the first request; destroying this
 //     object cancels requests still in flight;
 //   - settings are read when a request is built, so they may change between fetches.
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ads/mediation/ad_types.h"
-#include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/remote_config_records.h"
-#include "platform/engine/object.h"
 #include "platform/net/graphql_client.h"
+
+namespace ringside::engine {
+class Runtime;
+}
 
 namespace ringside::secure {
 class CredentialStore;
@@ -84,6 +88,15 @@ struct RemoteConfigSettings {
   RemoteAccount For(AccountType account) const;
 };
 
+// What a fetch asks of its owner, and where its result goes. Every member must be set.
+struct RemoteConfigHost {
+  std::function<bool()> alive;                    // false: answers are dropped
+  std::function<bool()> online;                   // checked before a fetch sends anything
+  std::function<AccountType()> account;           // whose credentials log in
+  std::function<void(std::string_view)> logError; // every failure
+  std::function<void(const App&)> apply;          // the first application of an answer; may throw
+};
+
 // Sets each account's password from RINGSIDE_CORVALE_PASSWORD, RINGSIDE_PENDRIX_PASSWORD and
 // RINGSIDE_OXMERE_PASSWORD where the variable is set; other fields stay as they are.
 void LoadPasswordsFromEnvironment(RemoteConfigSettings& settings);
@@ -92,7 +105,7 @@ class AdsRemoteConfig {
  public:
   static constexpr std::string_view kTokenName = "GraphQLToken";
 
-  explicit AdsRemoteConfig(AdsManagerGeneral& facade, RemoteConfigSettings settings = {});
+  AdsRemoteConfig(engine::Runtime& runtime, RemoteConfigHost host, RemoteConfigSettings settings = {});
   ~AdsRemoteConfig();
   AdsRemoteConfig(const AdsRemoteConfig&) = delete;
   AdsRemoteConfig& operator=(const AdsRemoteConfig&) = delete;
@@ -100,22 +113,14 @@ class AdsRemoteConfig {
   RemoteConfigSettings& settings() { return settings_; }
 
   // The fetch: nothing without network reachability; the query with a saved token; otherwise
-  // the login with the credentials of the facade's `account`.
+  // the login with the credentials of the host's `account`.
   void GetRemoteConfigData();
   void TokenRequest(const std::string& userName, const std::string& password);
   // Handles the `data` of the login answer: saves the token (an empty one too) and queries.
   void GetTokenResult(const std::string& result);
   void QuerryRequest(const std::string& token);
-  // Handles the `data` of the query answer: applies its first application.
+  // Handles the `data` of the query answer: hands its first application to the host.
   void GetQuerryResult(const std::string& result);
-  // Applies one application. Each placement is a guarded step of its own; a failure while
-  // passing the application keys to the adapter throws (GetQuerryResult reports it).
-  void UpdateAdNetwork(const App& appData);
-  // The placement of a title (smallBanner for an unknown one); with `resetIndexValue`, a known
-  // title also resets that placement's round-robin index to 0.
-  AllAdType GetAdType(std::string_view adType, bool resetIndexValue);
-  // The network of a title; Automatic for an unknown one. Exact and case-sensitive.
-  static NetworkType GetNetwork(std::string_view networkType);
 
   // The saved token; none when there is none or it is empty.
   std::optional<std::string> SavedToken();
@@ -142,8 +147,8 @@ class AdsRemoteConfig {
   void ForgetToken();
   secure::CredentialStore* Store();
 
-  engine::Weak<AdsManagerGeneral> facade_;
   engine::Runtime* runtime_;
+  RemoteConfigHost host_;
   RemoteConfigSettings settings_;
   std::unique_ptr<secure::CredentialStore> store_;
   std::optional<std::string> memory_token_;  // the token when the runtime has no data folder

@@ -61,6 +61,30 @@ void SimulatedSdk::FailCalls(std::string_view operation, bool fail) {
   }
 }
 
+// One side, banner or MRec: the names of its calls (as the trace and FailCalls know them), its
+// views and its events.
+struct SimulatedSdk::AdViewSlot {
+  bool mrec;
+  const char* format;
+  const char* create;
+  const char* move;
+  const char* show;
+  const char* hide;
+  std::map<std::string, BannerView>& views;
+  engine::Event<const std::string&, const AdInfo&>& loaded;
+  engine::Event<const std::string&, const ErrorInfo&>& loadFailed;
+};
+
+SimulatedSdk::AdViewSlot SimulatedSdk::Banners() {
+  return {false, "Banner", "CreateBanner", "UpdateBannerPosition", "ShowBanner",
+          "HideBanner", banners_, OnBannerAdLoadedEvent, OnBannerAdLoadFailedEvent};
+}
+
+SimulatedSdk::AdViewSlot SimulatedSdk::MRecs() {
+  return {true, "MRec", "CreateMRec", "UpdateMRecPosition", "ShowMRec",
+          "HideMRec", mrecs_, OnMRecAdLoadedEvent, OnMRecAdLoadFailedEvent};
+}
+
 // ---------------------------------------------------------------- plumbing
 
 void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string format,
@@ -152,9 +176,9 @@ void SimulatedSdk::InitializeSdk() {
     // Banners created before the SDK was up start loading now.
     if (first) {
       for (auto& [id, v] : banners_)
-        if (v.created && !v.loaded) StartBannerLoad(false, id);
+        if (v.created && !v.loaded) StartAdViewLoad(Banners(), id);
       for (auto& [id, v] : mrecs_)
-        if (v.created && !v.loaded) StartBannerLoad(true, id);
+        if (v.created && !v.loaded) StartAdViewLoad(MRecs(), id);
     }
     Record(SdkTrace::Kind::Event, "OnSdkInitializedEvent", "", "");
     OnSdkInitializedEvent.Raise(SdkConfiguration{true});
@@ -182,23 +206,50 @@ void SimulatedSdk::ShowMediationDebugger() {
 
 // ---------------------------------------------------------------- banners and MRecs
 
-void SimulatedSdk::StartBannerLoad(bool mrec, const std::string& adUnitId) {
+void SimulatedSdk::StartAdViewLoad(const AdViewSlot& side, const std::string& adUnitId) {
   const double latency = unit(adUnitId).loadLatencySeconds;
-  After(latency, [this, mrec, adUnitId] {
-    BannerView& v = (mrec ? mrecs_ : banners_)[adUnitId];
+  After(latency, [this, mrec = side.mrec, adUnitId] {
+    const AdViewSlot slot = mrec ? MRecs() : Banners();
+    BannerView& v = slot.views[adUnitId];
     std::int32_t code = 0;
-    const char* format = mrec ? "MRec" : "Banner";
     if (DecideFill(adUnitId, code)) {
       v.loaded = true;
-      Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", format, adUnitId);
-      (mrec ? OnMRecAdLoadedEvent : OnBannerAdLoadedEvent).Raise(adUnitId, InfoFor(adUnitId));
+      Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", slot.format, adUnitId);
+      slot.loaded.Raise(adUnitId, InfoFor(adUnitId));
     } else {
       v.loaded = false;
-      Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", format, adUnitId, ErrorCodeName(code));
-      (mrec ? OnMRecAdLoadFailedEvent : OnBannerAdLoadFailedEvent)
-          .Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
+      Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", slot.format, adUnitId, ErrorCodeName(code));
+      slot.loadFailed.Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
     }
   });
+}
+
+void SimulatedSdk::CreateAdView(const AdViewSlot& slot, const std::string& adUnitId, BannerPosition position) {
+  Call(slot.create, slot.format, adUnitId, PositionName(position));
+  BannerView& v = slot.views[adUnitId];
+  v.adUnitId = adUnitId;
+  v.position = position;
+  if (v.created) return;
+  v.created = true;
+  if (!initialized_) return;  // an SDK that is not up never fills a banner; its start loads it
+  StartAdViewLoad(slot, adUnitId);
+}
+
+void SimulatedSdk::MoveAdView(const AdViewSlot& slot, const std::string& adUnitId, BannerPosition position) {
+  Call(slot.move, slot.format, adUnitId, PositionName(position));
+  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created)
+    it->second.position = position;
+}
+
+void SimulatedSdk::ShowAdView(const AdViewSlot& slot, const std::string& adUnitId) {
+  Call(slot.show, slot.format, adUnitId);
+  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created)
+    it->second.visible = true;
+}
+
+void SimulatedSdk::HideAdView(const AdViewSlot& slot, const std::string& adUnitId) {
+  Call(slot.hide, slot.format, adUnitId);
+  if (auto it = slot.views.find(adUnitId); it != slot.views.end()) it->second.visible = false;
 }
 
 void SimulatedSdk::SetBannerWidth(const std::string& adUnitId, float width) {
@@ -210,17 +261,6 @@ void SimulatedSdk::SetBannerWidth(const std::string& adUnitId, float width) {
   v.width = width;
 }
 
-void SimulatedSdk::CreateBanner(const std::string& adUnitId, BannerPosition position) {
-  Call("CreateBanner", "Banner", adUnitId, PositionName(position));
-  BannerView& v = banners_[adUnitId];
-  v.adUnitId = adUnitId;
-  v.position = position;
-  if (v.created) return;
-  v.created = true;
-  if (!initialized_) return;  // an SDK that is not up never fills a banner
-  StartBannerLoad(false, adUnitId);
-}
-
 void SimulatedSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
   Call("SetBannerBackgroundColor", "Banner", adUnitId);
   BannerView& v = banners_[adUnitId];
@@ -228,50 +268,15 @@ void SimulatedSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine:
   v.background = color;
 }
 
-void SimulatedSdk::UpdateBannerPosition(const std::string& adUnitId, BannerPosition position) {
-  Call("UpdateBannerPosition", "Banner", adUnitId, PositionName(position));
-  if (auto it = banners_.find(adUnitId); it != banners_.end() && it->second.created)
-    it->second.position = position;
-}
-
-void SimulatedSdk::ShowBanner(const std::string& adUnitId) {
-  Call("ShowBanner", "Banner", adUnitId);
-  if (auto it = banners_.find(adUnitId); it != banners_.end() && it->second.created)
-    it->second.visible = true;
-}
-
-void SimulatedSdk::HideBanner(const std::string& adUnitId) {
-  Call("HideBanner", "Banner", adUnitId);
-  if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = false;
-}
-
-void SimulatedSdk::CreateMRec(const std::string& adUnitId, BannerPosition position) {
-  Call("CreateMRec", "MRec", adUnitId, PositionName(position));
-  BannerView& v = mrecs_[adUnitId];
-  v.adUnitId = adUnitId;
-  v.position = position;
-  if (v.created) return;
-  v.created = true;
-  if (!initialized_) return;
-  StartBannerLoad(true, adUnitId);
-}
-
-void SimulatedSdk::UpdateMRecPosition(const std::string& adUnitId, BannerPosition position) {
-  Call("UpdateMRecPosition", "MRec", adUnitId, PositionName(position));
-  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end() && it->second.created)
-    it->second.position = position;
-}
-
-void SimulatedSdk::ShowMRec(const std::string& adUnitId) {
-  Call("ShowMRec", "MRec", adUnitId);
-  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end() && it->second.created)
-    it->second.visible = true;
-}
-
-void SimulatedSdk::HideMRec(const std::string& adUnitId) {
-  Call("HideMRec", "MRec", adUnitId);
-  if (auto it = mrecs_.find(adUnitId); it != mrecs_.end()) it->second.visible = false;
-}
+// The interface names each call per side; one implementation serves both.
+void SimulatedSdk::CreateBanner(const std::string& id, BannerPosition at) { CreateAdView(Banners(), id, at); }
+void SimulatedSdk::UpdateBannerPosition(const std::string& id, BannerPosition at) { MoveAdView(Banners(), id, at); }
+void SimulatedSdk::ShowBanner(const std::string& id) { ShowAdView(Banners(), id); }
+void SimulatedSdk::HideBanner(const std::string& id) { HideAdView(Banners(), id); }
+void SimulatedSdk::CreateMRec(const std::string& id, BannerPosition at) { CreateAdView(MRecs(), id, at); }
+void SimulatedSdk::UpdateMRecPosition(const std::string& id, BannerPosition at) { MoveAdView(MRecs(), id, at); }
+void SimulatedSdk::ShowMRec(const std::string& id) { ShowAdView(MRecs(), id); }
+void SimulatedSdk::HideMRec(const std::string& id) { HideAdView(MRecs(), id); }
 
 // ---------------------------------------------------------------- full-screen formats
 

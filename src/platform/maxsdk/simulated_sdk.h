@@ -176,7 +176,16 @@ class SimulatedSdk final : public MaxSdk {
   void After(double seconds, std::function<void()> fn);
   void Deliver(std::function<void()> fn);  // next frame
   bool DecideFill(const std::string& adUnitId, std::int32_t& code);
-  void StartBannerLoad(bool mrec, const std::string& adUnitId);
+  // The banner and the MRec work alike; an AdViewSlot names one side (its call names, views
+  // and events).
+  struct AdViewSlot;
+  AdViewSlot Banners();
+  AdViewSlot MRecs();
+  void StartAdViewLoad(const AdViewSlot& slot, const std::string& adUnitId);
+  void CreateAdView(const AdViewSlot& slot, const std::string& adUnitId, BannerPosition position);
+  void MoveAdView(const AdViewSlot& slot, const std::string& adUnitId, BannerPosition position);
+  void ShowAdView(const AdViewSlot& slot, const std::string& adUnitId);
+  void HideAdView(const AdViewSlot& slot, const std::string& adUnitId);
   void FinishClose(std::uint64_t serial);
   AdInfo InfoFor(const std::string& adUnitId);
   FullscreenEvents& EventsOf(FullscreenFormat format);

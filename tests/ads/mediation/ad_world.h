@@ -114,6 +114,13 @@ struct AdWorld {
     return true;
   }
   bool OverlayOn() const { return overlay && overlay->activeSelf(); }
+  // Shows the loaded interstitial through the facade (after-ad time scale 1) and steps until the
+  // ad has opened and closed again; false when either does not happen in time.
+  bool ShowInterstitialUntilClosed() {
+    facade->ShowInterstitial(mediation::InterstitialType::interstitial, 1, mediation::NetworkType::Automatic);
+    return StepUntil([&] { return sdk->fullscreenShowing(); }, 0.5) &&
+           StepUntil([&] { return !sdk->fullscreenShowing(); }, 1.5);
+  }
 
   // Facade log lines (with the prefix stripped), in order.
   std::vector<std::string> FacadeLog() {

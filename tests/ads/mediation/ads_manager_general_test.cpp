@@ -368,12 +368,33 @@ TEST(AdsFacadeOverlay, AFrozenGameStaysFrozenAfterTheAd) {
   w.rt.AdvanceSeconds(0.5);
   w.rt.set_timeScale(0);
   w.rt.app().set_audio_paused(true);
-  f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
-  ASSERT_TRUE(w.StepUntil([&] { return w.sdk->fullscreenShowing(); }, 0.5));
-  ASSERT_TRUE(w.StepUntil([&] { return !w.sdk->fullscreenShowing(); }, 1.5));
+  ASSERT_TRUE(w.ShowInterstitialUntilClosed());
   w.rt.AdvanceSeconds(0.5);
   EXPECT_EQ(w.rt.timeScale(), 0.0f);
   EXPECT_TRUE(w.rt.app().audio_paused());
+}
+
+// The player leaves the game again while the restore after an ad is still waiting its 0.1 s.
+TEST(AdsFacadeOverlay, APauseInsideTheResumeWindowKeepsTheScaleSavedBeforeTheAd) {
+  AdWorld w([](AdsManagerGeneral& f) { f.interstitialList = {NetworkType::Applovin}; });
+  auto& f = *w.facade;
+  f.LoadInterstitial(InterstitialType::interstitial, kAuto);
+  w.rt.AdvanceSeconds(0.5);
+  w.rt.set_timeScale(0.5f);
+  ASSERT_TRUE(w.ShowInterstitialUntilClosed());
+  ASSERT_EQ(w.rt.timeScale(), 0.0f) << "the restore waits its 0.1 s";
+
+  w.rt.NotifyApplicationPause(true);
+  w.rt.NotifyApplicationPause(false);
+  EXPECT_EQ(w.rt.timeScale(), 0.5f) << "the overlay is off: restored at once";
+  w.rt.AdvanceSeconds(0.2);
+  EXPECT_EQ(w.rt.timeScale(), 0.5f) << "the delayed restore writes the same scale";
+
+  // Once the restore has run, a pause saves the scale of the moment again.
+  w.rt.set_timeScale(0.25f);
+  w.rt.NotifyApplicationPause(true);
+  w.rt.NotifyApplicationPause(false);
+  EXPECT_EQ(w.rt.timeScale(), 0.25f);
 }
 
 TEST(AdsFacadeOverlay, PauseWithTheOverlayOffRestoresAtOnceAndShowsNoBanner) {

@@ -20,6 +20,7 @@ struct AdsManagerTest : ::testing::Test {
   engine::Image* image = nullptr;
   engine::Text* label = nullptr;
   _ads_manager* manager = nullptr;
+  engine::Weak<engine::GameObject> latestPanel;  // the panel of the last manager built
 
   void SetUp() override {
     rt.RegisterScene(0, [this](Runtime& r) { manager = Build(r); });
@@ -36,6 +37,7 @@ struct AdsManagerTest : ::testing::Test {
     auto* img = r.CreateObject("Shade", obj)->AddComponent<engine::Image>();
     auto* txt = r.CreateObject("Label", obj)->AddComponent<engine::Text>();
     m->maskableGraphics = {{img, Color{0.1f, 0.2f, 0.3f, 0.8f}}, {txt, Color{1, 1, 1, 1}}};
+    latestPanel = p;
     if (!panel) {
       panel = p;
       image = img;
@@ -63,6 +65,16 @@ TEST_F(AdsManagerTest, LaunchedOneSecondAfterStartAndKeptAcrossLoads) {
   int managers = 0;
   for (auto& root : rt.roots()) managers += root->GetComponent<_ads_manager>() != nullptr;
   EXPECT_EQ(managers, 1) << "the duplicate destroyed its own object";
+
+  // The first manager's panel is the one the screens raise and its own handler lowers.
+  EXPECT_FALSE(latestPanel) << "the duplicate's panel went with it";
+  ASSERT_EQ(first->adWaitCanvas.Get(), panel);
+  _ads_manager::Instance()->ToggleAdWaitPanel(true);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(image->color(), (Color{0.1f, 0.2f, 0.3f, 0.8f}));
+  first->ClosedInterstitial.Raise();
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(image->color(), (Color{0, 0, 0, 0}));
 }
 
 TEST_F(AdsManagerTest, WaitPanelMovesRecoloursAndToggles) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ads/applovin/ads_manager_applovin.h"
+#include "ads/mediation/ads_manager_general.h"
 #include "platform/secure/credential_store.h"
 #include "support/graphql_peer.h"
 #include "support/test_runtime.h"
@@ -91,7 +92,7 @@ struct World {
     facade = rt.CreateObject("AdsManagerGeneral")->AddComponent<AdsManagerGeneral>();
     facade->isDebugLog = true;
     adapter = rt.CreateObject("AdsManager_Applovin")->AddComponent<AdsManager_Applovin>();
-    remote = std::make_unique<AdsRemoteConfig>(*facade);
+    remote = std::make_unique<AdsRemoteConfig>(rt, facade->MakeRemoteConfigHost());
     // What the scene configured before any fetch.
     facade->smallBannerList = {N::Admob};
     facade->smartBannerList = {N::Unity};
@@ -261,7 +262,7 @@ TEST_F(AdsRemoteConfigTest, ASavedTokenSkipsTheLoginInTheNextRun) {
   peer_->Control({{"apps", {{kPackage, json::array({kApp})}}}});
 
   // A new object on the same data folder: what the next run of the game would have.
-  w.remote = std::make_unique<AdsRemoteConfig>(*w.facade);
+  w.remote = std::make_unique<AdsRemoteConfig>(w.rt, w.facade->MakeRemoteConfigHost());
   Configure(w);
   w.facade->largeBannerList.clear();
   EXPECT_EQ(w.Fetch(), kAppLog);
@@ -627,9 +628,9 @@ TEST_F(RemoteConfigHandlersTest, TitlesAreExactAndOnlyKnownPlacementsResetTheirI
   for (const auto& p : placements) {
     SCOPED_TRACE(p.title);
     const S before = s;
-    EXPECT_EQ(w_.remote->GetAdType(p.title, false), p.type);
+    EXPECT_EQ(w_.facade->GetAdType(p.title, false), p.type);
     EXPECT_EQ(s.smallBannerIndex, before.smallBannerIndex);
-    EXPECT_EQ(w_.remote->GetAdType(p.title, true), p.type);
+    EXPECT_EQ(w_.facade->GetAdType(p.title, true), p.type);
     for (std::int32_t S::*i : {&S::smallBannerIndex, &S::smartBannerIndex, &S::largeBannerIndex,
                                &S::adaptiveBannerIndex, &S::interstitialResessionIndex, &S::interstitialStaticIndex,
                                &S::interstitialIndex, &S::appOpenIndex, &S::rewardedIndex,
@@ -643,7 +644,7 @@ TEST_F(RemoteConfigHandlersTest, TitlesAreExactAndOnlyKnownPlacementsResetTheirI
       {"IronSource", N::IronSource}, {"UTM", N::UTM},       {"applovin", N::Automatic}, {"Automatic", N::Automatic},
       {"None", N::Automatic},    {"", N::Automatic},
   };
-  for (const auto& [title, type] : networks) EXPECT_EQ(AdsRemoteConfig::GetNetwork(title), type) << title;
+  for (const auto& [title, type] : networks) EXPECT_EQ(AdsManagerGeneral::GetNetwork(title), type) << title;
 }
 
 TEST_F(RemoteConfigHandlersTest, WithTheFacadeLogOffNothingIsWritten) {
