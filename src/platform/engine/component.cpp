@@ -27,7 +27,7 @@ Runtime& Component::runtime() const { return owner_->runtime(); }
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!owner_ || destroy_requested()) return;
+  if (!owner_ || destroying_) return;
   if (enabled) {
     if (owner_->activeInHierarchy()) runtime().RunAwakeAndEnable(this);
   } else {

@@ -41,7 +41,9 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
-  // Routines stop when this component is disabled, deactivated or destroyed.
+  // Routines stop when this component's object (or an ancestor) is deactivated or the component
+  // is destroyed; disabling the component alone leaves them running. Starting one while the
+  // object is inactive is refused (an error in the log, an empty handle).
   RoutineHandle StartCoroutine(Routine routine);
   void StopCoroutine(RoutineHandle handle);
   void StopAllCoroutines();
