@@ -68,7 +68,8 @@ TEST(Lifecycle, DestroyedObjectLivesOnUntilAfterLateUpdate) {
     Runtime& r = self.runtime();
     r.Destroy(b_obj);
     r.Destroy(b_obj);  // a second request changes nothing
-    const bool found = r.Find("B") == b_obj && b_obj->GetComponent<Recorder>() == b && weak_b;
+    const bool found = b_obj->destroy_requested() && r.Find("B") == b_obj &&
+                       b_obj->GetComponent<Recorder>() == b && weak_b;
     self.Note(found ? "B still found" : "B missing");
   };
   watcher->StartCoroutine(watcher->Watch());
@@ -76,7 +77,6 @@ TEST(Lifecycle, DestroyedObjectLivesOnUntilAfterLateUpdate) {
   EXPECT_EQ(log, (Log{"A:FixedUpdate", "B:FixedUpdate", "A:Update", "A:B still found",
                       "B:Update", "A:LateUpdate", "B:LateUpdate", "B:OnDisable", "B:OnDestroy",
                       "end of frame: B gone"}));
-  EXPECT_TRUE(b_obj->destroy_requested());
   EXPECT_FALSE(weak_b);
   EXPECT_EQ(rt.Find("B"), nullptr);
 }
