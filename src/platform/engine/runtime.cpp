@@ -55,9 +55,7 @@ Runtime::~Runtime() {
   std::vector<GameObject*> all;
   for (auto& r : roots_) all.push_back(r.get());
   for (GameObject* o : all) DestroyTree(o);
-  for (auto& [id, st] : routines_) st.handle.destroy();
-  routines_.clear();
-  routines_by_owner_.clear();
+  routines_.Clear();
   roots_.clear();
   --iterating_;
   if (g_current == this) g_current = nullptr;
@@ -146,12 +144,7 @@ void Runtime::Step() {
 
   // 6: routines waiting for this frame, then timed calls
   {
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(next_frame_.begin(), next_frame_.end(),
-                                       [&](auto& w) { return w.first >= frame_count_; });
-    due.assign(split, next_frame_.end());
-    next_frame_.erase(split, next_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
+    routines_.ResumeNextFrame(frame_count_, [this](RoutineSet::Id id) { ResumeRoutine(id); });
     scheduler_.RunDue({scaled_ns_, real_ns_, real_ns_});
   }
 
@@ -170,16 +163,7 @@ void Runtime::Step() {
   }
 
   // 10: end of frame
-  {
-    in_end_of_frame_ = true;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(end_of_frame_.begin(), end_of_frame_.end(),
-                                       [&](auto& w) { return w.first > frame_count_; });
-    due.assign(split, end_of_frame_.end());
-    end_of_frame_.erase(split, end_of_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
-    in_end_of_frame_ = false;
-  }
+  routines_.ResumeEndOfFrame([this](RoutineSet::Id id) { ResumeRoutine(id); });
 
   // 11: synchronous scene switch
   if (pending_scene_ >= 0) {
@@ -493,92 +477,45 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     h.destroy();
     return {};
   }
-  const std::uint64_t id = next_routine_id_++;
+  const RoutineSet::Id id = routines_.Add(h, owner);
   h.promise().runtime = this;
   h.promise().id = id;
-  routines_.emplace(id, RoutineState{h, owner});
-  routines_by_owner_.emplace(owner, id);
   ResumeRoutine(id);
   return RoutineHandle{id};
 }
 
-void Runtime::ResumeRoutine(std::uint64_t id) {
-  auto it = routines_.find(id);
-  if (it == routines_.end() || it->second.running) return;
-  it->second.running = true;
-  Routine::Handle h = it->second.handle;
+void Runtime::ResumeRoutine(RoutineSet::Id id) {
   MakeCurrent();
   ++iterating_;
-  h.resume();
+  const std::exception_ptr error = routines_.Resume(id);
   --iterating_;
-  it = routines_.find(id);  // node-based map: still there (never erased while running)
-  it->second.running = false;
-  if (!h.done() && !it->second.stop) return;
-  if (h.done() && h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      log_.Error(std::string("Exception in routine: ") + e.what());
-    } catch (...) {
-      log_.Error("Exception in routine");
-    }
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    log_.Error(std::string("Exception in routine: ") + e.what());
+  } catch (...) {
+    log_.Error("Exception in routine");
   }
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
 }
 
-void Runtime::StopRoutine(RoutineHandle handle) {
-  auto it = routines_.find(handle.id);
-  if (it == routines_.end()) return;
-  if (it->second.running) {
-    it->second.stop = true;
-    return;
-  }
-  Routine::Handle h = it->second.handle;
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == handle.id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
-}
-
-void Runtime::StopRoutines(Component* owner) {
-  auto range = routines_by_owner_.equal_range(owner);
-  if (range.first == range.second) return;
-  std::vector<std::uint64_t> ids;
-  for (auto r = range.first; r != range.second; ++r) ids.push_back(r->second);
-  for (std::uint64_t id : ids) StopRoutine(RoutineHandle{id});
-}
-
-void Runtime::ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds) {
-  auto it = routines_.find(id);
-  if (it == routines_.end()) return;
+void Runtime::ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds) {
+  const Component* owner = routines_.OwnerOf(id);
+  if (!owner) return;
   using K = Routine::WaitAwaiter::Kind;
   switch (kind) {
     case K::Scaled:
     case K::Real: {
       const TimeKind tk = kind == K::Scaled ? TimeKind::Scaled : TimeKind::Real;
       const std::int64_t now = tk == TimeKind::Scaled ? scaled_ns_ : real_ns_;
-      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); },
-                          it->second.owner->handle());
+      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); }, owner->handle());
       break;
     }
     case K::Frame:
-      next_frame_.emplace_back(frame_count_, id);
+      routines_.WaitNextFrame(id, frame_count_);
       break;
     case K::EndOfFrame:
-      end_of_frame_.emplace_back(in_end_of_frame_ ? frame_count_ + 1 : frame_count_, id);
+      routines_.WaitEndOfFrame(id);
       break;
   }
 }

@@ -72,6 +72,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/routine_set.h"
 #include "platform/engine/scheduler.h"
 
 namespace ringside::engine {
@@ -174,9 +175,9 @@ class Runtime {
   Scheduler::Id Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn);
   void Cancel(Scheduler::Id id) { scheduler_.Cancel(id); }
   RoutineHandle StartRoutine(Component* owner, Routine routine);
-  void StopRoutine(RoutineHandle handle);
-  void StopRoutines(Component* owner);
-  bool IsRunning(RoutineHandle handle) const { return routines_.count(handle.id) != 0; }
+  void StopRoutine(RoutineHandle handle) { routines_.Stop(handle.id); }
+  void StopRoutines(Component* owner) { routines_.StopAll(owner); }
+  bool IsRunning(RoutineHandle handle) const { return routines_.Contains(handle.id); }
   std::size_t pendingTimers() const { return scheduler_.pending(); }
 
   // Thread-safe; the task runs on the main thread at phase 2 of a later frame.
@@ -201,12 +202,6 @@ class Runtime {
   friend class Component;
   friend struct Routine::WaitAwaiter;
 
-  struct RoutineState {
-    Routine::Handle handle;
-    Component* owner;
-    bool running = false;
-    bool stop = false;
-  };
   // One slot per live component, in creation order. The skip flags are set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
   // components that really update.
@@ -242,8 +237,8 @@ class Runtime {
   void DestroyComponentNow(Component* c);
   void FreeObject(GameObject* o);
   void SwitchScene(int index);
-  void ResumeRoutine(std::uint64_t id);
-  void ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds);
+  void ResumeRoutine(RoutineSet::Id id);
+  void ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds);
   void AdvanceLoads();
   void DeliverToAll(const std::function<void(Component*)>& f);
   void Compact();
@@ -283,12 +278,7 @@ class Runtime {
   ThreadPriority loading_priority_ = ThreadPriority::BelowNormal;
 
   Scheduler scheduler_;
-  std::unordered_map<std::uint64_t, RoutineState> routines_;
-  std::unordered_multimap<const Component*, std::uint64_t> routines_by_owner_;
-  std::vector<std::pair<std::int64_t, std::uint64_t>> next_frame_;  // (queued in frame, id)
-  std::vector<std::pair<std::int64_t, std::uint64_t>> end_of_frame_;
-  std::uint64_t next_routine_id_ = 1;
-  bool in_end_of_frame_ = false;
+  RoutineSet routines_;
 
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;

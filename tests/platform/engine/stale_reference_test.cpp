@@ -36,4 +36,16 @@ TEST(ComponentMemory, AStaleWriteFailsUnderAddressSanitizer) {
       "use-after-free|invalid vptr");
 }
 
+TEST(WeakHandle, ArrowOnAnEmptyHandleStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Runtime rt;
+  Weak<Text> text = rt.CreateObject("Label")->AddComponent<Text>();
+  text->set_text("shown");  // a live handle reads through
+  EXPECT_EQ(text.Get()->text(), "shown");
+  rt.Destroy(text.Get());
+  rt.Step();
+  ASSERT_EQ(text.Get(), nullptr);
+  EXPECT_DEATH(text->set_text("13"), "empty handle");
+}
+
 }  // namespace
