@@ -66,24 +66,9 @@ Scheduler::Id Component::Invoke(std::function<void()> fn, float seconds) {
 }
 
 // The defaults do nothing; running one tells the runtime it need not call it again.
-void Component::Update() {
-  if (auto* b = runtime().SlotOf(this); b && !b->no_update) {
-    b->no_update = true;
-    runtime().MarkSkipped();
-  }
-}
-void Component::LateUpdate() {
-  if (auto* b = runtime().SlotOf(this); b && !b->no_late_update) {
-    b->no_late_update = true;
-    runtime().MarkSkipped();
-  }
-}
-void Component::FixedUpdate() {
-  if (auto* b = runtime().SlotOf(this); b && !b->no_fixed_update) {
-    b->no_fixed_update = true;
-    runtime().MarkSkipped();
-  }
-}
+void Component::Update() { runtime().Skip(this, Runtime::kUpdate); }
+void Component::LateUpdate() { runtime().Skip(this, Runtime::kLate); }
+void Component::FixedUpdate() { runtime().Skip(this, Runtime::kFixed); }
 
 void Component::CancelInvoke(Scheduler::Id id) { runtime().Cancel(id); }
 

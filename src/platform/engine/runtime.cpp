@@ -14,14 +14,22 @@ namespace ringside::engine {
 namespace {
 thread_local Runtime* g_current = nullptr;
 
-template <class F>
-void Guarded(Log& log, const char* what, F&& f) {
+void LogException(Log& log, const char* what, const std::exception_ptr& error) {
   try {
-    f();
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     log.Error(std::string("Exception in ") + what + ": " + e.what());
   } catch (...) {
     log.Error(std::string("Exception in ") + what);
+  }
+}
+
+template <class F>
+void Guarded(Log& log, const char* what, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    LogException(log, what, std::current_exception());
   }
 }
 }  // namespace
@@ -46,6 +54,9 @@ Runtime::Runtime(RuntimeOptions options)
   prefs_ = options_.data_dir.empty()
                ? PreferenceStore::OpenInMemory(log_)
                : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
+  // Timed calls are stored as given (a wrapper would not fit std::function's inline storage and
+  // every call would allocate); the scheduler hands what they throw to the log.
+  scheduler_.set_error_handler([this](std::exception_ptr e) { LogException(log_, "timed call", e); });
   g_current = this;
 }
 
@@ -94,33 +105,36 @@ void Runtime::Step() {
     --iterating_;
     return;
   }
-  delta_ns_ = std::llround(static_cast<double>(frame_ns_) * time_scale_);
+  delta_ns_ = time_scale_ == 1 ? frame_ns_ : std::llround(static_cast<double>(frame_ns_) * time_scale_);
   scaled_ns_ += delta_ns_;
 
-  {  // 2: main-thread queue
+  // 2: main-thread queue
+  if (posted_.load(std::memory_order_acquire)) {
     std::vector<std::function<void()>> tasks;
     {
       std::lock_guard<std::mutex> lock(queue_mutex_);
       tasks.swap(queue_);
+      posted_.store(false, std::memory_order_relaxed);
     }
     for (auto& t : tasks) Guarded(log_, "posted task", t);
   }
 
   // Frame notifications walk the phase's list as it is now; components created meanwhile wait.
-  auto each = [&](Phase phase, auto skip, auto&& f) {
+  auto each = [&](Phase phase, const char* what, auto&& call) {
+    if (wanting_[phase] == 0) return;
     const std::vector<std::uint32_t>& list = phase_lists_[phase];
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
       const Behaviour& b = behaviours_[list[i]];
-      if (b.live && !(b.*(decltype(skip)::value))) f(b.c);
+      if (b.live && !b.skip[phase]) {
+        Component* c = b.c;
+        Guarded(log_, what, [&] { call(c); });
+      }
     }
   };
-  using NoFixed = std::integral_constant<bool Behaviour::*, &Behaviour::no_fixed_update>;
-  using NoUpdate = std::integral_constant<bool Behaviour::*, &Behaviour::no_update>;
-  using NoLate = std::integral_constant<bool Behaviour::*, &Behaviour::no_late_update>;
 
   // 3: start
-  {
+  if (!to_start_.empty()) {
     auto batch = std::move(to_start_);
     to_start_.clear();
     for (auto& w : batch) {
@@ -136,11 +150,11 @@ void Runtime::Step() {
   fixed_accum_ns_ += delta_ns_;
   while (fixed_accum_ns_ >= fixed_step_ns_) {
     fixed_accum_ns_ -= fixed_step_ns_;
-    each(kFixed, NoFixed{}, [&](Component* c) { Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); }); });
+    each(kFixed, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   }
 
   // 5: update
-  each(kUpdate, NoUpdate{}, [&](Component* c) { Guarded(log_, "Update", [&] { c->Update(); }); });
+  each(kUpdate, "Update", [](Component* c) { c->Update(); });
 
   // 6: routines waiting for this frame, then timed calls
   {
@@ -149,10 +163,10 @@ void Runtime::Step() {
   }
 
   // 7: scene loading
-  AdvanceLoads();
+  if (!loads_.empty()) AdvanceLoads();
 
   // 8: late update
-  each(kLate, NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
+  each(kLate, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 
   // 9: destruction (handlers may ask for more)
   while (!pending_destroy_.empty()) {
@@ -173,7 +187,7 @@ void Runtime::Step() {
   }
 
   --iterating_;
-  Compact();
+  if (CompactDue()) Compact();
 }
 
 void Runtime::AdvanceFrames(int frames) {
@@ -208,16 +222,30 @@ void Runtime::Register(Component* c) {
 }
 
 void Runtime::Unregister(Component* c) {
-  if (c->index_ < behaviours_.size() && behaviours_[c->index_].c == c) {
-    behaviours_[c->index_] = {};
+  if (Behaviour* b = SlotOf(c)) {
+    SetLive(*b, false);
+    *b = {};
     ++dead_behaviours_;
   }
   // Keep the index: a destroy handler may still run a default notification.
 }
 
+void Runtime::SetLive(Behaviour& b, bool live) {
+  if (b.live == live) return;
+  b.live = live;
+  for (int p = 0; p < kPhases; ++p)
+    if (!b.skip[p]) live ? ++wanting_[p] : --wanting_[p];
+}
+
+void Runtime::Skip(const Component* c, Phase phase) {
+  Behaviour* b = SlotOf(c);
+  if (!b || b->skip[phase]) return;
+  b->skip[phase] = true;
+  if (b->live) --wanting_[phase];
+  ++skipped_;
+}
+
 void Runtime::Compact() {
-  const std::size_t n = behaviours_.size();
-  if (iterating_ || (dead_behaviours_ + skipped_) * 4 < n || dead_behaviours_ + skipped_ == 0) return;
   std::size_t w = 0;
   for (const Behaviour& b : behaviours_) {
     if (!b.c) continue;
@@ -228,9 +256,8 @@ void Runtime::Compact() {
   for (auto& list : phase_lists_) list.clear();
   for (std::uint32_t i = 0; i < w; ++i) {
     const Behaviour& b = behaviours_[i];
-    if (!b.no_fixed_update) phase_lists_[kFixed].push_back(i);
-    if (!b.no_update) phase_lists_[kUpdate].push_back(i);
-    if (!b.no_late_update) phase_lists_[kLate].push_back(i);
+    for (int p = 0; p < kPhases; ++p)
+      if (!b.skip[p]) phase_lists_[p].push_back(i);
   }
   dead_behaviours_ = 0;
   skipped_ = 0;
@@ -394,7 +421,6 @@ std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(int index) {
 }
 
 void Runtime::AdvanceLoads() {
-  if (loads_.empty()) return;
   PendingLoad& load = loads_.front();  // loads run one after another
   AsyncOperation& op = *load.op;
   if (op.progress >= 0.9f) {
@@ -457,15 +483,13 @@ void Runtime::NotifyApplicationQuit() {
 
 Scheduler::Id Runtime::Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn) {
   const std::int64_t now = kind == TimeKind::Scaled ? scaled_ns_ : real_ns_;  // platform: real
-  return scheduler_.Schedule(
-      kind, now + ToNs(seconds),
-      [this, fn = std::move(fn)] { Guarded(log_, "timed call", fn); },
-      owner ? owner->handle() : nullptr);
+  return scheduler_.Schedule(kind, now + ToNs(seconds), std::move(fn), owner ? owner->handle() : nullptr);
 }
 
 void Runtime::Post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   queue_.push_back(std::move(task));
+  posted_.store(true, std::memory_order_release);
 }
 
 RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
@@ -489,14 +513,7 @@ void Runtime::ResumeRoutine(RoutineSet::Id id) {
   ++iterating_;
   const std::exception_ptr error = routines_.Resume(id);
   --iterating_;
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    log_.Error(std::string("Exception in routine: ") + e.what());
-  } catch (...) {
-    log_.Error("Exception in routine");
-  }
+  if (error) LogException(log_, "routine", error);
 }
 
 void Runtime::ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds) {

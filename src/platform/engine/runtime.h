@@ -55,6 +55,7 @@
 //     an active object, scene objects and kept-alive objects alike.
 //   - Scene unload (on a scene switch or an activated asynchronous load): every object of the
 //     old scene is destroyed at once as in phase 9; kept-alive objects stay.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -202,15 +203,15 @@ class Runtime {
   friend class Component;
   friend struct Routine::WaitAwaiter;
 
-  // One slot per live component, in creation order. The skip flags are set the first time a
+  // Frame notifications, as indexes of the per-phase arrays below.
+  enum Phase { kFixed, kUpdate, kLate, kPhases };
+  // One slot per live component, in creation order. A skip flag is set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
   // components that really update.
   struct Behaviour {
     Component* c = nullptr;
     bool live = false;  // enabled, started and not going away: frame notifications reach it
-    bool no_update = false;
-    bool no_late_update = false;
-    bool no_fixed_update = false;
+    bool skip[kPhases] = {false, false, false};
   };
   struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;
@@ -224,10 +225,12 @@ class Runtime {
     return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_]
                                                                              : nullptr;
   }
-  void MarkSkipped() { ++skipped_; }
+  // The component ran the default of `phase`: it is not called for it again.
+  void Skip(const Component* c, Phase phase);
   void Refresh(const Component* c) {
-    if (Behaviour* b = SlotOf(c)) b->live = c->notified_enabled_ && c->started_ && !c->destroying_;
+    if (Behaviour* b = SlotOf(c)) SetLive(*b, c->notified_enabled_ && c->started_ && !c->destroying_);
   }
+  void SetLive(Behaviour& b, bool live);
   void Register(Component* c);
   void Unregister(Component* c);
   void RunAwakeAndEnable(Component* c);
@@ -241,6 +244,11 @@ class Runtime {
   void ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds);
   void AdvanceLoads();
   void DeliverToAll(const std::function<void(Component*)>& f);
+  // Enough slots died or keep the defaults that rebuilding the lists pays.
+  bool CompactDue() const {
+    const std::size_t gone = dead_behaviours_ + skipped_;
+    return !iterating_ && gone != 0 && gone * 4 >= behaviours_.size();
+  }
   void Compact();
 
   RuntimeOptions options_;
@@ -263,9 +271,11 @@ class Runtime {
   std::vector<Behaviour> behaviours_;  // creation order; null where destroyed
   std::vector<Weak<Component>> to_start_;  // enabled and not yet started
   // Per frame notification, the slots that may still want it, in creation order; rebuilt when
-  // enough slots died or turned out to keep the do-nothing default.
-  enum Phase { kFixed, kUpdate, kLate };
-  std::vector<std::uint32_t> phase_lists_[3];
+  // enough slots died or turned out to keep the do-nothing default. `wanting_` counts the live
+  // slots that want it, so a phase nobody wants costs one test (an idle game scene has inactive
+  // components in every list and none that updates).
+  std::vector<std::uint32_t> phase_lists_[kPhases];
+  std::size_t wanting_[kPhases] = {0, 0, 0};
   std::size_t skipped_ = 0;
   std::size_t dead_behaviours_ = 0;
   int iterating_ = 0;
@@ -282,6 +292,7 @@ class Runtime {
 
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;
+  std::atomic<bool> posted_{false};  // set with the queue's lock held; spares idle frames the lock
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
 };

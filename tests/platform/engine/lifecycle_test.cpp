@@ -96,6 +96,28 @@ TEST(Lifecycle, DontDestroyOnLoadKeepsRootsOnly) {
   EXPECT_TRUE(rt.roots().empty()) << "neither the child nor its root was kept";
 }
 
+// Frames in which no component wants a notification skip its phase; one that comes to want it
+// is called again from its first frame.
+TEST(Lifecycle, NotificationsResumeAfterFramesNobodyWantedThem) {
+  Log log;  // outlives the runtime, whose teardown still notifies
+  Runtime rt(Options());
+  rt.CreateObject("Idle")->AddComponent<ringside::engine::Component>();
+  auto* obj = rt.CreateObject("R");
+  obj->SetActive(false);
+  auto* r = obj->AddComponent<Recorder>(&log);
+  rt.AdvanceFrames(3);
+  EXPECT_EQ(log, Log{});
+
+  obj->SetActive(true);
+  rt.Step();
+  r->SetEnabled(false);
+  rt.Step();
+  r->SetEnabled(true);
+  rt.Step();
+  EXPECT_EQ(log, (Log{"R:Awake", "R:OnEnable", "R:Start", "R:FixedUpdate", "R:Update", "R:LateUpdate",
+                      "R:OnDisable", "R:OnEnable", "R:FixedUpdate", "R:Update", "R:LateUpdate"}));
+}
+
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
   Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());

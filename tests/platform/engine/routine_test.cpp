@@ -168,6 +168,17 @@ TEST(TimedCalls, OwnerDestroyedOrCancelledNeverFires) {
   EXPECT_EQ(rt.pendingTimers(), 0u);
 }
 
+TEST(TimedCalls, AThrowingCallIsLoggedAndTheNextStillFires) {
+  Runtime rt;
+  Log log;
+  auto* owner = rt.CreateObject("O")->AddComponent<Waiter>(&log);
+  owner->Invoke([] { throw std::runtime_error("boom"); }, 0);
+  owner->Invoke([&] { log.push_back("next"); }, 0);
+  rt.Step();
+  EXPECT_TRUE(rt.log().Contains("Exception in timed call: boom"));
+  EXPECT_EQ(log, (Log{"next", "late@1"}));
+}
+
 TEST(TimedCalls, DestroyAfterADelayCountsScaledTime) {
   Runtime rt;
   auto* obj = rt.CreateObject("Temp");
