@@ -45,9 +45,10 @@
 //   - SetEnabled(false): OnDisable at once; the component's routines go on running.
 //   - StartCoroutine on a component whose object is inactive in the hierarchy is refused with an
 //     error line in the log; on a disabled component of an active object the routine runs.
-//   - Destroy(target) only records the request. Until phase 9 the target lives on: the
-//     components after the caller still get this frame's Update and LateUpdate, Find,
-//     FindObjectOfType and GetComponent still return it, and weak references still read as it.
+//   - Destroy(target) only records the request. Until phase 9 the target lives on in every
+//     respect: the components after the caller still get this frame's Update and LateUpdate,
+//     Find, FindObjectOfType and GetComponent still return it, weak references still read as it,
+//     and it still gets its other notifications and may start routines.
 //     A request made after phase 9 (an end-of-frame routine, a scene builder, between frames)
 //     is carried out in phase 9 of the next frame.
 //   - DontDestroyOnLoad keeps root objects only: on a child it logs a warning and keeps nothing.
