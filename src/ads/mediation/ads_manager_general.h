@@ -33,8 +33,9 @@
 //    never returns it);
 //  - 0.2 s of real time after Start the optional auto-loads run;
 //  - every delay (delayed shows, reloads, overlay hide, the resume step) is a routine of this
-//    component in real time, so it runs while the time scale is 0 and stops when the facade is
-//    disabled or destroyed; an exception thrown by a delayed action is dropped;
+//    component in real time, so it runs while the time scale is 0 and stops when the facade's
+//    object is deactivated or the facade destroyed (not when it is only disabled); an exception
+//    thrown by a delayed action is dropped;
 //  - a pause that comes while the resume step is still pending keeps the time scale saved by
 //    the pause before it (the game itself stood at 0 then), so the restore brings the game back;
 //  - everything runs on the engine's main thread; nothing here reports an error to its caller.
