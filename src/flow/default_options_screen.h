@@ -8,7 +8,8 @@
 // `delayBeforePlayingMusic`); the volume sliders; the difficulty slider and name; the AI engine
 // name; the debug toggle; the controls button; the large banner when an `_ads_manager` exists;
 // the first option highlighted. Hide: the base hide; `visible` false; the banners hidden
-// (`largeBanner`) when an `_ads_manager` exists.
+// (`largeBanner`) when an `_ads_manager` exists. Menu input runs the framework's navigation with
+// the screen's sounds; cancel goes back to the main menu.
 #include <string>
 #include <vector>
 

@@ -292,8 +292,9 @@ template <class S>
 fighting::ScreenTemplate Buttons(const char* name, std::vector<std::pair<const char*, void (S::*)()>> buttons) {
   return Template<S>(name, [buttons](S& s, GameObject* o) {
     float y = 120;
-    for (auto [label, op] : buttons) {
-      MakeButton(o, label, label, {0, y}, On(&s, [op](S& x) { (x.*op)(); }));
+    for (const auto& button : buttons) {
+      auto op = button.second;
+      MakeButton(o, button.first, button.first, {0, y}, On(&s, [op](S& x) { (x.*op)(); }));
       y -= 100;
     }
   });
