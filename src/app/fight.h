@@ -7,8 +7,12 @@
 
 namespace ringside::app {
 
+// The configuration file of the source tree the program was built from; --fighting (or the
+// fight's --config) names another.
+inline constexpr const char* kDefaultFightingConfig = RINGSIDE_CONFIG_DIR "/fighting.toml";
+
 struct FightOptions {
-  std::string config = "config/fighting.toml";
+  std::string config = kDefaultFightingConfig;
   std::string player1 = "random";  // a character id of the configuration, or "random"
   std::string player2 = "random";
   std::string stage = "random";

@@ -17,6 +17,7 @@
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
+#include "scenes/fighting_settings.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 
@@ -26,13 +27,19 @@ namespace {
 
 constexpr int kBadSetup = 2;
 
-// The settings file, or the game's defaults without one. Passwords come from the environment.
-std::optional<scenes::GameSettings> LoadSettings(const std::string& file) {
+// The settings file, or the game's defaults without one, with the fighting framework's
+// configuration file. Passwords come from the environment.
+std::optional<scenes::GameSettings> LoadSettings(const std::string& file, const std::string& fightingFile) {
   try {
-    if (!file.empty()) return scenes::GameSettings::Load(file);
-    scenes::GameSettings defaults;
-    mediation::LoadPasswordsFromEnvironment(defaults.remote);
-    return defaults;
+    std::optional<scenes::GameSettings> settings;
+    if (!file.empty()) {
+      settings = scenes::GameSettings::Load(file);
+    } else {
+      settings.emplace();
+      mediation::LoadPasswordsFromEnvironment(settings->remote);
+    }
+    settings->fighting = scenes::FightingSettings::Load(fightingFile);
+    return settings;
   } catch (const scenes::SettingsError& e) {
     std::fprintf(stderr, "ringside: %s\n", e.what());
     return std::nullopt;
@@ -41,6 +48,7 @@ std::optional<scenes::GameSettings> LoadSettings(const std::string& file) {
 
 struct RunOptions {
   std::string settings;
+  std::string fighting = app::kDefaultFightingConfig;
   std::uint64_t seed = 0;
   std::string data_dir;
   double duration = 10.0;
@@ -48,7 +56,7 @@ struct RunOptions {
 };
 
 int RunGame(const RunOptions& o) {
-  const std::optional<scenes::GameSettings> settings = LoadSettings(o.settings);
+  const std::optional<scenes::GameSettings> settings = LoadSettings(o.settings, o.fighting);
   if (!settings) return kBadSetup;
 
   engine::RuntimeOptions options;
@@ -91,6 +99,7 @@ int RunGame(const RunOptions& o) {
 
 struct LabOptions {
   std::string settings;
+  std::string fighting = app::kDefaultFightingConfig;
   std::string script;
   std::uint64_t seed = 0;
   std::string data_dir;
@@ -121,7 +130,7 @@ class ScratchDir {
 void OnInterrupt(int) { app::AdLab::Interrupt(); }
 
 int RunAdLab(const LabOptions& o) {
-  std::optional<scenes::GameSettings> settings = LoadSettings(o.settings);
+  std::optional<scenes::GameSettings> settings = LoadSettings(o.settings, o.fighting);
   if (!settings) return kBadSetup;
   if (const char* url = std::getenv("RINGSIDE_REMOTE_URL"); url && *url) settings->remote.url = url;
 
@@ -175,6 +184,7 @@ int main(int argc, char** argv) {
   RunOptions run;
   cli.add_option("--settings", run.settings,
                  "Settings file (TOML, see config/ringside.toml); default: built-in defaults");
+  cli.add_option("--fighting", run.fighting, "The fighting framework's configuration file")->capture_default_str();
   cli.add_option("--seed", run.seed, "Seed of the random generators; the same seed repeats a run exactly")
       ->capture_default_str();
   cli.add_option("--data-dir", run.data_dir,
@@ -191,6 +201,8 @@ int main(int argc, char** argv) {
       "adlab", "Replay ad flows against the simulated ad network and print the timeline of what the game does");
   adlab->add_option("--settings", lab.settings,
                     "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults");
+  adlab->add_option("--fighting", lab.fighting, "The fighting framework's configuration file")
+      ->capture_default_str();
   adlab->add_option("--script", lab.script, "Commands to run, one a line; default: standard input");
   adlab
       ->add_option("--seed", lab.seed,

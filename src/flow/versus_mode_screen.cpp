@@ -3,7 +3,7 @@
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
-#include "campaign/store_flag.h"
+#include "campaign/level_selection.h"
 #include "flow/interstitial_wait.h"
 #include "platform/fighting/main_menu_screen.h"
 #include "tutorial/tutorial_manager.h"
@@ -32,7 +32,7 @@ void VersusModeScreen::OnDisable() {
 void VersusModeScreen::SelectPlayerVersusCpu(bool isStore) {
   _isFightClicked = true;
   CheckTutorialObjects();
-  campaign::StoreFlag::Of(runtime()).isStore = isStore;
+  campaign::LevelSelection::statics(runtime()).isStore = isStore;
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
   if (!ads) return;
   HideBannersAndPanels();

@@ -5,6 +5,7 @@
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/testing_ads_manager_general.h"
+#include "campaign/level_selection.h"
 #include "flow/loading_screen.h"
 #include "flow/splashto_level.h"
 #include "platform/android/android_phone.h"
@@ -12,6 +13,9 @@
 #include "platform/engine/image.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
+#include "platform/fighting/framework.h"
+#include "scenes/campaign_screens.h"
+#include "scenes/fighting_scene.h"
 #include "scenes/game_settings.h"
 #include "scenes/menu_screens.h"
 #include "services/device_size.h"
@@ -75,21 +79,6 @@ void GameScenes::BuildLoading(Runtime& rt, const GameSettings& settings) {
 }
 
 void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
-  GameObject* manager = rt.CreateObject("_ads_manager");
-  GameObject* canvas = rt.CreateObject("AdWaitCanvas", manager);
-  canvas->AddComponent<Canvas>()->sortingOrder = 100;
-  FullScreen(canvas);
-  GameObject* panel = rt.CreateObject("AdWaitPanel", canvas);
-  FullScreen(panel)->anchoredPosition = {0, -10000};
-  auto* shade = panel->AddComponent<Image>();
-  shade->set_color({0, 0, 0, 0});
-  panel->SetActive(false);
-  AddConfigured<mediation::_ads_manager>(manager, [&](mediation::_ads_manager& ads) {
-    ads.loadingTime = settings.scene.adsManagerLoadingTime;
-    ads.adWaitCanvas = panel;
-    ads.maskableGraphics.push_back({shade, Color{0, 0, 0, 0.75f}});
-  });
-
   GameObject* adapterObj = rt.CreateObject("AdsManager_Applovin");
   GameObject* plates = rt.CreateObject("BannerBGParent", adapterObj);
   plates->AddComponent<Canvas>()->sortingOrder = 50;
@@ -106,6 +95,24 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   overlay->SetActive(false);
   AddConfigured<mediation::AdsManagerGeneral>(facadeObj, [&](auto& f) { settings.ApplyTo(f); });
 
+  // After the facade: both react to the application's pause, the facade saving and restoring the
+  // global audio pause and this manager muting with the framework's sound switch. The facade has
+  // to save first, or it saves the mute and brings it back after every full-screen ad.
+  GameObject* manager = rt.CreateObject("_ads_manager");
+  GameObject* canvas = rt.CreateObject("AdWaitCanvas", manager);
+  canvas->AddComponent<Canvas>()->sortingOrder = 100;
+  FullScreen(canvas);
+  GameObject* panel = rt.CreateObject("AdWaitPanel", canvas);
+  FullScreen(panel)->anchoredPosition = {0, -10000};
+  auto* shade = panel->AddComponent<Image>();
+  shade->set_color({0, 0, 0, 0});
+  panel->SetActive(false);
+  AddConfigured<mediation::_ads_manager>(manager, [&](mediation::_ads_manager& ads) {
+    ads.loadingTime = settings.scene.adsManagerLoadingTime;
+    ads.adWaitCanvas = panel;
+    ads.maskableGraphics.push_back({shade, Color{0, 0, 0, 0.75f}});
+  });
+
   GameObject* tests = rt.CreateObject("AdTestPanel");
   tests->AddComponent<mediation::TestingAdsManagerGeneral>();
   tests->AddComponent<applovin::Testing_Applovin>();
@@ -116,7 +123,16 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   rt.CreateObject("Device_Size", device)->AddComponent<services::Device_Size>();
   rt.CreateObject("UserReporting", device)->AddComponent<services::UserReportingConfigureOnly>();
 
-  MenuScreens::Build(rt, settings);
+  // The framework's configuration is loaded once per run: a reloaded game scene keeps the
+  // fighters and stage the player chose.
+  fighting::Framework& fw = fighting::Framework::Of(rt);
+  if (!fw.config && settings.fighting) fw.LoadConfig(*settings.fighting);
+  MenuScreens::BuildTutorialOverlay(rt);
+  fighting::ScreenTemplates screens;
+  MenuScreens::Author(screens, settings);
+  CampaignScreens::Author(screens, settings);
+  FightingScene::Build(rt, std::move(screens));
+  campaign::LevelSelection::InstallHitPowerRule(rt);
 }
 
 }  // namespace ringside::scenes

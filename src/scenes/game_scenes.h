@@ -7,15 +7,19 @@
 // The game scene holds the long-lived ad objects, each kept alive across later loads by its own
 // rule (the reloaded scene's duplicates stand down or destroy themselves). The loading scene
 // before it therefore finds no "_ads_manager" on the boot pass and waits its 2 s fallback:
-//   "_ads_manager"         the ad wait panel ("AdWaitCanvas/AdWaitPanel") and the outcome callbacks
 //   "AdsManager_Applovin"  the adapter, with its plates "BannerBGParent/BannerBG/AdTxt" and
 //                          "BannerBGParent/MRecBG/AdTxt"
 //   "AdsManagerGeneral"    the facade, with its overlay "LoadingAdBG"
+//   "_ads_manager"         the ad wait panel ("AdWaitCanvas/AdWaitPanel") and the outcome callbacks
+//                          (after the facade, so the facade sees the application's pause first)
 //   "AdTestPanel"          the two test panels of the ad stack
 // and, rebuilt with each load, the device components under "DeviceServices": "ServiceManager",
-// "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`), then the menus
-// (menu_screens.h): the tutorial overlay "TutorialManager" (kept alive) and the fighting
-// framework's object "Framework" with the screens' templates.
+// "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`), then the tutorial overlay
+// "TutorialManager" (kept alive, menu_screens.h) and the fighting framework's objects
+// (fighting_scene.h: "FightingFramework" with its canvas and host, "Main Camera",
+// "TouchControls") carrying the templates of the menu screens (menu_screens.h) and of the
+// campaign's screens (campaign_screens.h); the campaign's damage rule is plugged into the
+// framework, and the settings' fighting configuration is loaded on the first game scene of a run.
 //
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report

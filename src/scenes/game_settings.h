@@ -4,17 +4,19 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[scenes]`, `[campaign]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
 // `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
 // every value is the game's default.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ads/mediation/ads_remote_config.h"
 #include "platform/android/android_phone.h"
 #include "platform/android/user_reporting.h"
 #include "platform/android/xr_display_subsystems.h"
+#include "platform/fighting/global_config.h"
 #include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/settings_file.h"
 
@@ -48,6 +50,15 @@ struct DeviceSettings {
   android::UserReportingSettings feedback;
 };
 
+// What the scenes' author sets on the campaign's screens.
+struct CampaignSettings {
+  // Coins per store character, in store order; the store has one item per price.
+  std::vector<std::int32_t> characterPrices = {0, 500, 1000, 1500, 2000, 3000, 4000, 5000};
+  float delayBeforePlayingMusic = 0.1f;       // loading-battle screen: music and sound
+  float delayBeforeLoadingNextScreen = 3.0f;  // loading-battle screen: the battle starts
+  float interstitialWaitSeconds = 2.0f;       // stage step: longest wait for its interstitial
+};
+
 // The pages the game opens; an empty address opens nothing.
 struct Pages {
   std::string store;            // the game's own store page (rating)
@@ -64,10 +75,14 @@ class GameSettings {
   static GameSettings Parse(std::string_view text, std::string name);
 
   SceneData scene;
+  CampaignSettings campaign;
   Pages pages;
   mediation::RemoteConfigSettings remote;
   maxsdk::SimulatedSdkConfig network;
   DeviceSettings device;
+  // The fighting framework's configuration (its own file, fighting_settings.h); without one the
+  // framework stays unconfigured.
+  std::optional<fighting::GlobalConfig> fighting;
 
   void ApplyTo(applovin::AdsManager_Applovin& adapter) const;
   void ApplyTo(mediation::AdsManagerGeneral& facade) const;

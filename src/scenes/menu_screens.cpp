@@ -21,6 +21,7 @@
 #include "platform/fighting/character_selection_screen.h"
 #include "platform/fighting/credits_screen.h"
 #include "platform/fighting/framework_host.h"
+#include "scenes/fighting_scene.h"
 #include "scenes/game_settings.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -302,52 +303,50 @@ fighting::ScreenTemplate Buttons(const char* name, std::vector<std::pair<const c
 
 }  // namespace
 
+void MenuScreens::BuildTutorialOverlay(Runtime& rt) { BuildTutorial(rt); }
+
 void MenuScreens::Build(Runtime& rt, const GameSettings& settings) {
   BuildTutorial(rt);
+  fighting::ScreenTemplates screens;
+  Author(screens, settings);
+  FightingScene::Build(rt, std::move(screens));
+}
 
-  GameObject* root = rt.CreateObject("Framework");
-  GameObject* canvasObj = rt.CreateObject("Canvas", root);
-  auto* canvas = canvasObj->AddComponent<Canvas>();
-  FullScreen(canvasObj);
-  auto* camera = rt.CreateObject("Main Camera", root)->AddComponent<fighting::Camera>();
-  root->SetActive(false);
-  auto* host = root->AddComponent<fighting::FrameworkHost>();
-  host->canvas = canvas;
-  host->mainCamera = camera;
+void MenuScreens::Author(fighting::ScreenTemplates& screens, const GameSettings& settings) {
+  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& { return screens[static_cast<std::size_t>(kind)]; };
   const Pages* pages = &settings.pages;
-  host->screen(ScreenKind::MainMenu) = Template<flow::DefaultMainMenuScreen>(
+  slot(ScreenKind::MainMenu) = Template<flow::DefaultMainMenuScreen>(
       "MainMenuScreen", [pages](auto& s, GameObject* o) { BuildMainMenu(s, o, *pages); });
-  host->screen(ScreenKind::VersusMode) = Template<flow::DefaultVersusModeScreen>("VersusModeScreen", BuildVersusMode);
-  host->screen(ScreenKind::GameModeSelection) = Template<flow::DefaultGameModeSelectionScreen>(
+  slot(ScreenKind::VersusMode) = Template<flow::DefaultVersusModeScreen>("VersusModeScreen", BuildVersusMode);
+  slot(ScreenKind::GameModeSelection) = Template<flow::DefaultGameModeSelectionScreen>(
       "GameModeSelectionScreen", [pages](auto& s, GameObject* o) { BuildGameModeSelection(s, o, *pages); });
-  host->screen(ScreenKind::CharacterSelection) =
+  slot(ScreenKind::CharacterSelection) =
       Template<fighting::CharacterSelectionScreen>("CharacterSelectionScreen", BuildCharacterSelection);
-  host->screen(ScreenKind::Options) = Template<flow::DefaultOptionsScreen>(
+  slot(ScreenKind::Options) = Template<flow::DefaultOptionsScreen>(
       "OptionsScreen", [pages](auto& s, GameObject* o) { BuildOptions(s, o, *pages); });
-  host->screen(ScreenKind::Credits) =
+  slot(ScreenKind::Credits) =
       Buttons<fighting::CreditsScreen>("CreditsScreen", {{"Back", &fighting::CreditsScreen::GoToMainMenuScreen}});
-  host->screen(ScreenKind::Network) = Template<flow::DefaultNetworkScreen>("NetworkScreen", [](auto& s, GameObject* o) {
+  slot(ScreenKind::Network) = Template<flow::DefaultNetworkScreen>("NetworkScreen", [](auto& s, GameObject* o) {
     s.myInfoText = MakeText(o, "MyInfo", "", {0.5f, 1}, {0, -120});
     using N = flow::DefaultNetworkScreen;
     MakeButton(o, "Host", "Host", {0, 60}, On(&s, [](N& n) { n.HostGame(); }));
     MakeButton(o, "Join", "Join", {0, -40}, On(&s, [](N& n) { n.JoinGame(); }));
     MakeButton(o, "Back", "Back", {-700, -300}, On(&s, [](N& n) { n.GoToMainMenuScreen(); }), {200, 60});
   });
-  host->screen(ScreenKind::HostGame) = Template<flow::DefaultHostGameScreen>("HostGameScreen", [](auto& s, GameObject* o) {
+  slot(ScreenKind::HostGame) = Template<flow::DefaultHostGameScreen>("HostGameScreen", [](auto& s, GameObject* o) {
     s.connectionStatus = MakeText(o, "ConnectionStatus", "Waiting for a player...", {0.5f, 1}, {0, -120});
     using H = flow::DefaultHostGameScreen;
     MakeButton(o, "Host", "Host", {0, 60}, On(&s, [](H& h) { h.StartHostingGame(); }));
     MakeButton(o, "Back", "Back", {-700, -300}, On(&s, [](H& h) { h.StopHostingGame(); }), {200, 60});
   });
-  host->screen(ScreenKind::JoinGame) = Template<flow::DefaultJoinGameScreen>("JoinGameScreen", [](auto& s, GameObject* o) {
+  slot(ScreenKind::JoinGame) = Template<flow::DefaultJoinGameScreen>("JoinGameScreen", [](auto& s, GameObject* o) {
     s.connectionStatus = MakeText(o, "ConnectionStatus", "Looking for a game...", {0.5f, 1}, {0, -120});
     using J = flow::DefaultJoinGameScreen;
     MakeButton(o, "Join", "Join", {0, 60}, On(&s, [](J& j) { j.JoinGame(); }));
     MakeButton(o, "Back", "Back", {-700, -300}, On(&s, [](J& j) { j.GoToNetworkGameScreen(); }), {200, 60});
   });
-  host->screen(ScreenKind::ConnectionLost) = Buttons<flow::DefaultConnectionLostScreen>(
+  slot(ScreenKind::ConnectionLost) = Buttons<flow::DefaultConnectionLostScreen>(
       "ConnectionLostScreen", {{"Back", &flow::DefaultConnectionLostScreen::GoToMainMenuScreen}});
-  root->SetActive(true);
 }
 
 Button* MenuScreens::ScreenButton(const fighting::Screen& screen, std::string_view name) {

@@ -1,14 +1,13 @@
 #pragma once
-// The game scene's menus: the fighting framework's object and the tutorial overlay.
+// The game scene's menus: the tutorial overlay and the templates of the menu screens.
 //
 //   "TutorialManager"  kept alive; its panel "RaycastBlockingPanel", the arrow container
 //                      "ArrowsContainer", the frame "ButtonStroke" and the arrow templates under
 //                      "ArrowTemplates"; the highlighted copies are added under it
-//   "Framework"        the FrameworkHost with its "Canvas" and "Main Camera", and the templates
-//                      of the screens the game authors: main menu, versus mode, game-mode
-//                      selection, character selection (the framework's own), options, credits,
-//                      network, host game, join game, connection lost. No intro screen is
-//                      authored, so the framework opens on the main menu.
+//   templates          main menu, versus mode, game-mode selection, character selection (the
+//                      framework's own; the campaign's replaces it in the game scene), options,
+//                      credits, network, host game, join game, connection lost. No intro screen
+//                      is authored, so the framework opens on the main menu.
 //
 // Every screen is built under the canvas as a full-screen object named after its kind, with its
 // buttons as named children (ScreenButton finds them) whose press handlers reach the screen only
@@ -17,6 +16,7 @@
 
 #include "platform/engine/button.h"
 #include "platform/engine/runtime.h"
+#include "platform/fighting/screen_kind.h"
 
 namespace ringside::fighting {
 class Screen;
@@ -29,6 +29,9 @@ class GameSettings;
 class MenuScreens {
  public:
   // `settings` must outlive the scene (the templates read it each time a screen is shown).
+  static void BuildTutorialOverlay(engine::Runtime& rt);
+  static void Author(fighting::ScreenTemplates& screens, const GameSettings& settings);
+  // Both, and the framework's object (scenes/fighting_scene.h) carrying the templates.
   static void Build(engine::Runtime& rt, const GameSettings& settings);
   // The button named `name` anywhere under `screen`, or null.
   static engine::Button* ScreenButton(const fighting::Screen& screen, std::string_view name);

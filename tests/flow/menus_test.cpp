@@ -8,7 +8,7 @@
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "campaign/store_flag.h"
+#include "campaign/level_selection.h"
 #include "flow/default_main_menu_screen.h"
 #include "flow/versus_mode_screen.h"
 #include "platform/engine/animator.h"
@@ -186,7 +186,7 @@ TEST(FirstLaunch, ThroughTheMenusToCharacterSelectionWithTheTutorialAndNoReturni
   EXPECT_TRUE(tutorial->raycastBlockingPanel->gameObject()->activeSelf());
   EXPECT_EQ(run.analytics->Count("Tutorial_Started"), 1);
   EXPECT_EQ(run.analytics->ButtonNumbers(), (std::vector<int>{1, 2, 3})) << "one per highlight removed";
-  EXPECT_FALSE(campaign::StoreFlag::Of(*run.rt).isStore);
+  EXPECT_FALSE(campaign::LevelSelection::statics(*run.rt).isStore);
 }
 
 TEST(ReturningPlayer, WaitPanelForSixSecondsThenTheInterstitialThenTheSmallBanner) {
