@@ -2,12 +2,30 @@
 // in the same run.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "ratio.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scheduler.h"
+
+namespace {
+// Every allocation of the benchmark program is counted, so a benchmark can report how many
+// its subject makes per call.
+std::atomic<std::int64_t> g_allocations{0};
+}  // namespace
+
+// Out of line: inlined, the compiler pairs malloc with the sized delete's free and warns.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -85,5 +103,38 @@ void BM_TimedCallsAt100kVs1kPending(benchmark::State& state) {
   benchmark::DoNotOptimize(big.fired + small.fired);
 }
 BENCHMARK(BM_TimedCallsAt100kVs1kPending);
+
+struct Idle : Component {};
+
+// A component's timed call due at once, fired by the next frame, against the scheduler doing
+// the same with the same callable. Target: at most 3x, and no allocation per call (the
+// callable fits std::function's inline storage, so only a wrapper could allocate).
+void BM_ComponentInvokeVsScheduler(benchmark::State& state) {
+  long fired = 0;
+  Runtime rt;
+  rt.log().SetCapture(false);
+  Component* owner = rt.CreateObject("o")->AddComponent<Idle>();
+  rt.Step();
+  Scheduler bare;
+  std::int64_t now = 0;
+  auto subject = [&] {
+    owner->Invoke([&fired] { ++fired; }, 0);
+    rt.Step();
+  };
+  for (int i = 0; i < 1000; ++i) subject();  // slots and heaps at their steady size
+  const std::int64_t before = g_allocations.load();
+  constexpr int kCounted = 10000;
+  for (int i = 0; i < kCounted; ++i) subject();
+  const double per_call = static_cast<double>(g_allocations.load() - before) / kCounted;
+  ringside::bench::MeasureRatio(state, subject,
+                                [&] {
+                                  bare.Schedule(TimeKind::Scaled, now, [&fired] { ++fired; });
+                                  bare.RunDue({++now, 0, 0});
+                                },
+                                3.0, 1000);
+  state.counters["allocations_per_call"] = per_call;
+  benchmark::DoNotOptimize(fired);
+}
+BENCHMARK(BM_ComponentInvokeVsScheduler);
 
 }  // namespace

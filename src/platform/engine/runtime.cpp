@@ -14,14 +14,22 @@ namespace ringside::engine {
 namespace {
 thread_local Runtime* g_current = nullptr;
 
-template <class F>
-void Guarded(Log& log, const char* what, F&& f) {
+void LogException(Log& log, const char* what, const std::exception_ptr& error) {
   try {
-    f();
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     log.Error(std::string("Exception in ") + what + ": " + e.what());
   } catch (...) {
     log.Error(std::string("Exception in ") + what);
+  }
+}
+
+template <class F>
+void Guarded(Log& log, const char* what, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    LogException(log, what, std::current_exception());
   }
 }
 }  // namespace
@@ -46,6 +54,9 @@ Runtime::Runtime(RuntimeOptions options)
   prefs_ = options_.data_dir.empty()
                ? PreferenceStore::OpenInMemory(log_)
                : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
+  // Timed calls are stored as given (a wrapper would not fit std::function's inline storage and
+  // every call would allocate); the scheduler hands what they throw to the log.
+  scheduler_.set_error_handler([this](std::exception_ptr e) { LogException(log_, "timed call", e); });
   g_current = this;
 }
 
@@ -55,9 +66,7 @@ Runtime::~Runtime() {
   std::vector<GameObject*> all;
   for (auto& r : roots_) all.push_back(r.get());
   for (GameObject* o : all) DestroyTree(o);
-  for (auto& [id, st] : routines_) st.handle.destroy();
-  routines_.clear();
-  routines_by_owner_.clear();
+  routines_.Clear();
   roots_.clear();
   --iterating_;
   if (g_current == this) g_current = nullptr;
@@ -96,38 +105,41 @@ void Runtime::Step() {
     --iterating_;
     return;
   }
-  delta_ns_ = std::llround(static_cast<double>(frame_ns_) * time_scale_);
+  delta_ns_ = time_scale_ == 1 ? frame_ns_ : std::llround(static_cast<double>(frame_ns_) * time_scale_);
   scaled_ns_ += delta_ns_;
 
-  {  // 2: main-thread queue
+  // 2: main-thread queue
+  if (posted_.load(std::memory_order_acquire)) {
     std::vector<std::function<void()>> tasks;
     {
       std::lock_guard<std::mutex> lock(queue_mutex_);
       tasks.swap(queue_);
+      posted_.store(false, std::memory_order_relaxed);
     }
     for (auto& t : tasks) Guarded(log_, "posted task", t);
   }
 
   // Frame notifications walk the phase's list as it is now; components created meanwhile wait.
-  auto each = [&](Phase phase, auto skip, auto&& f) {
+  auto each = [&](Phase phase, const char* what, auto&& call) {
+    if (wanting_[phase] == 0) return;
     const std::vector<std::uint32_t>& list = phase_lists_[phase];
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
       const Behaviour& b = behaviours_[list[i]];
-      if (b.live && !(b.*(decltype(skip)::value))) f(b.c);
+      if (b.live && !b.skip[phase]) {
+        Component* c = b.c;
+        Guarded(log_, what, [&] { call(c); });
+      }
     }
   };
-  using NoFixed = std::integral_constant<bool Behaviour::*, &Behaviour::no_fixed_update>;
-  using NoUpdate = std::integral_constant<bool Behaviour::*, &Behaviour::no_update>;
-  using NoLate = std::integral_constant<bool Behaviour::*, &Behaviour::no_late_update>;
 
   // 3: start
-  {
+  if (!to_start_.empty()) {
     auto batch = std::move(to_start_);
     to_start_.clear();
     for (auto& w : batch) {
       Component* c = w.Get();
-      if (!c || c->started_ || !c->notified_enabled_ || c->destroy_requested_) continue;
+      if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
       c->started_ = true;
       Refresh(c);
       Guarded(log_, "Start", [&] { c->Start(); });
@@ -138,48 +150,34 @@ void Runtime::Step() {
   fixed_accum_ns_ += delta_ns_;
   while (fixed_accum_ns_ >= fixed_step_ns_) {
     fixed_accum_ns_ -= fixed_step_ns_;
-    each(kFixed, NoFixed{}, [&](Component* c) { Guarded(log_, "FixedUpdate", [&] { c->FixedUpdate(); }); });
+    each(kFixed, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   }
 
   // 5: update
-  each(kUpdate, NoUpdate{}, [&](Component* c) { Guarded(log_, "Update", [&] { c->Update(); }); });
+  each(kUpdate, "Update", [](Component* c) { c->Update(); });
 
   // 6: routines waiting for this frame, then timed calls
   {
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(next_frame_.begin(), next_frame_.end(),
-                                       [&](auto& w) { return w.first >= frame_count_; });
-    due.assign(split, next_frame_.end());
-    next_frame_.erase(split, next_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
+    routines_.ResumeNextFrame(frame_count_, [this](RoutineSet::Id id) { ResumeRoutine(id); });
     scheduler_.RunDue({scaled_ns_, real_ns_, real_ns_});
   }
 
   // 7: scene loading
-  AdvanceLoads();
+  if (!loads_.empty()) AdvanceLoads();
 
   // 8: late update
-  each(kLate, NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
+  each(kLate, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 
-  // 9: end of frame
-  {
-    in_end_of_frame_ = true;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(end_of_frame_.begin(), end_of_frame_.end(),
-                                       [&](auto& w) { return w.first > frame_count_; });
-    due.assign(split, end_of_frame_.end());
-    end_of_frame_.erase(split, end_of_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
-    in_end_of_frame_ = false;
-  }
-
-  // 10: destruction (handlers may ask for more)
+  // 9: destruction (handlers may ask for more)
   while (!pending_destroy_.empty()) {
     auto batch = std::move(pending_destroy_);
     pending_destroy_.clear();
     for (auto& w : batch)
       if (Object* o = w.Get()) DestroyNow(o);
   }
+
+  // 10: end of frame
+  routines_.ResumeEndOfFrame([this](RoutineSet::Id id) { ResumeRoutine(id); });
 
   // 11: synchronous scene switch
   if (pending_scene_ >= 0) {
@@ -189,7 +187,7 @@ void Runtime::Step() {
   }
 
   --iterating_;
-  Compact();
+  if (CompactDue()) Compact();
 }
 
 void Runtime::AdvanceFrames(int frames) {
@@ -224,16 +222,30 @@ void Runtime::Register(Component* c) {
 }
 
 void Runtime::Unregister(Component* c) {
-  if (c->index_ < behaviours_.size() && behaviours_[c->index_].c == c) {
-    behaviours_[c->index_] = {};
+  if (Behaviour* b = SlotOf(c)) {
+    SetLive(*b, false);
+    *b = {};
     ++dead_behaviours_;
   }
   // Keep the index: a destroy handler may still run a default notification.
 }
 
+void Runtime::SetLive(Behaviour& b, bool live) {
+  if (b.live == live) return;
+  b.live = live;
+  for (int p = 0; p < kPhases; ++p)
+    if (!b.skip[p]) live ? ++wanting_[p] : --wanting_[p];
+}
+
+void Runtime::Skip(const Component* c, Phase phase) {
+  Behaviour* b = SlotOf(c);
+  if (!b || b->skip[phase]) return;
+  b->skip[phase] = true;
+  if (b->live) --wanting_[phase];
+  ++skipped_;
+}
+
 void Runtime::Compact() {
-  const std::size_t n = behaviours_.size();
-  if (iterating_ || (dead_behaviours_ + skipped_) * 4 < n || dead_behaviours_ + skipped_ == 0) return;
   std::size_t w = 0;
   for (const Behaviour& b : behaviours_) {
     if (!b.c) continue;
@@ -244,9 +256,8 @@ void Runtime::Compact() {
   for (auto& list : phase_lists_) list.clear();
   for (std::uint32_t i = 0; i < w; ++i) {
     const Behaviour& b = behaviours_[i];
-    if (!b.no_fixed_update) phase_lists_[kFixed].push_back(i);
-    if (!b.no_update) phase_lists_[kUpdate].push_back(i);
-    if (!b.no_late_update) phase_lists_[kLate].push_back(i);
+    for (int p = 0; p < kPhases; ++p)
+      if (!b.skip[p]) phase_lists_[p].push_back(i);
   }
   dead_behaviours_ = 0;
   skipped_ = 0;
@@ -257,7 +268,7 @@ void Runtime::RunAwakeAndEnable(Component* c) {
     c->awoken_ = true;
     Guarded(log_, "Awake", [&] { c->Awake(); });
   }
-  if (c->enabled_ && !c->notified_enabled_ && !c->destroy_requested_ && c->owner_->activeInHierarchy()) {
+  if (c->enabled_ && !c->notified_enabled_ && !c->destroying_ && c->owner_->activeInHierarchy()) {
     c->notified_enabled_ = true;
     Refresh(c);
     if (!c->started_) to_start_.emplace_back(c);
@@ -270,7 +281,6 @@ void Runtime::RunDisable(Component* c) {
   c->notified_enabled_ = false;
   Refresh(c);
   Guarded(log_, "OnDisable", [&] { c->OnDisable(); });
-  StopRoutines(c);
 }
 
 void Runtime::Destroy(Object* target, float delay) {
@@ -283,21 +293,8 @@ void Runtime::Destroy(Object* target, float delay) {
     return;
   }
   if (target->destroy_requested_) return;
-  // The whole subtree counts as going away from now on: no more updates, not found by lookups.
-  std::function<void(GameObject*)> mark = [&](GameObject* o) {
-    o->destroy_requested_ = true;
-    for (auto& c : o->components_) {
-      c->destroy_requested_ = true;
-      Refresh(c.get());
-    }
-    for (auto& child : o->children_) mark(child.get());
-  };
-  if (auto* o = dynamic_cast<GameObject*>(target)) {
-    mark(o);
-  } else {
-    target->destroy_requested_ = true;
-    Refresh(static_cast<Component*>(target));
-  }
+  // Until the destruction phase the target lives on: it is updated, found and compares as alive.
+  target->destroy_requested_ = true;
   pending_destroy_.emplace_back(target);
 }
 
@@ -312,7 +309,7 @@ void Runtime::DestroyNow(Object* target) {
 }
 
 void Runtime::DestroyComponentNow(Component* c) {
-  c->destroy_requested_ = true;
+  c->destroying_ = true;
   Refresh(c);
   RunDisable(c);
   if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
@@ -327,12 +324,12 @@ void Runtime::DestroyComponentNow(Component* c) {
 // Runs the disable and destroy notifications of the subtree and stops its routines; the
 // memory is freed by FreeObject (or by the parent's destruction).
 void Runtime::DestroyTree(GameObject* o) {
-  o->destroy_requested_ = true;
+  o->destroying_ = true;
   const bool was_active = o->active_in_hierarchy_;
   o->active_in_hierarchy_ = false;
   for (std::size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
-    c->destroy_requested_ = true;
+    c->destroying_ = true;
     Refresh(c);
     if (was_active) RunDisable(c);
   }
@@ -354,7 +351,13 @@ void Runtime::FreeObject(GameObject* o) {
 }
 
 void Runtime::DontDestroyOnLoad(GameObject* object) {
-  if (object) object->Root()->scene_ = kKeptScene;
+  if (!object) return;
+  if (object->parent_) {
+    log_.Warning("DontDestroyOnLoad keeps root objects only; '" + object->name() +
+                 "' has a parent and goes with its scene");
+    return;
+  }
+  object->scene_ = kKeptScene;
 }
 
 GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent) {
@@ -364,11 +367,11 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
         dst->active_self_ = src.active_self_;
         dst->active_in_hierarchy_ = src.active_self_ && (!under || under->active_in_hierarchy_);
         for (const auto& c : src.components_) {
-          if (c->destroy_requested_) continue;
+          if (c->destroying_) continue;
           if (auto clone = c->Clone()) dst->Attach(std::move(clone));
         }
         for (const auto& child : src.children_)
-          if (!child->destroy_requested_) copy(*child, dst, false);
+          if (!child->destroying_) copy(*child, dst, false);
         return dst;
       };
   return copy(original, parent, true);
@@ -376,7 +379,7 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
 
 GameObject* Runtime::Find(std::string_view name) const {
   std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
-    if (!o->active_in_hierarchy_ || o->destroy_requested_) return nullptr;
+    if (!o->active_in_hierarchy_ || o->destroying_) return nullptr;
     if (o->name() == name) return o;
     for (auto& c : o->children_)
       if (GameObject* f = walk(c.get())) return f;
@@ -418,7 +421,6 @@ std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(int index) {
 }
 
 void Runtime::AdvanceLoads() {
-  if (loads_.empty()) return;
   PendingLoad& load = loads_.front();  // loads run one after another
   AsyncOperation& op = *load.op;
   if (op.progress >= 0.9f) {
@@ -461,7 +463,7 @@ void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
   const std::size_t n = behaviours_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = behaviours_[i].c;
-    if (c && c->notified_enabled_ && !c->destroy_requested_) Guarded(log_, "notification", [&] { f(c); });
+    if (c && c->notified_enabled_ && !c->destroying_) Guarded(log_, "notification", [&] { f(c); });
   }
   --iterating_;
 }
@@ -481,111 +483,56 @@ void Runtime::NotifyApplicationQuit() {
 
 Scheduler::Id Runtime::Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn) {
   const std::int64_t now = kind == TimeKind::Scaled ? scaled_ns_ : real_ns_;  // platform: real
-  return scheduler_.Schedule(
-      kind, now + ToNs(seconds),
-      [this, fn = std::move(fn)] { Guarded(log_, "timed call", fn); },
-      owner ? owner->handle() : nullptr);
+  return scheduler_.Schedule(kind, now + ToNs(seconds), std::move(fn), owner ? owner->handle() : nullptr);
 }
 
 void Runtime::Post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   queue_.push_back(std::move(task));
+  posted_.store(true, std::memory_order_release);
 }
 
 RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  if (!owner || owner->destroy_requested_ || !owner->enabled_ || !owner->owner_->activeInHierarchy()) {
-    log_.Error("Coroutine couldn't be started because the component is inactive or destroyed");
+  if (!owner || owner->destroying_ || !owner->owner_->activeInHierarchy()) {
+    log_.Error("Coroutine couldn't be started because the game object '" +
+               (owner ? owner->owner_->name() : std::string()) + "' is inactive");
     h.destroy();
     return {};
   }
-  const std::uint64_t id = next_routine_id_++;
+  const RoutineSet::Id id = routines_.Add(h, owner);
   h.promise().runtime = this;
   h.promise().id = id;
-  routines_.emplace(id, RoutineState{h, owner});
-  routines_by_owner_.emplace(owner, id);
   ResumeRoutine(id);
   return RoutineHandle{id};
 }
 
-void Runtime::ResumeRoutine(std::uint64_t id) {
-  auto it = routines_.find(id);
-  if (it == routines_.end() || it->second.running) return;
-  it->second.running = true;
-  Routine::Handle h = it->second.handle;
+void Runtime::ResumeRoutine(RoutineSet::Id id) {
   MakeCurrent();
   ++iterating_;
-  h.resume();
+  const std::exception_ptr error = routines_.Resume(id);
   --iterating_;
-  it = routines_.find(id);  // node-based map: still there (never erased while running)
-  it->second.running = false;
-  if (!h.done() && !it->second.stop) return;
-  if (h.done() && h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      log_.Error(std::string("Exception in routine: ") + e.what());
-    } catch (...) {
-      log_.Error("Exception in routine");
-    }
-  }
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
+  if (error) LogException(log_, "routine", error);
 }
 
-void Runtime::StopRoutine(RoutineHandle handle) {
-  auto it = routines_.find(handle.id);
-  if (it == routines_.end()) return;
-  if (it->second.running) {
-    it->second.stop = true;
-    return;
-  }
-  Routine::Handle h = it->second.handle;
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == handle.id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
-}
-
-void Runtime::StopRoutines(Component* owner) {
-  auto range = routines_by_owner_.equal_range(owner);
-  if (range.first == range.second) return;
-  std::vector<std::uint64_t> ids;
-  for (auto r = range.first; r != range.second; ++r) ids.push_back(r->second);
-  for (std::uint64_t id : ids) StopRoutine(RoutineHandle{id});
-}
-
-void Runtime::ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds) {
-  auto it = routines_.find(id);
-  if (it == routines_.end()) return;
+void Runtime::ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds) {
+  const Component* owner = routines_.OwnerOf(id);
+  if (!owner) return;
   using K = Routine::WaitAwaiter::Kind;
   switch (kind) {
     case K::Scaled:
     case K::Real: {
       const TimeKind tk = kind == K::Scaled ? TimeKind::Scaled : TimeKind::Real;
       const std::int64_t now = tk == TimeKind::Scaled ? scaled_ns_ : real_ns_;
-      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); },
-                          it->second.owner->handle());
+      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); }, owner->handle());
       break;
     }
     case K::Frame:
-      next_frame_.emplace_back(frame_count_, id);
+      routines_.WaitNextFrame(id, frame_count_);
       break;
     case K::EndOfFrame:
-      end_of_frame_.emplace_back(in_end_of_frame_ ? frame_count_ + 1 : frame_count_, id);
+      routines_.WaitEndOfFrame(id);
       break;
   }
 }

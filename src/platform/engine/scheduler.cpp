@@ -70,7 +70,7 @@ bool Scheduler::IsPending(Id id) const {
   return s.armed && s.generation == static_cast<std::uint32_t>(id >> 32);
 }
 
-void Scheduler::RunDue(const std::array<std::int64_t, kTimeKinds>& now) {
+void Scheduler::RunDueItems(const std::array<std::int64_t, kTimeKinds>& now) {
   running_ = true;
   for (;;) {
     int pick = -1;
@@ -88,7 +88,16 @@ void Scheduler::RunDue(const std::array<std::int64_t, kTimeKinds>& now) {
     const bool fire = slot.armed && (!slot.owner || *slot.owner);
     std::function<void()> fn = std::move(slot.fn);
     FreeSlot(key.slot);
-    if (fire && fn) fn();
+    if (!fire || !fn) continue;
+    if (!on_error_) {
+      fn();
+      continue;
+    }
+    try {
+      fn();
+    } catch (...) {
+      on_error_(std::current_exception());
+    }
   }
   running_ = false;
   for (auto& [kind, key] : incoming_) Push(kind, key);

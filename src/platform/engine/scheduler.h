@@ -13,10 +13,13 @@
 //    item scheduled first (lower sequence number) fires first;
 //  - an item scheduled while RunDue is running fires no earlier than the next RunDue, even when
 //    its due time has already passed;
-//  - an item whose owner has been destroyed, or that was cancelled, never fires.
+//  - an item whose owner has been destroyed, or that was cancelled, never fires;
+//  - an exception escaping an item goes to the error handler, and the next item fires; without
+//    a handler it propagates out of RunDue.
 // Pending items cost O(log n) to schedule and fire; nothing scans the whole set per frame.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,8 +41,12 @@ class Scheduler {
   void Cancel(Id id);
   bool IsPending(Id id) const;
   // Current time of each stream, by TimeKind; a stream held at INT64_MIN fires nothing.
-  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns);
+  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns) {
+    for (int k = 0; k < kTimeKinds; ++k)
+      if (!heaps_[k].empty() && heaps_[k].front().due <= now_ns[k]) return RunDueItems(now_ns);
+  }
   std::size_t pending() const { return live_; }
+  void set_error_handler(std::function<void(std::exception_ptr)> handler) { on_error_ = std::move(handler); }
 
  private:
   struct Key {
@@ -56,6 +63,7 @@ class Scheduler {
   static bool Later(const Key& a, const Key& b) {
     return a.due != b.due ? a.due > b.due : a.seq > b.seq;
   }
+  void RunDueItems(const std::array<std::int64_t, kTimeKinds>& now_ns);
   void Push(TimeKind kind, Key key);
   std::uint32_t AllocSlot();
   void FreeSlot(std::uint32_t slot);
@@ -64,6 +72,7 @@ class Scheduler {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::pair<TimeKind, Key>> incoming_;
+  std::function<void(std::exception_ptr)> on_error_;
   std::uint64_t next_seq_ = 1;
   std::size_t live_ = 0;
   bool running_ = false;
