@@ -107,15 +107,20 @@ function drawUi(roots) {
     el.classList.toggle('disabled', !!node.button && !node.button.pressable);
     el.classList.toggle('image', !!node.image);
     el.classList.toggle('text', !!node.text);
-    el.classList.toggle('arrow', /arrow/i.test(node.name));
+    el.classList.toggle('arrow', /arrow/i.test(node.name) && !node.children);
+    el.classList.toggle('frame', /stroke|frame/i.test(node.name));
     el.classList.toggle('fullscreen', rect.w >= screenSize[0] && rect.h >= screenSize[1]);
 
-    el.style.background = node.image ? rgba(node.image.color) : '';
+    // A frame is drawn as its outline, in its colour.
+    const frame = el.classList.contains('frame');
+    el.style.background = node.image && !frame ? rgba(node.image.color) : '';
+    el.style.borderColor = node.image && frame ? rgba(node.image.color) : '';
     let content = '';
     if (node.text) {
       content = node.text.text;
       el.style.color = rgba(node.text.color);
-      el.style.fontSize = `${node.text.size}px`;
+      // Authored sizes are tiny next to a 1920-unit screen; a text fills at least half its box.
+      el.style.fontSize = `${Math.max(node.text.size, Math.min(rect.h * 0.5, 64))}px`;
     } else if (node.slider) {
       const span = node.slider.max - node.slider.min;
       const fill = span ? (node.slider.value - node.slider.min) / span : 0;
@@ -125,13 +130,17 @@ function drawUi(roots) {
       content = `${node.toggle.on ? '☑' : '☐'} ${node.name}`;
     } else if (node.dropdown) {
       content = `${node.name}: ${node.dropdown.options[node.dropdown.value] ?? ''} ▾`;
-    } else if (el.classList.contains('arrow')) {
-      content = '⬆';
-    } else if (!el.classList.contains('fullscreen')) {
-      content = node.image && node.image.sprite ? `${node.name} (${node.image.sprite})` : node.name;
     }
+    // Images carry their name (and picture) as a tag in the corner; texts speak for themselves.
+    const tag = node.image && !node.text && !frame && !el.classList.contains('fullscreen') &&
+      !el.classList.contains('arrow') ? (node.image.sprite ? `${node.name} (${node.image.sprite})` : node.name) : '';
     el.classList.toggle('slider', !!node.slider);
-    if (el.textContent !== content) el.textContent = content;
+    if (el.dataset.content !== content || el.dataset.tag !== tag) {
+      el.dataset.content = content;
+      el.dataset.tag = tag;
+      el.textContent = content;
+      if (tag) el.append(Object.assign(document.createElement('span'), { className: 'tag', textContent: tag }));
+    }
   });
   for (const [id, el] of nodeEls)
     if (!seen.has(id)) {
@@ -190,7 +199,11 @@ function drawAds(ads) {
       <small>${v.position}${v.loaded ? '' : ' · loading'}</small></div>`;
   });
   const html = views.join('');
-  if (adsEl.innerHTML !== html) adsEl.innerHTML = html;
+  // Compared with what was written, not with innerHTML (the browser rewrites that).
+  if (adsEl.dataset.html !== html) {
+    adsEl.dataset.html = html;
+    adsEl.innerHTML = html;
+  }
 
   const card = $('#fullscreen-ad');
   const fs = ads.fullscreen;
