@@ -32,7 +32,8 @@ constexpr std::array<ButtonName, 8> kButtons = {{{"Left", TouchButton::Left},
 
 // The fields of `cmd` must be exactly "cmd" and `fields`.
 void ExpectFields(const json& body, const std::string& cmd, std::initializer_list<const char*> fields) {
-  for (const auto& [key, value] : body.items()) {
+  for (const auto& item : body.items()) {
+    const std::string& key = item.key();
     if (key == "cmd") continue;
     if (std::find_if(fields.begin(), fields.end(), [&](const char* f) { return key == f; }) == fields.end())
       Fail(cmd + ": unknown field " + Quote(key));
