@@ -16,7 +16,7 @@
 // lab (network, units, memory, the full-screen ad's close button, the test panels), run between
 // frames, so they work while the game is paused under an ad or the clock stands still.
 //
-// The state (see the README for a sample): "clock", "screen" [width, height], "scene", "ui"
+// The state: "clock", "screen" [width, height], "scene", "ui"
 // (UiSnapshot), "ads" {"views": banners and MRecs on screen with their unit ids, positions and
 // rectangles; "fullscreen": the ad on screen with its countdown, or null; "reward": the last
 // reward granted, or null}, "battle" (the framework's battle, or null), "touch" (player 1's held
