@@ -192,19 +192,37 @@ void AdLab::WriteMemoryFile() {
   if (!f) throw std::runtime_error("cannot write the staged device's memory file " + path.string());
 }
 
-void AdLab::Boot() {
+void AdLab::Start() {
   rt_.MakeCurrent();
   rt_.LoadScene(scenes::GameScenes::kSplash);
   Observe();
-  while (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance()) {
-    if (rt_.unscaledTime() > kBootLimitSeconds)
-      throw std::runtime_error("the game scene did not come up within " + Num(kBootLimitSeconds) + " s");
-    StepFrames(1);
-  }
+}
+
+bool AdLab::GameUp() {
+  if (probe_attached_) return true;
+  if (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance())
+    return false;
   // Subscribed after the game's own handlers, so a callback line follows what they did.
   engine::GameObject* probe = rt_.CreateObject("AdLabProbe");
   rt_.DontDestroyOnLoad(probe);
   probe->AddComponent<CallbackProbe>()->report = [this](std::string_view what) { Say(what); };
+  probe_attached_ = true;
+  return true;
+}
+
+void AdLab::Boot() {
+  Start();
+  while (!GameUp()) {
+    if (rt_.unscaledTime() > kBootLimitSeconds)
+      throw std::runtime_error("the game scene did not come up within " + Num(kBootLimitSeconds) + " s");
+    StepFrames(1);
+  }
+}
+
+void AdLab::Step() {
+  rt_.MakeCurrent();
+  StepFrames(1);
+  GameUp();
 }
 
 void AdLab::Finish() {

@@ -68,11 +68,25 @@ class AdLab {
   // Loads scene 0 and steps until the game scene is up. Throws std::runtime_error when it does
   // not come up within two minutes of game time.
   void Boot();
+  // The same boot for a caller that paces the frames itself: Start loads scene 0, each Step runs
+  // one frame and reports what changed; GameUp says whether the game scene is up (the first time
+  // it is, the callback lines start).
+  void Start();
+  void Step();
+  bool GameUp();
 
   // Runs one line (blank and comment lines do nothing). Returns the error of a bad line, in
   // which case nothing ran.
   std::optional<std::string> Execute(std::string_view line);
   bool quit_requested() const { return quit_; }
+
+  engine::Runtime& runtime() { return rt_; }
+  maxsdk::SimulatedSdk& sdk() { return sdk_; }
+  // The staged device's memory, in MB, as `memory` set it.
+  std::int32_t memoryTotalMb() const { return memory_total_mb_; }
+  std::int32_t memoryAvailableMb() const { return memory_available_mb_; }
+  // The ad unit ids the game uses now, then the ones the settings configure.
+  std::vector<std::string> KnownUnits() const;
 
   // Reads and runs lines until the end of `in` or `quit`. Interactive: a prompt on `err` before
   // each line, and a bad line only prints its error. Otherwise each command is echoed on the
@@ -118,7 +132,6 @@ class AdLab {
   void StepFrames(std::int64_t frames);
   void Observe();  // prints what changed on screen since the last look
   void WriteMemoryFile();
-  std::vector<std::string> KnownUnits() const;
   void Say(std::string_view text) { timeline_.Line(text); }
 
   const scenes::GameSettings& settings_;
@@ -131,6 +144,7 @@ class AdLab {
   std::int32_t memory_total_mb_ = 4096;
   std::int32_t memory_available_mb_ = 2048;
   bool quit_ = false;
+  bool probe_attached_ = false;
 };
 
 }  // namespace ringside::app

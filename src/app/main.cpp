@@ -1,5 +1,6 @@
 // ringside: boots the game's scenes headlessly and runs them on the virtual clock (`run`, the
-// default), or replays ad flows against the simulated ad network (`adlab`).
+// default), replays ad flows against the simulated ad network (`adlab`), or serves the game to a
+// web page (`serve`).
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,8 @@
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab.h"
 #include "app/fight.h"
+#include "app/scratch_dir.h"
+#include "app/serve.h"
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
@@ -105,28 +108,6 @@ struct LabOptions {
   std::string data_dir;
 };
 
-// A folder of this run only, removed with everything in it when the run ends.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ringside-adlab-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      throw std::runtime_error("cannot create a temporary folder in " +
-                               std::filesystem::temp_directory_path().string());
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 void OnInterrupt(int) { app::AdLab::Interrupt(); }
 
 int RunAdLab(const LabOptions& o) {
@@ -146,7 +127,7 @@ int RunAdLab(const LabOptions& o) {
 
   int status = 0;
   try {
-    ScratchDir scratch;
+    app::ScratchDir scratch("ringside-adlab");
     const std::filesystem::path data =
         o.data_dir.empty() ? scratch.path() / "data" : std::filesystem::path(o.data_dir);
     std::filesystem::create_directories(data);
@@ -246,6 +227,9 @@ int main(int argc, char** argv) {
                         "Play N seeded battles per difficulty entry and AI engine and print only the result table")
       ->check(CLI::Range(1, 1000000));
 
+  app::ServeOptions serve;
+  CLI::App* serve_cmd = app::AddServeCommand(cli, serve);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -254,14 +238,21 @@ int main(int argc, char** argv) {
   }
 
   if (fight_cmd->parsed()) return app::RunFight(fight, stdout, stderr);
-  if (adlab->parsed()) {
+  // `run`'s options given before another subcommand would be ignored without a word.
+  auto run_options_given = [&](const char* subcommand) {
     for (const CLI::Option* option : cli.get_options())
       if (option->count() > 0 && option->get_name() != "--help") {
-        std::fprintf(stderr, "ringside: %s belongs to `run`; give adlab's options after `adlab`\n",
-                     option->get_name().c_str());
-        return kBadSetup;
+        std::fprintf(stderr, "ringside: %s belongs to `run`; give %s's options after `%s`\n",
+                     option->get_name().c_str(), subcommand, subcommand);
+        return true;
       }
-    return RunAdLab(lab);
+    return false;
+  };
+  if (adlab->parsed()) return run_options_given("adlab") ? kBadSetup : RunAdLab(lab);
+  if (serve_cmd->parsed()) {
+    if (run_options_given("serve")) return kBadSetup;
+    const std::optional<scenes::GameSettings> settings = LoadSettings(serve.settings);
+    return settings ? app::RunServe(serve, *settings) : kBadSetup;
   }
   return RunGame(run);
 }

@@ -270,6 +270,7 @@ void BuildTutorial(Runtime& rt) {
   GameObject* stroke = rt.CreateObject("ButtonStroke", obj);
   auto* strokeRect = Rect(stroke, {0.5f, 0.5f}, {0, 0}, {10000, 10000});
   stroke->AddComponent<Image>()->set_color({1, 0.85f, 0.2f, 1});
+  stroke->GetComponent<Image>()->raycastTarget = false;  // a frame: taps reach the copy inside it
   stroke->SetActive(false);
   GameObject* templates = rt.CreateObject("ArrowTemplates", obj);
   templates->SetActive(false);

@@ -47,6 +47,25 @@ const BannerView* SimulatedSdk::mrec(const std::string& adUnitId) const {
   return it == mrecs_.end() ? nullptr : &it->second;
 }
 
+std::optional<SimulatedSdk::OpenAdView> SimulatedSdk::openAd() const {
+  if (!open_) return std::nullopt;
+  const bool displayed = open_->closesAt >= 0;
+  const double left = displayed ? std::max(0.0, open_->closesAt - runtime_.unscaledTime()) : 0.0;
+  return OpenAdView{open_->format, open_->adUnitId, displayed, left, open_->rewarded};
+}
+
+engine::Rect SimulatedSdk::ScreenRect(const BannerView& view, bool mrec) const {
+  const engine::Vector2 screen = runtime_.app().screen_size();
+  const float w = mrec ? 300.0f : (view.width > 0 ? view.width : 320.0f);
+  const float h = mrec ? 250.0f : 50.0f;
+  const int p = static_cast<int>(view.position);
+  const int column = p == 3 ? 1 : p == 4 ? 0 : p == 5 ? 2 : p % 3;  // left, centre, right
+  const int row = p <= 2 ? 0 : p <= 5 ? 1 : 2;                        // top, middle, bottom
+  const float x = column == 0 ? 0 : column == 1 ? (screen.x - w) / 2 : screen.x - w;
+  const float y = row == 0 ? screen.y - h : row == 1 ? (screen.y - h) / 2 : 0;
+  return {x, y, w, h};
+}
+
 int SimulatedSdk::Count(std::string_view name, std::string_view adUnitId) const {
   return static_cast<int>(std::count_if(trace_.begin(), trace_.end(), [&](const SdkTrace& t) {
     return t.name == name && (adUnitId.empty() || t.adUnitId == adUnitId);
@@ -353,6 +372,7 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
     runtime_.NotifyApplicationPause(true);
     Record(SdkTrace::Kind::Event, "OnAdDisplayedEvent", fname, adUnitId);
     EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(adUnitId));
+    if (open_ && open_->serial == serial) open_->closesAt = runtime_.unscaledTime() + seconds;
     std::weak_ptr<int> alive = alive_;
     // The ad plays while the game is paused: its end comes from the platform, not the game.
     runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [this, alive, serial] {

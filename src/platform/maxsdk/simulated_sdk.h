@@ -144,6 +144,18 @@ class SimulatedSdk final : public MaxSdk {
   const BannerView* mrec(const std::string& adUnitId) const;
   // The full-screen ad on screen, if any.
   bool fullscreenShowing() const { return open_.has_value(); }
+  struct OpenAdView {
+    FullscreenFormat format;
+    std::string adUnitId;
+    bool displayed;      // the application is paused under it
+    double secondsLeft;  // until the viewer's close (real time); 0 before it is displayed
+    bool rewarded;       // the viewer will earn the reward when it closes
+  };
+  std::optional<OpenAdView> openAd() const;
+  // Where a banner or MRec sits on the screen (Application::screen_size, origin at the bottom
+  // left): the SDK's own size (320 x 50, MRecs 300 x 250; a banner width set by the game
+  // replaces 320) against the edge or centre its position names.
+  engine::Rect ScreenRect(const BannerView& view, bool mrec) const;
   const std::vector<SdkTrace>& trace() const { return trace_; }
   void clear_trace() { trace_.clear(); }
   // Calls (or deliveries) named `name`, optionally of one ad unit only.
@@ -165,6 +177,7 @@ class SimulatedSdk final : public MaxSdk {
     std::string adUnitId;
     std::uint64_t serial;
     bool rewarded;  // the viewer earns the reward when the ad closes
+    double closesAt = -1;  // real time of the viewer's close, once displayed
   };
 
   void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId,

@@ -1,0 +1,56 @@
+#pragma once
+// The play page's commands: small JSON objects posted to /command, checked in full before
+// anything runs, so a bad one changes nothing.
+//
+//   PlayCommand c = ParsePlayCommand(R"({"cmd":"press","id":42})");   // throws PlayCommandError
+//
+// | cmd      | fields                                   | what it does                                 |
+// |----------|------------------------------------------|----------------------------------------------|
+// | press    | id: a node id of the UI state            | presses that button, as a tap does           |
+// | touch    | button: Left Right Up Down Block Light   | holds or lets go of a button of player 1's   |
+// |          | Heavy Special; down: true/false          | touch controls                               |
+// | speed    | value: 0 (pause), 1, 2 or 8              | how fast the game clock runs on the wall one |
+// | closeAd  |                                          | the viewer closes the full-screen ad         |
+// | network  | state: on, off, carrier or error         | the device's network                         |
+// | unit     | unit, field, value                       | how the simulated network serves an ad unit  |
+// |          |                                          | (the lab's `unit` fields, e.g. fill never)   |
+// | memory   | which: total or available; mb: 0..2^20   | the device's memory                          |
+// | facade   | op: a button of the facade's test panel  | presses it (the lab's `facade` ops)          |
+// | applovin | op: a button of the adapter's test panel | presses it (the lab's `applovin` ops)        |
+//
+// Every field is required and no other field is allowed. The last six become a line of the ad
+// lab (Lab, in `line`), whose own checks then apply; their words are checked here to be single
+// plain words, so no value can add a word to the line.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/fighting/touch_controller.h"
+
+namespace ringside::app {
+
+class PlayCommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PlayCommand {
+  enum class Kind { Press, Touch, Speed, Lab };
+  Kind kind = Kind::Lab;
+  std::int64_t id = 0;                                       // Press
+  fighting::TouchButton button = fighting::TouchButton::Left;  // Touch
+  bool down = false;                                         // Touch
+  int speed = 1;                                             // Speed
+  std::string line;                                          // Lab
+};
+
+// Longest body accepted.
+inline constexpr std::size_t kMaxCommandBytes = 4096;
+
+PlayCommand ParsePlayCommand(std::string_view body);
+
+// The touch button's name as the page writes it ("Left"), and back.
+const char* TouchButtonName(fighting::TouchButton button);
+
+}  // namespace ringside::app

@@ -1,0 +1,250 @@
+// The play page in Chromium against a running `ringside serve`: what a person sees and presses.
+'use strict';
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const h = require('./harness.js');
+
+// The centre of an element, clicked as a person would: whatever is drawn on top gets the tap.
+async function tap(page, selector) {
+  const box = await page.locator(selector).first().boundingBox();
+  assert.ok(box, `${selector} is not drawn`);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The screen's box in page pixels, and how many page pixels one screen unit is.
+async function screenBox(page) {
+  const box = await page.locator('#screen').boundingBox();
+  const state = await page.evaluate(() => window.ringside.state());
+  return { ...box, scale: box.width / state.screen[0], units: state.screen };
+}
+
+const hasType = (s, type) => JSON.stringify(s.ui).includes(`"${type}"`);
+
+describe('the play page', () => {
+  let serve;
+  let browser;
+  let page;
+
+  before(async () => {
+    serve = await h.startServe(['--seed', '1']);
+    browser = await h.openBrowser();
+    page = await browser.page(serve.url);
+    await tap(page, '#speed [data-speed="8"]');
+    await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
+  });
+
+  test('draws the main menu to the engine\'s own layout', async () => {
+    // The page lays the tree out itself; every rectangle must land where the engine puts it.
+    const mismatches = await page.evaluate(async () => {
+      const { flatten } = await import('/layout.js');
+      const s = window.ringside.state();
+      return flatten(s.ui, s.screen)
+        .filter((e) => e.rect && e.node.world)
+        .filter((e) => ['x', 'y', 'w', 'h'].some((k, i) => Math.abs(e.rect[k] - e.node.world[i]) > 0.01))
+        .map((e) => `${e.node.name}: ${JSON.stringify(e.rect)} vs ${JSON.stringify(e.node.world)}`);
+    });
+    assert.deepEqual(mismatches, []);
+
+    // And the drawn box of a button is that rectangle, scaled, with the origin flipped to the top.
+    const screen = await screenBox(page);
+    const state = await page.evaluate(() => window.ringside.state());
+    const find = (nodes, name) => {
+      for (const n of nodes) {
+        if (n.name === name) return n;
+        const hit = find(n.children || [], name);
+        if (hit) return hit;
+      }
+      return null;
+    };
+    const quit = find(state.ui, 'Quit');
+    const box = await page.locator(`#ui [data-id="${quit.id}"]`).boundingBox();
+    const [x, y, w, hgt] = quit.world;
+    assert.ok(Math.abs(box.x - (screen.x + x * screen.scale)) < 1, `left ${box.x}`);
+    assert.ok(Math.abs(box.y - (screen.y + (screen.units[1] - y - hgt) * screen.scale)) < 1, `top ${box.y}`);
+    assert.ok(Math.abs(box.width - w * screen.scale) < 1 && Math.abs(box.height - hgt * screen.scale) < 1);
+
+    await page.locator('#phone').screenshot({ path: h.artifact('menu.png') });
+    await page.screenshot({ path: h.artifact('menu-page.png') });
+  });
+
+  test('a click is the button\'s press, and the tutorial\'s blocker stops clicks beside its copy', async () => {
+    // The tutorial highlights a copy of the versus button over a panel that catches every other tap.
+    const story = await page.locator('#ui .node.button[data-name="StoryMode"]').boundingBox();
+    const topmost = await page.evaluate(([x, y]) => document.elementFromPoint(x, y).dataset.name,
+      [story.x + story.width / 2, story.y + story.height / 2]);
+    assert.equal(topmost, 'RaycastBlockingPanel');
+    await tap(page, '#ui .node.button[data-name="StoryMode"]');
+    await tap(page, '#ui .node.button[data-name="VersusMode(Clone)"]');
+    const s = await h.waitForState(page, (st) => JSON.stringify(st.ui).includes('"DefaultVersusModeScreen"'));
+    assert.ok(!hasType(s, 'DefaultMainMenuScreen'), 'the main menu is gone');
+    assert.ok(!(await page.textContent('#timeline')).includes('Story'), 'the blocked button did nothing');
+  });
+
+  test('banners and MRecs are drawn where the simulated SDK puts them, with their unit ids', async () => {
+    // The MRec is not created at start: the first request creates it, a later one shows it.
+    const cases = [
+      { op: 'ShowSmallBanner', kind: 'banner', unit: 'banner-1', size: [320, 50], top: true },
+      { op: 'ShowLargeBanner', kind: 'mrec', unit: 'mrec-1', size: [300, 250], top: false,
+        createdBy: 'sdk event MRec.OnAdLoadedEvent mrec-1' },
+    ];
+    const screen = await screenBox(page);
+    for (const c of cases) {
+      if (c.createdBy) {
+        await tap(page, `#facade-ops [data-op="${c.op}"]`);
+        await page.waitForFunction((line) => document.querySelector('#timeline').textContent.includes(line),
+          c.createdBy, { timeout: 15000 });
+      }
+      await tap(page, `#facade-ops [data-op="${c.op}"]`);
+      const view = page.locator(`#ads .ad-view.${c.kind}[data-unit="${c.unit}"]`);
+      await view.waitFor({ timeout: 15000 });
+      const box = await view.boundingBox();
+      assert.ok(Math.abs(box.width - c.size[0] * screen.scale) < 1 && Math.abs(box.height - c.size[1] * screen.scale) < 1,
+        `${c.op}: size ${box.width} x ${box.height}`);
+      assert.ok(Math.abs(box.x + box.width / 2 - (screen.x + screen.width / 2)) < 1, `${c.op}: not centred`);
+      if (c.top) assert.ok(Math.abs(box.y - screen.y) < 1, `${c.op}: not at the top`);
+      else assert.ok(Math.abs(box.y + box.height - (screen.y + screen.height)) < 1, `${c.op}: not at the bottom`);
+      assert.match(await view.textContent(), new RegExp(c.unit));
+    }
+    // The large banner replaced the small one; hiding takes the last away.
+    assert.equal(await page.locator('#ads .ad-view.banner').count(), 0);
+    await tap(page, '#facade-ops [data-op="HideBanners"]');
+    await page.locator('#ads .ad-view').first().waitFor({ state: 'detached', timeout: 15000 });
+  });
+
+  test('a full-screen ad covers the game as a card with a countdown, and its close button ends it', async () => {
+    await tap(page, '#facade-ops [data-op="ShowInterstitial"]');
+    const card = page.locator('#fullscreen-ad');
+    await card.waitFor({ state: 'visible', timeout: 15000 });
+    await h.waitForState(page, (s) => s.clock.appPaused && s.ads.fullscreen && s.ads.fullscreen.displayed);
+    const [cardBox, screen] = [await card.boundingBox(), await screenBox(page)];
+    for (const k of ['x', 'y', 'width', 'height']) assert.ok(Math.abs(cardBox[k] - screen[k]) < 1, `card ${k}`);
+    const covering = await page.evaluate(([x, y]) => !!document.elementFromPoint(x, y).closest('#fullscreen-ad'),
+      [screen.x + screen.width / 2, screen.y + screen.height / 2]);
+    assert.ok(covering, 'the card is on top of everything in the screen');
+    assert.match(await card.textContent(), /Interstitial[\s\S]*inter-1[\s\S]*closes in \d+\.\d s/);
+
+    await card.locator('.close').click();
+    await card.waitFor({ state: 'hidden', timeout: 15000 });
+    await h.waitForState(page, (s) => !s.clock.appPaused && !s.ads.fullscreen);
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent
+      .includes('sdk event Interstitial.OnAdHiddenEvent inter-1'));
+  });
+
+  test('a rewarded video watched to the end grants its reward', async () => {
+    await tap(page, '#applovin-ops [data-op="ShowRewardedVideo"]');
+    const card = page.locator('#fullscreen-ad');
+    await card.waitFor({ state: 'visible', timeout: 15000 });
+    assert.match(await card.textContent(), /Rewarded[\s\S]*reward-1[\s\S]*watch to the end/);
+    await card.waitFor({ state: 'hidden', timeout: 30000 });
+    const toast = page.locator('#reward-toast');
+    await toast.waitFor({ state: 'visible', timeout: 5000 });
+    assert.match(await toast.textContent(), /Reward granted: .*coins.*reward-1/);
+  });
+
+  test('the network and device controls reach the simulated network and the staged device', async () => {
+    await page.selectOption('#network', 'off');
+    await page.selectOption('#units tr[data-unit="inter-1"] .fill', 'never');
+    await page.fill('#memory [name="total"]', '1024');
+    await page.fill('#memory [name="available"]', '300');
+    await page.click('#memory button[type="submit"]');
+    const s = await h.waitForState(page, (st) => st.device.network === 'off' && st.device.memoryTotal === 1024 &&
+      st.device.memoryAvailable === 300 && st.units.some((u) => u.id === 'inter-1' && u.fill === 'never'));
+    assert.equal(s.units.find((u) => u.id === 'banner-1').fill, 'always', 'other units keep their fill');
+    await page.selectOption('#network', 'on');
+    await h.waitForState(page, (st) => st.device.network === 'on');
+  });
+
+  test('a malformed or unknown command is answered with an error and changes nothing', async () => {
+    const before = await page.evaluate(() => window.ringside.state());
+    const json = { 'Content-Type': 'application/json' };
+    const cases = [
+      ['not JSON', '{"cmd":', json, 400, /not JSON/],
+      ['not an object', '[1, 2]', json, 400, /JSON object/],
+      ['no cmd', '{"id": 3}', json, 400, /"cmd"/],
+      ['unknown command', '{"cmd":"teleport"}', json, 400, /unknown command "teleport"/],
+      ['unknown field', '{"cmd":"speed","value":2,"also":1}', json, 400, /unknown field "also"/],
+      ['missing field', '{"cmd":"touch","button":"Left"}', json, 400, /"down" is missing/],
+      ['speed not offered', '{"cmd":"speed","value":3}', json, 400, /0 \(pause\), 1, 2 or 8/],
+      ['huge number', '{"cmd":"press","id":18446744073709551615}', json, 400, /must be 1 to/],
+      ['a word that would add to the lab line', '{"cmd":"unit","unit":"inter-1","field":"fill","value":"never # x"}',
+        json, 400, /not a plain word/],
+      ['a unit the game does not use', '{"cmd":"unit","unit":"nope","field":"fill","value":"never"}', json, 409,
+        /unknown ad unit "nope"/],
+      ['a field the lab does not know', '{"cmd":"unit","unit":"inter-1","field":"colour","value":"red"}', json, 409,
+        /unknown field "colour"/],
+      ['a test-panel op that does not exist', '{"cmd":"facade","op":"ShowEverything"}', json, 409, /unknown op/],
+      ['no such object', '{"cmd":"press","id":999999}', json, 409, /no object with id 999999/],
+      ['not JSON by its type', '{"cmd":"speed","value":1}', { 'Content-Type': 'text/plain' }, 415, /application\/json/],
+      ['another site\'s page', '{"cmd":"speed","value":1}', { ...json, Origin: 'http://evil.example' }, 403,
+        /own page/],
+    ];
+    for (const [what, body, headers, status, error] of cases) {
+      const res = await h.postCommand(serve.port, body, headers);
+      assert.equal(res.status, status, `${what}: ${res.body}`);
+      const answer = JSON.parse(res.body);
+      assert.equal(answer.ok, false, what);
+      assert.match(answer.error, error, what);
+    }
+    // A command that names a thing, not a button, is refused too.
+    const text = JSON.stringify(before.ui).match(/"id":(\d+),"name":"Text"/);
+    if (text) {
+      const res = await h.postCommand(serve.port, { cmd: 'press', id: Number(text[1]) });
+      assert.equal(res.status, 409);
+      assert.match(JSON.parse(res.body).error, /not a button/);
+    }
+    const after = await page.evaluate(() => window.ringside.state());
+    assert.equal(after.clock.speed, before.clock.speed);
+    assert.deepEqual(after.units, before.units);
+    assert.deepEqual(after.device, before.device);
+  });
+});
+
+describe('the files served', () => {
+  let serve;
+  let folder;
+
+  before(async () => {
+    // A web folder with a subfolder, and a link that leads out of it.
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ringside-web-'));
+    fs.writeFileSync(path.join(folder, 'index.html'), '<!doctype html><title>fixture</title>');
+    fs.mkdirSync(path.join(folder, 'sub'));
+    fs.writeFileSync(path.join(folder, 'sub', 'inner.css'), 'body {}');
+    fs.symlinkSync(path.join(h.sourceDir, 'CMakeLists.txt'), path.join(folder, 'outside.txt'));
+    serve = await h.startServe(['--web-root', folder]);
+  });
+
+  after(async () => {
+    if (serve) assert.equal(await serve.stop(), 0);
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('only the web folder\'s own files, never a path that leads outside it', async () => {
+    const served = [
+      ['/', 200, /fixture/, 'text/html'],
+      ['/index.html', 200, /fixture/, 'text/html'],
+      ['/sub/inner.css', 200, /body/, 'text/css'],
+    ];
+    for (const [target, status, body, type] of served) {
+      const res = await h.rawRequest(serve.port, { path: target });
+      assert.equal(res.status, status, target);
+      assert.match(res.body, body, target);
+      assert.match(res.headers['content-type'], new RegExp(type), target);
+    }
+    const refused = ['/outside.txt', '/../CMakeLists.txt', '/%2e%2e/CMakeLists.txt', '/..%2fCMakeLists.txt',
+      '/sub/../../CMakeLists.txt', '//etc/passwd', '/%2fetc%2fpasswd', '/sub/%2e%2e/%2e%2e/README.md',
+      '/index.html/..', '/sub', '/sub/', '/.', '/index.html%00.css', '/nothing.js'];
+    for (const target of refused) {
+      const res = await h.rawRequest(serve.port, { path: target });
+      assert.equal(res.status, 404, `${target}: ${res.status} ${res.body.slice(0, 80)}`);
+      assert.doesNotMatch(res.body, /cmake_minimum_required|root:/, target);
+    }
+  });
+});
