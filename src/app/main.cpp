@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   if (adlab->parsed()) return run_options_given("adlab") ? kBadSetup : RunAdLab(lab);
   if (serve_cmd->parsed()) {
     if (run_options_given("serve")) return kBadSetup;
-    const std::optional<scenes::GameSettings> settings = LoadSettings(serve.settings);
+    const std::optional<scenes::GameSettings> settings = LoadSettings(serve.settings, serve.fighting);
     return settings ? app::RunServe(serve, *settings) : kBadSetup;
   }
   return RunGame(run);

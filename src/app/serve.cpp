@@ -40,6 +40,7 @@ CLI::App* AddServeCommand(CLI::App& cli, ServeOptions& o) {
   cmd->add_option("--host", o.host, "Address to listen on; other than loopback, anyone who can reach it can play")
       ->capture_default_str();
   cmd->add_option("--settings", o.settings, "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults");
+  cmd->add_option("--fighting", o.fighting, "The fighting framework's configuration file")->capture_default_str();
   cmd->add_option("--seed", o.seed, "Seed of the random generators")->capture_default_str();
   cmd->add_option("--data-dir", o.data_dir,
                   "Folder of the saved progress; default: a fresh temporary folder, removed at exit, so every "

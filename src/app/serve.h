@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/fight.h"
+
 namespace CLI {
 class App;
 }
@@ -23,6 +25,7 @@ namespace ringside::app {
 
 struct ServeOptions {
   std::string settings;
+  std::string fighting = kDefaultFightingConfig;
   std::uint64_t seed = 0;
   std::string host = "127.0.0.1";
   int port = 8080;
