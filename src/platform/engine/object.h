@@ -8,8 +8,9 @@
 //   ...
 //   if (Text* t = label.Get()) t->SetText("hi");   // nullptr once the text was destroyed
 //
-// The cell is cleared when the engine actually destroys the object (at the end of the frame for
-// `Destroy`, at once for scene unloads), not when destruction is merely requested.
+// The cell is cleared when the engine actually destroys the object (in the frame's destruction
+// phase, after late update, for `Destroy`; at once for scene unloads), not when destruction is
+// merely requested.
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -24,16 +25,19 @@ class Object {
   Object& operator=(const Object&) = delete;
   virtual ~Object() { *self_ = nullptr; }
 
-  // True once destruction has been requested; the object still exists until the engine
-  // destroys it.
+  // True once destruction has been requested. Until the engine carries it out (see the frame
+  // table in runtime.h) the object lives on: it is updated, found by lookups, and weak
+  // references to it still read as the object.
   bool destroy_requested() const { return destroy_requested_; }
 
   const std::shared_ptr<Object*>& handle() const { return self_; }
 
  protected:
   friend class Runtime;
+  friend class GameObject;
   std::shared_ptr<Object*> self_;
   bool destroy_requested_ = false;
+  bool destroying_ = false;  // the engine is running (or has run) the destruction
 };
 
 template <class T>
