@@ -132,12 +132,12 @@ void Battle::Step() {
     if (f->isFree()) f->facing = opponent(*f).position >= f->position ? 1 : -1;
 
   // 4: hits, checked on the same positions, then applied
-  bool hit1 = false, blocked1 = false, hit2 = false, blocked2 = false;
-  Resolve(f1_, f2_, hit1, blocked1);
-  Resolve(f2_, f1_, hit2, blocked2);
-  if (hit1) ApplyHit(f1_, f2_, blocked1);
+  bool blocked1 = false, blocked2 = false;
+  const MoveInfo* hit1 = Resolve(f1_, f2_, blocked1);
+  const MoveInfo* hit2 = Resolve(f2_, f1_, blocked2);
+  if (hit1) ApplyHit(f1_, *hit1, f2_, blocked1);
   if (stopped_) return;
-  if (hit2) ApplyHit(f2_, f1_, blocked2);
+  if (hit2) ApplyHit(f2_, *hit2, f1_, blocked2);
   if (stopped_) return;
 
   // 5: knockouts and the timer
@@ -219,19 +219,19 @@ void Battle::Act(Fighter& f, InputFrame in) {
   }
 }
 
-void Battle::Resolve(Fighter& attacker, Fighter& defender, bool& hit, bool& blocked) const {
-  if (!attacker.inActiveFrames() || attacker.moveHit || defender.state == FighterState::KnockedOut) return;
+const MoveInfo* Battle::Resolve(const Fighter& attacker, const Fighter& defender, bool& blocked) const {
+  if (!attacker.inActiveFrames() || attacker.moveHit || defender.state == FighterState::KnockedOut) return nullptr;
   const MoveInfo& m = *attacker.currentMove;
   const float reach = (defender.position - attacker.position) * static_cast<float>(attacker.facing);
-  if (reach < 0 || reach > m.range) return;
-  if (m.height == AttackHeight::High && defender.state == FighterState::Crouching) return;
-  if (m.height == AttackHeight::Low && defender.state == FighterState::Jumping) return;
-  hit = true;
+  if (reach < 0 || reach > m.range) return nullptr;
+  if (m.height == AttackHeight::High && defender.state == FighterState::Crouching) return nullptr;
+  if (m.height == AttackHeight::Low && defender.state == FighterState::Jumping) return nullptr;
   blocked = defender.state == FighterState::Blocking;
+  return &m;
 }
 
-void Battle::ApplyHit(Fighter& attacker, Fighter& defender, bool blocked) {
-  const MoveInfo& m = *attacker.currentMove;
+// `m` is passed in: a trade may already have interrupted the attacker's move.
+void Battle::ApplyHit(Fighter& attacker, const MoveInfo& m, Fighter& defender, bool blocked) {
   attacker.moveHit = true;
   float damage = blocked ? m.chipDamage : m.damage;
   const bool mayKnockOut = !blocked && m.canKnockOut && !training_;

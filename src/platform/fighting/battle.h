@@ -70,8 +70,8 @@ class Battle {
  private:
   void StartRound();
   void Act(Fighter& f, InputFrame in);
-  void Resolve(Fighter& attacker, Fighter& defender, bool& hit, bool& blocked) const;
-  void ApplyHit(Fighter& attacker, Fighter& defender, bool blocked);
+  const MoveInfo* Resolve(const Fighter& attacker, const Fighter& defender, bool& blocked) const;
+  void ApplyHit(Fighter& attacker, const MoveInfo& m, Fighter& defender, bool blocked);
   void EndRound();
   void Announce(const std::string& text, const AudioClip& sound, Fighter* f = nullptr);
 

@@ -22,10 +22,11 @@ float CpuPlayer::Distance(const Battle& battle, const Fighter& self) {
 }
 
 const MoveInfo* CpuPlayer::BestMove(const CharacterInfo& c, float distance) {
-  // The strongest move that reaches; a fast one when several do is the light attack's job.
+  // The shortest reach that still gets there: short moves are the quick ones, and a slow
+  // long one thrown up close is a gift to the opponent.
   const MoveInfo* best = nullptr;
   for (const MoveInfo* m : {&c.light, &c.heavy, &c.special})
-    if (m->range >= distance && (!best || m->damage > best->damage)) best = m;
+    if (m->range >= distance && (!best || m->range < best->range)) best = m;
   return best;
 }
 
@@ -48,7 +49,9 @@ InputFrame CpuPlayer::Read(Battle& battle, const Fighter& self) {
   if (other.inStartUp() && (other.currentMove != seen_attack_ || battle.frame() - seen_frame_ > other.currentMove->totalFrames())) {
     seen_attack_ = other.currentMove;
     seen_frame_ = battle.frame();
-    reflex_ = style_.reactionFrames;
+    // Nobody reacts in the same time twice: between 0.4 and 1.6 times the usual.
+    reflex_ = std::max(1, static_cast<int>(std::lround(style_.reactionFrames *
+                                                       std::uniform_real_distribution<double>(0.4, 1.6)(battle.random()))));
   }
   InputFrame out;
   if (reflex_ >= 0 && --reflex_ < 0) {
@@ -62,7 +65,7 @@ InputFrame CpuPlayer::Read(Battle& battle, const Fighter& self) {
     }
   }
   if (--next_look_ <= 0) {
-    const int jitter = style_.reactionFrames / 4;
+    const int jitter = style_.reactionFrames / 2;
     next_look_ = style_.reactionFrames + (jitter > 0 ? std::uniform_int_distribution<int>(-jitter, jitter)(battle.random()) : 0);
     const Decision d = Decide(battle, self);
     hold_ = d.hold;

@@ -2,10 +2,10 @@
 // What the AI engines and the autopilot share: a style of play and the rhythm of a player who
 // looks, decides and holds the decision until the next look.
 //
-// Every `reactionFrames` (with a quarter of jitter either way) the player decides anew what to
+// Every `reactionFrames` (give or take half of it) the player decides anew what to
 // hold (walk, crouch, block, jump) and whether to press an attack; an attack is pressed on the
 // deciding frame only. Between looks it reacts once to an attack the opponent starts: after
-// `reactionFrames` it blocks with `blockChance` if that attack still threatens.
+// 0.4 to 1.6 times `reactionFrames` it blocks with `blockChance` if that attack still threatens.
 #include <cstdint>
 
 #include "platform/fighting/global_config.h"
@@ -28,8 +28,8 @@ class CpuPlayer : public InputSource {
   InputFrame Read(Battle& battle, const Fighter& self) final;
   const PlayStyle& style() const { return style_; }
 
-  // Helpers for the deciders: metres to the opponent, the move that best fits a distance
-  // (null when none reaches), and a draw from the battle's generator.
+  // Helpers for the deciders: metres to the opponent, the move that fits a distance (the
+  // shortest reach that gets there; null when none does), and a draw from the battle's generator.
   static float Distance(const Battle& battle, const Fighter& self);
   static const MoveInfo* BestMove(const CharacterInfo& c, float distance);
   static const MoveInfo* AnyMove(Battle& battle, const CharacterInfo& c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "platform/fighting/battle.h"
 
@@ -49,13 +50,19 @@ void FuzzyAI::Score(const Battle& battle, const Fighter& self, const PlayStyle& 
 FuzzyAI::Decision FuzzyAI::Decide(Battle& battle, const Fighter& self) {
   float s[static_cast<int>(Action::Count)];
   Score(battle, self, style(), s);
-  int best = 0, second = 0;
-  for (int i = 1; i < static_cast<int>(Action::Count); ++i)
+  int best = 0;
+  float total = 0;
+  for (int i = 0; i < static_cast<int>(Action::Count); ++i) {
     if (s[i] > s[best]) best = i;
-  second = best == 0 ? 1 : 0;
-  for (int i = 0; i < static_cast<int>(Action::Count); ++i)
-    if (i != best && s[i] > s[second]) second = i;
-  const auto choice = static_cast<Action>(Chance(battle, style().accuracy) ? best : second);
+    total += s[i];
+  }
+  // A miss of judgement picks an action by the weight of its rules, the best one included.
+  int pick = best;
+  if (!Chance(battle, style().accuracy) && total > 0) {
+    float roll = std::uniform_real_distribution<float>(0, total)(battle.random());
+    for (pick = 0; pick < static_cast<int>(Action::Count) - 1 && roll >= s[pick]; ++pick) roll -= s[pick];
+  }
+  const auto choice = static_cast<Action>(pick);
   const CharacterInfo& c = *self.character;
   Decision d;
   switch (choice) {

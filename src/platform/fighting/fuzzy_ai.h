@@ -1,8 +1,8 @@
 #pragma once
 // AI engine 1: fuzzy rules on the distance (close, mid, far), its own life (low, high) and the
 // opponent's state (attacking, recovering, stunned, neutral). Each rule's strength is the
-// smaller of its conditions' memberships; the strongest action wins with `accuracy`, the
-// runner-up otherwise.
+// smaller of its conditions' memberships; the strongest action wins with `accuracy`, otherwise
+// an action is drawn by the weight of its score.
 #include "platform/fighting/cpu_player.h"
 
 namespace ringside::fighting {

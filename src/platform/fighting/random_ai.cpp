@@ -10,7 +10,7 @@ RandomAI::Decision RandomAI::Decide(Battle& battle, const Fighter& self) {
   const CharacterInfo& c = *self.character;
   const float distance = Distance(battle, self);
   Decision d;
-  if (const MoveInfo* fit = BestMove(c, distance); fit && Chance(battle, style().aggression)) {
+  if (const MoveInfo* fit = BestMove(c, distance); fit && Chance(battle, 0.3f + 0.7f * style().aggression)) {
     const MoveInfo* m = Chance(battle, style().accuracy) ? fit : AnyMove(battle, c);
     d.press = static_cast<std::uint8_t>(ButtonOf(c, m));
     return d;
