@@ -5,6 +5,7 @@
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/testing_ads_manager_general.h"
+#include "campaign/level_selection.h"
 #include "flow/loading_screen.h"
 #include "flow/splashto_level.h"
 #include "platform/android/android_phone.h"
@@ -12,6 +13,9 @@
 #include "platform/engine/image.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
+#include "platform/fighting/camera.h"
+#include "platform/fighting/framework_host.h"
+#include "scenes/campaign_screens.h"
 #include "scenes/game_settings.h"
 #include "services/device_size.h"
 #include "services/service_manager.h"
@@ -114,6 +118,17 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
                                           [&](auto& s) { settings.ApplyTo(s); });
   rt.CreateObject("Device_Size", device)->AddComponent<services::Device_Size>();
   rt.CreateObject("UserReporting", device)->AddComponent<services::UserReportingConfigureOnly>();
+
+  GameObject* fightObj = rt.CreateObject("FightingFramework");
+  auto* fightCanvas = fightObj->AddComponent<Canvas>();
+  FullScreen(fightObj);
+  auto* camera = rt.CreateObject("Main Camera", fightObj)->AddComponent<fighting::Camera>();
+  AddConfigured<fighting::FrameworkHost>(fightObj, [&](fighting::FrameworkHost& h) {
+    h.canvas = fightCanvas;
+    h.mainCamera = camera;
+    CampaignScreens::Author(h, settings);
+  });
+  campaign::LevelSelection::InstallHitPowerRule(rt);
 }
 
 }  // namespace ringside::scenes

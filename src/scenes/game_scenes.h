@@ -14,6 +14,10 @@
 // and, rebuilt with each load, the device components under "DeviceServices": "ServiceManager",
 // "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`).
 //
+// "FightingFramework" carries the framework's canvas, the main camera and the framework host with
+// the campaign's screen templates (scenes/campaign_screens.h); the campaign's damage rule is
+// plugged into the framework.
+//
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report
 // service's default settings.

@@ -167,6 +167,10 @@ void GameSettings::BindUnit(SettingsFile& f, const std::string& p, UnitConfig& u
 void GameSettings::BindRest(SettingsFile& f) {
   f.Bind("scenes.adsManagerLoadingTime", scene.adsManagerLoadingTime, 0, 3600);
   f.Bind("scenes.loadingScreenLoadingTime", scene.loadingScreenLoadingTime, 0, 3600);
+  f.BindIntList("campaign.characterPrices", campaign.characterPrices);
+  f.Bind("campaign.delayBeforePlayingMusic", campaign.delayBeforePlayingMusic, 0, kMaxSeconds);
+  f.Bind("campaign.delayBeforeLoadingNextScreen", campaign.delayBeforeLoadingNextScreen, 0, kMaxSeconds);
+  f.Bind("campaign.interstitialWaitSeconds", campaign.interstitialWaitSeconds, 0, kMaxSeconds);
   f.Bind("pages.store", pages.store);
   f.Bind("pages.privacy", pages.privacy);
 

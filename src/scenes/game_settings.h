@@ -4,7 +4,7 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[scenes]`, `[campaign]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
 // `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
 // every value is the game's default.
 #include <cstdint>
@@ -44,6 +44,15 @@ struct DeviceSettings {
   android::UserReportingSettings feedback;
 };
 
+// What the scenes' author sets on the campaign's screens.
+struct CampaignSettings {
+  // Coins per store character, in store order; the store has one item per price.
+  std::vector<std::int32_t> characterPrices = {0, 500, 1000, 1500, 2000, 3000, 4000, 5000};
+  float delayBeforePlayingMusic = 0.1f;       // loading-battle screen: music and sound
+  float delayBeforeLoadingNextScreen = 3.0f;  // loading-battle screen: the battle starts
+  float interstitialWaitSeconds = 2.0f;       // stage step: longest wait for its interstitial
+};
+
 struct Pages {
   std::string store;
   std::string privacy;
@@ -56,6 +65,7 @@ class GameSettings {
   static GameSettings Parse(std::string_view text, std::string name);
 
   SceneData scene;
+  CampaignSettings campaign;
   Pages pages;
   mediation::RemoteConfigSettings remote;
   maxsdk::SimulatedSdkConfig network;
