@@ -15,6 +15,8 @@
 #include "platform/engine/text.h"
 #include "platform/fighting/camera.h"
 #include "platform/fighting/framework_host.h"
+#include "platform/fighting/touch_controller.h"
+#include "scenes/battle_screens.h"
 #include "scenes/campaign_screens.h"
 #include "scenes/game_settings.h"
 #include "services/device_size.h"
@@ -123,11 +125,16 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   auto* fightCanvas = fightObj->AddComponent<Canvas>();
   FullScreen(fightObj);
   auto* camera = rt.CreateObject("Main Camera", fightObj)->AddComponent<fighting::Camera>();
+  GameObject* touch = rt.CreateObject("TouchControls");
+  touch->AddComponent<fighting::TouchController>();
   AddConfigured<fighting::FrameworkHost>(fightObj, [&](fighting::FrameworkHost& h) {
     h.canvas = fightCanvas;
     h.mainCamera = camera;
+    h.touchControls = touch;
     CampaignScreens::Author(h, settings);
+    BattleScreens::Author(h, settings);
   });
+  BattleScreens::BuildInterface(rt);
   campaign::LevelSelection::InstallHitPowerRule(rt);
 }
 

@@ -15,8 +15,10 @@
 // "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`).
 //
 // "FightingFramework" carries the framework's canvas, the main camera and the framework host with
-// the campaign's screen templates (scenes/campaign_screens.h); the campaign's damage rule is
-// plugged into the framework.
+// the campaign's and the battle's screen templates (scenes/campaign_screens.h,
+// scenes/battle_screens.h), "TouchControls" the touch controller of player 1 and
+// "BattleInterface" the in-battle manager with its pause button and panel; the campaign's damage
+// rule is plugged into the framework.
 //
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report

@@ -173,6 +173,8 @@ void GameSettings::BindRest(SettingsFile& f) {
   f.Bind("campaign.interstitialWaitSeconds", campaign.interstitialWaitSeconds, 0, kMaxSeconds);
   f.Bind("pages.store", pages.store);
   f.Bind("pages.privacy", pages.privacy);
+  f.Bind("pages.promotion", pages.promotion);
+  f.Bind("battle.delayBeforePlayingMusic", battle.delayBeforePlayingMusic, 0, kMaxSeconds);
 
   f.Bind("remote.url", remote.url);
   f.Bind("remote.authScheme", remote.http.auth_scheme);

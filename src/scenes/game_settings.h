@@ -4,7 +4,7 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[campaign]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
 // `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
 // every value is the game's default.
 #include <cstdint>
@@ -53,9 +53,15 @@ struct CampaignSettings {
   float interstitialWaitSeconds = 2.0f;       // stage step: longest wait for its interstitial
 };
 
+// What the scenes' author sets on the battle's screens.
+struct BattleSettings {
+  float delayBeforePlayingMusic = 0.1f;  // after-battle screen: music and sound
+};
+
 struct Pages {
   std::string store;
   std::string privacy;
+  std::string promotion;  // the cross-promoted game's store page
 };
 
 class GameSettings {
@@ -66,6 +72,7 @@ class GameSettings {
 
   SceneData scene;
   CampaignSettings campaign;
+  BattleSettings battle;
   Pages pages;
   mediation::RemoteConfigSettings remote;
   maxsdk::SimulatedSdkConfig network;
