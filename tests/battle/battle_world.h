@@ -23,6 +23,7 @@
 #include "platform/fighting/battle.h"
 #include "platform/fighting/fighter.h"
 #include "platform/fighting/input_source.h"
+#include "platform/fighting/touch_controller.h"
 
 namespace ringside::testing {
 
