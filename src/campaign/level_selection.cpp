@@ -84,7 +84,8 @@ void LevelSelection::OnDisable() {
 
 engine::Routine LevelSelection::Pulse(engine::Weak<engine::RectTransform> rect) {
   // Grow, then shrink, each over kPulseDuration of game time; a rectangle that goes away ends it.
-  for (auto [from, to] : {std::pair{kPulseStart, kPulseEnd}, std::pair{kPulseEnd, kPulseStart}}) {
+  const std::pair<float, float> legs[] = {{kPulseStart, kPulseEnd}, {kPulseEnd, kPulseStart}};
+  for (const auto& [from, to] : legs) {
     float elapsed = 0;
     while (elapsed < kPulseDuration) {
       engine::RectTransform* r = rect.Get();

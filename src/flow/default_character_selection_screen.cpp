@@ -2,6 +2,7 @@
 
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/level_selection.h"
+#include "tutorial/tutorial_manager.h"
 
 namespace ringside::flow {
 
@@ -10,7 +11,24 @@ using fighting::GameMode;
 using mediation::AdsManagerGeneral;
 using mediation::BannerType;
 
-void DefaultCharacterSelectionScreen::Awake() { CharacterSelectionScreen::Awake(); }
+void DefaultCharacterSelectionScreen::Start() {
+  CharacterSelectionScreen::Start();
+  using tutorial::TutorialManager;
+  TutorialManager::Highlight how;
+  how.tutorialObjectTarget = tutorialObjectTarget.Get();
+  how.arrowTarget = arrowTarget.Get();
+  how.targetLocalPosition = true;
+  how.postAdditionAction = [](engine::GameObject* copy) {
+    const TutorialManager* manager = TutorialManager::Instance();
+    if (!manager || !manager->isTutorialStarted || !copy) return;
+    if (auto* button = copy->GetComponent<engine::Button>())
+      button->onClick.AddListener([] {
+        // Once: a second press, or the press of another highlight, must not report the end again.
+        if (TutorialManager* m = TutorialManager::Instance(); m && m->isTutorialStarted) m->FinishTutorial(true);
+      });
+  };
+  TutorialManager::HighlightScreen(objectsToAddInTutorial, buttonsToDisableInTutorial, how);
+}
 
 void DefaultCharacterSelectionScreen::OnShow() {
   CharacterSelectionScreen::OnShow();

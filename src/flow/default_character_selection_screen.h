@@ -3,6 +3,11 @@
 // the fighter choice, the small banner while it is up, and a back button that walks back
 // through the campaign's panels (the `LevelSelection` on the same object) before leaving.
 //
+// During the first-launch tutorial it is the last step: when the screen starts it highlights
+// `objectsToAddInTutorial` (arrows to `arrowTarget`, placed at `tutorialObjectTarget`) and makes
+// `buttonsToDisableInTutorial` non-interactable; the first press of a highlighted button does
+// what the button does and, in the same press, finishes the tutorial.
+//
 // The fighter choice: whichever character the player points at, the fighter is drawn at random
 // from the first eleven selectable characters (for player 1 while it has none, then for player 2
 // unless in story mode). Each time player 1's fighter is set, the campaign's hit power follows
@@ -45,7 +50,9 @@ class DefaultCharacterSelectionScreen : public fighting::CharacterSelectionScree
   void OnCharacterSelectionAllowed(int characterIndex, int player) override;
 
  protected:
-  void Awake() override;
+  // Start, not Awake: the tutorial takes the previous screen's highlights away on the
+  // screen-changed event that follows the creation.
+  void Start() override;
 
  private:
   void LeaveAfter(float seconds);

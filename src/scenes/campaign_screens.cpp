@@ -84,7 +84,8 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
                              l.Fight();
                              l.GamePlayDesign("characterSelection");
                            })->gameObject());
-  MakeButton(levels, "StoreButton", {-500, -300}, "STORE", ls, [](LS& l) { l.GamePlayDesign("store2"); });
+  Button* storeButton =
+      MakeButton(levels, "StoreButton", {-500, -300}, "STORE", ls, [](LS& l) { l.GamePlayDesign("store2"); });
 
   // The store: one item and one lock overlay per price.
   GameObject* store = Hidden(Ui(root, "StorePanel", {0, 0}, {1400, 800}));
@@ -115,7 +116,14 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   Label(notice, "Text", {0, 0}, "Not enough coins");
   ls->NotEnoughCoins = notice;
   ls->bannerPanel = Picture(root, "BannerPanel", {0, 510}, {340, 60})->gameObject();
-  MakeButton(root, "BackButton", {-860, 480}, "BACK", screen, [](CS& s) { s.GoToPreviousScreen(); });
+  Button* back = MakeButton(root, "BackButton", {-860, 480}, "BACK", screen, [](CS& s) { s.GoToPreviousScreen(); });
+
+  // The tutorial's last step: level 1, where it stands; nothing else to press meanwhile.
+  engine::GameObject* first = ls->levelBtns.front()->gameObject();
+  screen->objectsToAddInTutorial = {first};
+  screen->tutorialObjectTarget = first->GetComponent<RectTransform>();
+  screen->arrowTarget = first->GetComponent<RectTransform>();
+  screen->buttonsToDisableInTutorial = {storeButton, back};
   return screen;
 }
 

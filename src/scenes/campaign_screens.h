@@ -11,7 +11,8 @@
 //                                          "BuyButton", 7 "Owned", 8 "Price"), "PlayerLocks/
 //                                          Lock<i>" (child 1 "LockImage"), "CloseButton"
 //       "InApppanel", "NotEnoughCoins" (the notice's template), "FightCover", "BannerPanel",
-//       "BackButton"
+//       "BackButton"; during the tutorial "Level1" is highlighted, the store and back buttons
+//       are off
 //   "StageSelectionScreen"      `DefaultStageSelectionScreen`: "Stages/Stage<i>",
 //                               "ScreenshotStage", "NameStage", "BackButton"
 //   "LoadingBattleScreen"       `DefaultLoadingBattleScreen`: "PortraitPlayer1", "NamePlayer1",

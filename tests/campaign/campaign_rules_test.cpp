@@ -207,3 +207,47 @@ TEST(CampaignRules, AClosedInterstitialNobodyWaitsForLeavesTheStageScreenAlone) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CampaignRules, FromLevelOneThroughTheStageStepIntoABattleAndOnToLevelTwosAd) {
+  CampaignWorld w;
+  w.ShowCharacterSelection();
+  ASSERT_TRUE(w.Press(std::string("LevelSelctionPanel/Page1/Level1")));
+  ASSERT_TRUE(w.Press("LevelSelctionPanel/FightButton"));
+  EXPECT_EQ(w.fw().config->selectedDifficulty, 0);
+  ASSERT_TRUE(w.Press("Characters/Character4"));
+  ASSERT_TRUE(w.Press("Characters/Character4"));
+  EXPECT_EQ(w.campaign().currentHitPower, 100);
+  w.rt.AdvanceFrames(2);
+  ASSERT_EQ(w.screen()->kind(), ScreenKind::StageSelection);
+  const int shows = w.sdk->Count("Show", "inter-1");
+  ASSERT_TRUE(w.Press("Stages/Stage1"));
+  EXPECT_EQ(w.screen()->kind(), ScreenKind::LoadingBattle) << "level 1: no ad";
+  EXPECT_EQ(w.rt.prefs().GetInt("NotFirstSession", 0), 1);
+  w.rt.AdvanceSeconds(3.1);
+  fighting::Battle* battle = w.fw().battle();
+  ASSERT_NE(battle, nullptr);
+  EXPECT_EQ(&battle->stage(), &w.fw().config->stages[1]);
+  EXPECT_TRUE(w.fw().IsCpuControl(2));
+  EXPECT_EQ(w.sdk->Count("Show", "inter-1"), shows);
+
+  // Level 2 after the first battle: the stage step shows the interstitial and goes on with it.
+  w.rt.prefs().SetInt("levels", 1);
+  w.ShowCharacterSelection();
+  ASSERT_TRUE(w.Press(std::string("LevelSelctionPanel/Page1/Level2")));
+  ASSERT_TRUE(w.Press("LevelSelctionPanel/FightButton"));
+  w.PickFighters();
+  ASSERT_TRUE(w.Press("Stages/Stage0"));
+  EXPECT_EQ(w.screen()->kind(), ScreenKind::StageSelection);
+  w.rt.AdvanceSeconds(0.3);
+  EXPECT_EQ(w.sdk->Count("Show", "inter-1"), shows + 1);
+  EXPECT_EQ(w.screen()->kind(), ScreenKind::LoadingBattle);
+  w.rt.AdvanceSeconds(12);  // the ad runs and closes, then the splash's 3 s
+  ASSERT_NE(w.fw().battle(), nullptr);
+  EXPECT_EQ(&w.fw().battle()->stage(), &w.fw().config->stages[0]);
+  EXPECT_FALSE(w.AnyBannerVisible());
+  EXPECT_EQ(w.campaign().currentHitPower, 100);
+}
+
+}  // namespace
