@@ -69,6 +69,11 @@ int RunGame(const RunOptions& o) {
   rt.log().SetCapture(false);
   rt.log().SetSink(engine::Log::StderrSink());
   rt.app().set_url_listener([](const std::string& url) { std::printf("open page: %s\n", url.c_str()); });
+  rt.app().set_kill_handler([&rt] {
+    std::printf("%8.3f s  process killed\n", rt.unscaledTime());
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
   analytics::AnalyticsService::Install(
       rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, options.data_dir / "analytics.jsonl"));
   maxsdk::SimulatedSdkConfig network = settings->network;

@@ -45,6 +45,10 @@ class SavedKeys {
 
   std::int32_t cash() const { return prefs_.GetInt(keys::kCash, 0); }
   void set_cash(std::int32_t v) { prefs_.SetInt(keys::kCash, v); }
+  // "levels" and "cash" in one write: after a crash the store holds both or neither.
+  void set_progress(std::int32_t levels, std::int32_t cash) {
+    prefs_.SetInts({{keys::kLevels, levels}, {keys::kCash, cash}});
+  }
 
   bool HasPlayer(std::int32_t index) const { return prefs_.HasKey(keys::Player(index)); }
   bool OwnsPlayer(std::int32_t index) const { return prefs_.GetInt(keys::Player(index), 0) == 1; }

@@ -13,6 +13,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/engine/text.h"
 #include "scenes/game_settings.h"
+#include "scenes/ui_authoring.h"
 
 namespace ringside::scenes {
 
@@ -25,56 +26,6 @@ using engine::Vector2;
 using engine::Weak;
 using fighting::ScreenKind;
 
-namespace {
-GameObject* Ui(GameObject* parent, std::string name, Vector2 position, Vector2 size) {
-  GameObject* o = parent->runtime().CreateObject(std::move(name), parent);
-  auto* r = o->AddComponent<RectTransform>();
-  r->anchoredPosition = position;
-  r->sizeDelta = size;
-  return o;
-}
-
-GameObject* Screen(GameObject* parent, std::string name) {
-  GameObject* o = parent ? parent->runtime().CreateObject(std::move(name), parent)
-                         : engine::Runtime::Current()->CreateObject(std::move(name));
-  o->SetActive(false);  // the framework activates it with its fields set
-  auto* r = o->AddComponent<RectTransform>();
-  r->anchorMin = {0, 0};
-  r->anchorMax = {1, 1};
-  r->sizeDelta = {0, 0};
-  return o;
-}
-
-Text* Label(GameObject* parent, std::string name, Vector2 position, std::string text = "") {
-  auto* t = Ui(parent, std::move(name), position, {240, 40})->AddComponent<Text>();
-  t->set_text(std::move(text));
-  return t;
-}
-
-Image* Picture(GameObject* parent, std::string name, Vector2 position, Vector2 size) {
-  return Ui(parent, std::move(name), position, size)->AddComponent<Image>();
-}
-
-// A button whose press runs `press` on `target` while the target lives.
-template <class T, class Press>
-Button* MakeButton(GameObject* parent, std::string name, Vector2 position, std::string label, T* target,
-                   Press press) {
-  GameObject* o = Ui(parent, std::move(name), position, {160, 60});
-  o->AddComponent<Image>();
-  auto* b = o->AddComponent<Button>();
-  Label(o, "Label", {0, 0}, std::move(label));
-  b->onClick.AddListener([target = Weak<T>(target), press] {
-    if (T* t = target.Get()) press(*t);
-  });
-  return b;
-}
-
-GameObject* Hidden(GameObject* o) {
-  o->SetActive(false);
-  return o;
-}
-}  // namespace
-
 void CampaignScreens::Author(fighting::ScreenTemplates& screens, const GameSettings& settings) {
   auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& { return screens[static_cast<std::size_t>(kind)]; };
   slot(ScreenKind::CharacterSelection) = [&settings](GameObject* p) { return CharacterSelection(p, settings); };
@@ -83,7 +34,7 @@ void CampaignScreens::Author(fighting::ScreenTemplates& screens, const GameSetti
 }
 
 fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const GameSettings& settings) {
-  GameObject* root = Screen(parent, "CharacterSelectionScreen");
+  GameObject* root = ScreenObject(parent, "CharacterSelectionScreen");
   auto* screen = root->AddComponent<flow::DefaultCharacterSelectionScreen>();
   auto* ls = root->AddComponent<campaign::LevelSelection>();
   using LS = campaign::LevelSelection;
@@ -178,7 +129,7 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
 }
 
 fighting::Screen* CampaignScreens::StageSelection(GameObject* parent, const GameSettings& settings) {
-  GameObject* root = Screen(parent, "StageSelectionScreen");
+  GameObject* root = ScreenObject(parent, "StageSelectionScreen");
   auto* screen = root->AddComponent<flow::DefaultStageSelectionScreen>();
   using SS = flow::DefaultStageSelectionScreen;
   screen->interstitialWaitSeconds = settings.campaign.interstitialWaitSeconds;
@@ -197,7 +148,7 @@ fighting::Screen* CampaignScreens::StageSelection(GameObject* parent, const Game
 }
 
 fighting::Screen* CampaignScreens::LoadingBattle(GameObject* parent, const GameSettings& settings) {
-  GameObject* root = Screen(parent, "LoadingBattleScreen");
+  GameObject* root = ScreenObject(parent, "LoadingBattleScreen");
   auto* screen = root->AddComponent<flow::DefaultLoadingBattleScreen>();
   screen->music = {"versus_splash"};
   screen->onLoadSound = {"versus_call"};

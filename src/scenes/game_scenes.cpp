@@ -14,6 +14,7 @@
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
 #include "platform/fighting/framework.h"
+#include "scenes/battle_screens.h"
 #include "scenes/campaign_screens.h"
 #include "scenes/fighting_scene.h"
 #include "scenes/game_settings.h"
@@ -131,7 +132,9 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   fighting::ScreenTemplates screens;
   MenuScreens::Author(screens, settings);
   CampaignScreens::Author(screens, settings);
+  BattleScreens::Author(screens, settings);
   FightingScene::Build(rt, std::move(screens));
+  BattleScreens::BuildInterface(rt);
   campaign::LevelSelection::InstallHitPowerRule(rt);
 }
 

@@ -17,9 +17,11 @@
 // "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`), then the tutorial overlay
 // "TutorialManager" (kept alive, menu_screens.h) and the fighting framework's objects
 // (fighting_scene.h: "FightingFramework" with its canvas and host, "Main Camera",
-// "TouchControls") carrying the templates of the menu screens (menu_screens.h) and of the
-// campaign's screens (campaign_screens.h); the campaign's damage rule is plugged into the
-// framework, and the settings' fighting configuration is loaded on the first game scene of a run.
+// "TouchControls" with player 1's touch controller) carrying the templates of the menu screens
+// (menu_screens.h), the campaign's screens (campaign_screens.h) and the battle's
+// (battle_screens.h), and "BattleInterface", the in-battle manager with its pause button and
+// panel; the campaign's damage rule is plugged into the framework, and the settings' fighting
+// configuration is loaded on the first game scene of a run.
 //
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report

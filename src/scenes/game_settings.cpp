@@ -176,6 +176,8 @@ void GameSettings::BindRest(SettingsFile& f) {
   f.Bind("pages.crossPromoGame1", pages.crossPromoGame1);
   f.Bind("pages.crossPromoGame2", pages.crossPromoGame2);
   f.Bind("pages.promotedGame", pages.promotedGame);
+  f.Bind("pages.promotion", pages.promotion);
+  f.Bind("battle.delayBeforePlayingMusic", battle.delayBeforePlayingMusic, 0, kMaxSeconds);
 
   f.Bind("remote.url", remote.url);
   f.Bind("remote.authScheme", remote.http.auth_scheme);

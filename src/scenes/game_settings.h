@@ -4,7 +4,7 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[campaign]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
 // `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
 // every value is the game's default.
 #include <cstdint>
@@ -59,6 +59,11 @@ struct CampaignSettings {
   float interstitialWaitSeconds = 2.0f;       // stage step: longest wait for its interstitial
 };
 
+// What the scenes' author sets on the battle's screens.
+struct BattleSettings {
+  float delayBeforePlayingMusic = 0.1f;  // after-battle screen: music and sound
+};
+
 // The pages the game opens; an empty address opens nothing.
 struct Pages {
   std::string store;            // the game's own store page (rating)
@@ -66,6 +71,7 @@ struct Pages {
   std::string crossPromoGame1;  // store pages of the two games the main menu promotes
   std::string crossPromoGame2;
   std::string promotedGame;     // the game-mode selection's promotional tile
+  std::string promotion;        // the after-battle promotion prompt's game
 };
 
 class GameSettings {
@@ -76,6 +82,7 @@ class GameSettings {
 
   SceneData scene;
   CampaignSettings campaign;
+  BattleSettings battle;
   Pages pages;
   mediation::RemoteConfigSettings remote;
   maxsdk::SimulatedSdkConfig network;

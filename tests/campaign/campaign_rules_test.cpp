@@ -243,10 +243,10 @@ TEST(CampaignRules, FromLevelOneThroughTheStageStepIntoABattleAndOnToLevelTwosAd
   w.rt.AdvanceSeconds(0.3);
   EXPECT_EQ(w.sdk->Count("Show", "inter-1"), shows + 1);
   EXPECT_EQ(w.screen()->kind(), ScreenKind::LoadingBattle);
+  EXPECT_FALSE(w.AnyBannerVisible());
   w.rt.AdvanceSeconds(12);  // the ad runs and closes, then the splash's 3 s
   ASSERT_NE(w.fw().battle(), nullptr);
   EXPECT_EQ(&w.fw().battle()->stage(), &w.fw().config->stages[0]);
-  EXPECT_FALSE(w.AnyBannerVisible());
   EXPECT_EQ(w.campaign().currentHitPower, 100);
 }
 

@@ -57,10 +57,10 @@ TEST(LoadingBattleScreen, ShowsBothFightersAndTheStageThenStartsTheBattle) {
   w.rt.AdvanceSeconds(2.8);
   EXPECT_EQ(w.fw().battle(), nullptr);
   EXPECT_EQ(w.screen()->kind(), ScreenKind::LoadingBattle);
+  EXPECT_FALSE(w.AnyBannerVisible());
   w.rt.AdvanceSeconds(0.1);
   ASSERT_NE(w.fw().battle(), nullptr);
   EXPECT_EQ(w.fw().canvas()->renderMode, engine::RenderMode::ScreenSpaceOverlay);
-  EXPECT_FALSE(w.AnyBannerVisible());
 }
 
 TEST(LoadingBattleScreen, ASideWithoutAFighterAndTheStoryModeStagePicture) {

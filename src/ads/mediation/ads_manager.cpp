@@ -71,7 +71,9 @@ void _ads_manager::ToggleMaskable(bool toggle, bool clear) {
 void _ads_manager::OnApplicationFocus(bool focusStatus) {
   auto& fw = fighting::Framework::Of(runtime());
   battle::managergame* battle = battle::managergame::instance();
-  if (!fw.config || !battle || !battle->pausepanel) return;
+  // The in-battle manager lives in the game scene for the whole run, so "in a battle" is also
+  // the framework's battle being under way: focus changes in the menus leave the audio alone.
+  if (!fw.config || !battle || !battle->pausepanel || !fw.battle()) return;
   auto& app = runtime().app();
   if (focusStatus && !fw.isRoundComplete) {
     if (!fw.config->soundfx) {

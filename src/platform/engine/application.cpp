@@ -13,6 +13,11 @@ void Application::OpenURL(const std::string& url) {
   if (url_listener_) url_listener_(url);
 }
 
+void Application::KillProcess() {
+  kill_requested_ = true;
+  if (kill_handler_) kill_handler_();
+}
+
 NetworkReachability Application::internetReachability() const {
   if (reachability_fails_) throw std::runtime_error("network reachability query failed");
   return reachability_;

@@ -35,6 +35,11 @@ class Application {
 
   void Quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
+  // Ends the process at once, skipping every later notification: recorded, then handed to the
+  // kill handler (the program's ends the process; without one, nothing more happens).
+  void KillProcess();
+  bool kill_requested() const { return kill_requested_; }
+  void set_kill_handler(std::function<void()> f) { kill_handler_ = std::move(f); }
 
   // Throws std::runtime_error when the query is made to fail.
   NetworkReachability internetReachability() const;
@@ -65,6 +70,8 @@ class Application {
   std::vector<std::string> opened_urls_;
   std::function<void(const std::string&)> url_listener_;
   bool quit_requested_ = false;
+  bool kill_requested_ = false;
+  std::function<void()> kill_handler_;
   NetworkReachability reachability_ = NetworkReachability::ViaLocalAreaNetwork;
   bool reachability_fails_ = false;
   std::int32_t system_memory_mb_ = -1;

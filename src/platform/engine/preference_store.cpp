@@ -470,18 +470,15 @@ std::optional<PreferenceStore::Value> PreferenceStore::Decode(sqlite3_stmt* st, 
   }
 }
 
-void PreferenceStore::Store(std::string_view key, Value value) {
-  auto remember = [&] {
-    if (auto it = values_.find(key); it != values_.end()) {
-      it->second = std::move(value);
-    } else {
-      values_.emplace(std::string(key), std::move(value));
-    }
-  };
-  if (!db_) {
-    remember();
-    return;
+void PreferenceStore::Remember(std::string_view key, Value value) {
+  if (auto it = values_.find(key); it != values_.end()) {
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
   }
+}
+
+int PreferenceStore::Upsert(std::string_view key, const Value& value) {
   // A default-constructed string_view has no data pointer, and SQLite would bind that as NULL.
   const char* key_data = key.data() ? key.data() : "";
   int rc = sqlite3_bind_text64(upsert_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -500,8 +497,17 @@ void PreferenceStore::Store(std::string_view key, Value value) {
   }
   if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
+  return rc;
+}
+
+void PreferenceStore::Store(std::string_view key, Value value) {
+  if (!db_) {
+    Remember(key, std::move(value));
+    return;
+  }
+  const int rc = Upsert(key, value);
   if (rc == SQLITE_DONE) {
-    remember();
+    Remember(key, std::move(value));
     return;
   }
   const std::string reason = sqlite3_errstr(rc);
@@ -509,6 +515,31 @@ void PreferenceStore::Store(std::string_view key, Value value) {
   log_.Error("preference store " + file_.string() + ": could not save \"" + Printable(key) +
              "\" (" + reason + "); it keeps its stored value");
   ReloadKey(key);
+}
+
+void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
+  if (entries.empty()) return;
+  if (!db_) {
+    for (const auto& [key, value] : entries) Remember(key, Value(value));
+    return;
+  }
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  for (std::size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
+    rc = Upsert(entries[i].first, Value(entries[i].second));
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) {
+    for (const auto& [key, value] : entries) Remember(key, Value(value));
+    return;
+  }
+  const std::string reason = sqlite3_errstr(rc);
+  if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+  std::string keys;
+  for (const auto& e : entries) keys += (keys.empty() ? "\"" : ", \"") + Printable(e.first) + "\"";
+  log_.Error("preference store " + file_.string() + ": could not save " + keys + " (" + reason +
+             "); they keep their stored values");
+  for (const auto& e : entries) ReloadKey(e.first);
 }
 
 // After a failed write, take the key's value from the file again: a failed commit may still

@@ -14,6 +14,8 @@
 // - Every Set is durable when it returns: one committed, fsynced transaction per call. A Set that
 //   cannot be saved (disk full, file locked for too long, ...) logs an error and leaves the value
 //   as it is on disk, so what the game reads never differs from what the next run will read.
+// - SetInts writes several integers in one transaction: after a crash or a kill the file holds
+//   all of them or none (two entries that must move together, such as a level and its payout).
 // - A key holds one value of one type; Set of another type replaces it. Reading a key with the
 //   wrong type returns the default, as does reading an absent key.
 // - Keys and values are arbitrary bytes (quotes, NULs, non-UTF-8): they are bound as parameters.
@@ -28,11 +30,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "platform/engine/log.h"
@@ -61,6 +66,12 @@ class PreferenceStore {
   bool HasKey(std::string_view key) const;
   int32_t GetInt(std::string_view key, int32_t def = 0) const;
   void SetInt(std::string_view key, int32_t value);
+  using IntEntry = std::pair<std::string_view, int32_t>;
+  // All or nothing, on disk when it returns; a failed batch logs and keeps every stored value.
+  void SetInts(std::span<const IntEntry> entries);
+  void SetInts(std::initializer_list<IntEntry> entries) {
+    SetInts(std::span<const IntEntry>(entries.begin(), entries.size()));
+  }
   std::string GetString(std::string_view key, std::string_view def = "") const;
   void SetString(std::string_view key, std::string_view value);
   float GetFloat(std::string_view key, float def = 0) const;
@@ -78,6 +89,9 @@ class PreferenceStore {
   detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, statements, load
   static std::optional<Value> Decode(sqlite3_stmt* st, int col);  // (type, value) columns
   void Store(std::string_view key, Value value);
+  // Binds and steps the upsert for one entry; SQLITE_DONE or the error.
+  int Upsert(std::string_view key, const Value& value);
+  void Remember(std::string_view key, Value value);
   void ReloadKey(std::string_view key);
   void Close();
 

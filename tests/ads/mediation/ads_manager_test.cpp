@@ -6,6 +6,7 @@
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
 #include "platform/fighting/framework.h"
+#include "support/fighting_roster.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(AdsManagerTest, FocusAndPauseAgainstTheFramework) {
   rt.NotifyApplicationPause(true);  // no framework configuration: nothing
   EXPECT_FALSE(app.audio_paused());
 
-  fw.config = fighting::GlobalConfig{};
+  fw.LoadConfig(ringside::testing::FightingRoster());
   rt.NotifyApplicationFocus(false);  // outside a battle focus changes leave audio alone
   EXPECT_FALSE(app.audio_paused());
   rt.NotifyApplicationPause(true);   // pause notifications still act
@@ -132,7 +133,14 @@ TEST_F(AdsManagerTest, FocusAndPauseAgainstTheFramework) {
   auto* battle = battle_obj->AddComponent<battle::managergame>();
   battle->pausepanel = rt.CreateObject("PausePanel", battle_obj);
   rt.Step();  // the manager registers when it starts
+  rt.NotifyApplicationFocus(false);  // a manager alone is not a battle
+  EXPECT_FALSE(app.audio_paused());
 
+  const auto roster = fw.GetVersusModeSelectableCharacters();
+  fw.SetPlayer(1, roster[0]);
+  fw.SetPlayer(2, roster[1]);
+  fw.SetStage(&fw.config->stages[0]);
+  fw.StartBattle(0);
   rt.NotifyApplicationFocus(false);
   EXPECT_TRUE(app.audio_paused());
   EXPECT_FALSE(fw.config->soundfx);

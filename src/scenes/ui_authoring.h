@@ -1,0 +1,70 @@
+#pragma once
+// Small builders the scene authors share: a rectangle, a screen's root, a label, a picture, a
+// button bound to a component, a hidden object.
+//
+//   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
+//   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
+#include <string>
+
+#include "platform/engine/button.h"
+#include "platform/engine/image.h"
+#include "platform/engine/rect_transform.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/text.h"
+
+namespace ringside::scenes {
+
+inline engine::GameObject* Ui(engine::GameObject* parent, std::string name, engine::Vector2 position,
+                              engine::Vector2 size) {
+  engine::GameObject* o = parent->runtime().CreateObject(std::move(name), parent);
+  auto* r = o->AddComponent<engine::RectTransform>();
+  r->anchoredPosition = position;
+  r->sizeDelta = size;
+  return o;
+}
+
+// A screen's root filling its parent, built inactive: the framework activates it with its
+// fields set, as a prefab wakes.
+inline engine::GameObject* ScreenObject(engine::GameObject* parent, std::string name) {
+  engine::GameObject* o = parent ? parent->runtime().CreateObject(std::move(name), parent)
+                                 : engine::Runtime::Current()->CreateObject(std::move(name));
+  o->SetActive(false);
+  auto* r = o->AddComponent<engine::RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+  return o;
+}
+
+inline engine::Text* Label(engine::GameObject* parent, std::string name, engine::Vector2 position,
+                           std::string text = "") {
+  auto* t = Ui(parent, std::move(name), position, {240, 40})->AddComponent<engine::Text>();
+  t->set_text(std::move(text));
+  return t;
+}
+
+inline engine::Image* Picture(engine::GameObject* parent, std::string name, engine::Vector2 position,
+                              engine::Vector2 size) {
+  return Ui(parent, std::move(name), position, size)->AddComponent<engine::Image>();
+}
+
+// A button whose press runs `press` on `target` while the target lives.
+template <class T, class Press>
+engine::Button* MakeButton(engine::GameObject* parent, std::string name, engine::Vector2 position, std::string label,
+                           T* target, Press press) {
+  engine::GameObject* o = Ui(parent, std::move(name), position, {160, 60});
+  o->AddComponent<engine::Image>();
+  auto* b = o->AddComponent<engine::Button>();
+  Label(o, "Label", {0, 0}, std::move(label));
+  b->onClick.AddListener([target = engine::Weak<T>(target), press] {
+    if (T* t = target.Get()) press(*t);
+  });
+  return b;
+}
+
+inline engine::GameObject* Hidden(engine::GameObject* o) {
+  o->SetActive(false);
+  return o;
+}
+
+}  // namespace ringside::scenes
