@@ -19,6 +19,7 @@
 #include "scenes/fighting_scene.h"
 #include "scenes/game_settings.h"
 #include "scenes/menu_screens.h"
+#include "scenes/ui_authoring.h"
 #include "services/device_size.h"
 #include "services/service_manager.h"
 #include "services/user_reporting_configure_only.h"
@@ -28,15 +29,6 @@ namespace ringside::scenes {
 using namespace engine;
 
 namespace {
-// A rectangle filling its parent.
-RectTransform* FullScreen(GameObject* o) {
-  auto* r = o->AddComponent<RectTransform>();
-  r->anchorMin = {0, 0};
-  r->anchorMax = {1, 1};
-  r->sizeDelta = {0, 0};
-  return r;
-}
-
 // A plate drawn behind a banner, with its "Advertisement" label; the adapter places both.
 GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 size) {
   GameObject* plate = rt.CreateObject(name, parent);

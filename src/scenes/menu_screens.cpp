@@ -22,6 +22,7 @@
 #include "platform/fighting/credits_screen.h"
 #include "platform/fighting/framework_host.h"
 #include "scenes/fighting_scene.h"
+#include "scenes/ui_authoring.h"
 #include "scenes/game_settings.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -37,14 +38,6 @@ RectTransform* Rect(GameObject* o, Vector2 anchor, Vector2 position, Vector2 siz
   r->anchorMin = r->anchorMax = anchor;
   r->anchoredPosition = position;
   r->sizeDelta = size;
-  return r;
-}
-
-RectTransform* FullScreen(GameObject* o) {
-  auto* r = o->AddComponent<RectTransform>();
-  r->anchorMin = {0, 0};
-  r->anchorMax = {1, 1};
-  r->sizeDelta = {0, 0};
   return r;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small builders the scene authors share: a rectangle, a screen's root, a label, a picture, a
-// button bound to a component, a hidden object.
+// Small builders the scene authors share: a rectangle, a full-screen rectangle, a screen's root,
+// a label, a picture, a button bound to a component, a hidden object.
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
@@ -21,6 +21,15 @@ inline engine::GameObject* Ui(engine::GameObject* parent, std::string name, engi
   r->anchoredPosition = position;
   r->sizeDelta = size;
   return o;
+}
+
+// A rectangle filling its parent.
+inline engine::RectTransform* FullScreen(engine::GameObject* o) {
+  auto* r = o->AddComponent<engine::RectTransform>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+  return r;
 }
 
 // A screen's root filling its parent, built inactive: the framework activates it with its

@@ -164,6 +164,14 @@ std::vector<const CharacterInfo*> Framework::GetVersusModeSelectableCharacters()
   return out;
 }
 
+std::vector<const CharacterInfo*> Framework::GetSelectableCharacters() const {
+  switch (gameMode()) {
+    case GameMode::StoryMode: return GetStoryModeSelectableCharacters();
+    case GameMode::TrainingRoom: return GetTrainingRoomSelectableCharacters();
+    default: return GetVersusModeSelectableCharacters();
+  }
+}
+
 std::vector<const CharacterInfo*> Framework::GetTrainingRoomSelectableCharacters() const {
   std::vector<const CharacterInfo*> out;
   if (!config) return out;

@@ -184,6 +184,8 @@ class Framework {
   std::vector<const CharacterInfo*> GetStoryModeSelectableCharacters() const;
   std::vector<const CharacterInfo*> GetTrainingRoomSelectableCharacters() const;
   std::vector<const CharacterInfo*> GetVersusModeSelectableCharacters() const;
+  // The list of the current game mode: story, training room, else versus.
+  std::vector<const CharacterInfo*> GetSelectableCharacters() const;
 
   // ---- sounds and music (audio.h: the log)
   AudioLog& audio() { return audio_; }

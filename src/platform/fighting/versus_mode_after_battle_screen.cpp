@@ -3,12 +3,7 @@
 namespace ringside::fighting {
 
 std::vector<const CharacterInfo*> VersusModeAfterBattleScreen::GetSelectableCharacters() const {
-  const Framework& fw = framework();
-  switch (fw.gameMode()) {
-    case GameMode::StoryMode: return fw.GetStoryModeSelectableCharacters();
-    case GameMode::TrainingRoom: return fw.GetTrainingRoomSelectableCharacters();
-    default: return fw.GetVersusModeSelectableCharacters();
-  }
+  return framework().GetSelectableCharacters();
 }
 
 void VersusModeAfterBattleScreen::OnCharacterSelectionAllowed(int characterIndex, int player) {
