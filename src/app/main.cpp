@@ -12,6 +12,7 @@
 
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab.h"
+#include "app/fight.h"
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
@@ -207,6 +208,32 @@ int main(int argc, char** argv) {
       "Exit status: 0 done, 1 a bad command line, 2 bad options, settings or set-up, 130 interrupted,\n"
       "141 the output was closed.");
 
+  app::FightOptions fight;
+  CLI::App* fight_cmd = cli.add_subcommand(
+      "fight", "A battle of the fighting framework with its log on the virtual clock, or a result table");
+  fight_cmd->add_option("--config", fight.config, "The framework's configuration file")->capture_default_str();
+  fight_cmd->add_option("--p1", fight.player1, "Player 1's character id, or random")->capture_default_str();
+  fight_cmd->add_option("--p2", fight.player2, "Player 2's character id, or random")->capture_default_str();
+  fight_cmd->add_option("--stage", fight.stage, "Stage id, or random")->capture_default_str();
+  fight_cmd->add_option("--difficulty", fight.difficulty,
+                        "Entry of the difficulty table for the CPU (default: the configured one; every entry "
+                        "with --battles)")
+      ->check(CLI::Range(0, 1000));
+  fight_cmd->add_option("--engine", fight.engine, "AI engine: random or fuzzy (default: the configured one; both "
+                                                  "with --battles)")
+      ->check(CLI::IsMember({"random", "fuzzy"}));
+  fight_cmd->add_option("--player1", fight.player1Control, "Who plays player 1: autopilot or cpu")
+      ->check(CLI::IsMember({"autopilot", "cpu"}))
+      ->capture_default_str();
+  fight_cmd->add_option("--skill", fight.skill, "The autopilot's skill, 0 to 1")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  fight_cmd->add_option("--seed", fight.seed, "Seed; the same seed repeats a battle frame for frame")
+      ->capture_default_str();
+  fight_cmd->add_option("--battles", fight.battles,
+                        "Play N seeded battles per difficulty entry and AI engine and print only the result table")
+      ->check(CLI::Range(1, 1000000));
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -214,6 +241,7 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : kBadSetup;
   }
 
+  if (fight_cmd->parsed()) return app::RunFight(fight, stdout, stderr);
   if (adlab->parsed()) {
     for (const CLI::Option* option : cli.get_options())
       if (option->count() > 0 && option->get_name() != "--help") {

@@ -25,16 +25,19 @@ std::string TextAscAnimator::Format(float value) const {
 void TextAscAnimator::Start() { StartCoroutine(Count()); }
 
 engine::Routine TextAscAnimator::Count() {
-  auto* text = GetComponent<engine::Text>();
+  // Held weakly across frames: the text may be destroyed while the count runs.
+  const engine::Weak<engine::Text> text = GetComponent<engine::Text>();
   if (!text) co_return;
   float elapsed = 0;
   while (elapsed < duration) {
     const float t = std::clamp(elapsed / duration, 0.0f, 1.0f);
-    text->set_text(Format(startValue + (endValue - startValue) * t));
+    engine::Text* shown = text.Get();
+    if (!shown) co_return;
+    shown->set_text(Format(startValue + (endValue - startValue) * t));
     elapsed += runtime().deltaTime();
     co_await engine::NextFrame{};
   }
-  text->set_text(Format(endValue));
+  if (engine::Text* shown = text.Get()) shown->set_text(Format(endValue));
 }
 
 }  // namespace ringside::tutorial

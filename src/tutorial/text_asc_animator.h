@@ -2,7 +2,8 @@
 // Counts the number shown by the text on the same object from `startValue` to `endValue` over
 // `duration` seconds of game time, between `prefix` and `postfix`. Runs once, from the start.
 //
-// The shown number is the value truncated toward zero; the last frame shows `endValue`.
+// The shown number is the value truncated toward zero; the last frame shows `endValue`. The
+// text is the one on the object when the count starts; if it is destroyed the count ends.
 #include <string>
 
 #include "platform/engine/runtime.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "campaign/saved_keys.h"
 #include "platform/engine/runtime.h"
 
@@ -34,10 +36,42 @@ TEST(SavedKeys, PlayerKeysArePrefixAndPlainDecimal) {
   EXPECT_FALSE(k.HasPlayer(1));
 }
 
-TEST(SavedKeys, NoGameKeyUsesAFrameworkName) {
-  for (auto key : {keys::kLevels, keys::kCash, keys::kRateUs, keys::kNotFirstSession,
-                   keys::kTutorialStarted, keys::kIsLowTotalRAM, keys::kIsResessionApplovin})
-    EXPECT_FALSE(keys::IsFrameworkKey(key)) << key;
+// Stored files outlive versions: each accessor reads and writes the store under the exact name
+// written here, none of which the framework uses.
+TEST(SavedKeys, AccessorsUseTheStoredNames) {
+  struct Row {
+    const char* stored;
+    std::function<void(SavedKeys&)> write;
+    std::int32_t written;
+    std::function<std::int32_t(const SavedKeys&)> read;
+  };
+  const Row rows[] = {
+      {"levels", [](SavedKeys& k) { k.set_levels(7); }, 7, [](const SavedKeys& k) { return k.levels(); }},
+      {"cash", [](SavedKeys& k) { k.set_cash(7); }, 7, [](const SavedKeys& k) { return k.cash(); }},
+      {"player4", [](SavedKeys& k) { k.set_player_owned(4); }, 1,
+       [](const SavedKeys& k) { return k.OwnsPlayer(4) ? 1 : 0; }},
+      {"RateUs", [](SavedKeys& k) { k.set_rateUs(7); }, 7, [](const SavedKeys& k) { return k.rateUs(); }},
+      {"NotFirstSession", [](SavedKeys& k) { k.set_notFirstSession(7); }, 7,
+       [](const SavedKeys& k) { return k.notFirstSession(); }},
+      {"TutorialStarted", [](SavedKeys& k) { k.set_tutorialStarted(); }, 1,
+       [](const SavedKeys& k) { return k.HasTutorialStarted() ? 1 : 0; }},
+      {"IsLowTotalRAM", [](SavedKeys& k) { k.set_isLowTotalRAM(true); }, 1,
+       [](const SavedKeys& k) { return k.isLowTotalRAM() ? 1 : 0; }},
+      {"isResessionApplovin", [](SavedKeys& k) { k.set_isResessionApplovin(7); }, 7,
+       [](const SavedKeys& k) { return k.isResessionApplovin(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    EXPECT_FALSE(keys::IsFrameworkKey(row.stored));
+    engine::Runtime written;
+    SavedKeys w(written.prefs());
+    row.write(w);
+    EXPECT_EQ(written.prefs().GetInt(row.stored, -1), row.written);
+
+    engine::Runtime stored;
+    stored.prefs().SetInt(row.stored, 1);
+    EXPECT_EQ(row.read(SavedKeys(stored.prefs())), 1) << "reads the stored name";
+  }
   EXPECT_TRUE(keys::IsFrameworkKey("SoundsVolume"));
 }
 

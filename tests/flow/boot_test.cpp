@@ -109,11 +109,26 @@ TEST(Transition, Approximately) {
   EXPECT_FALSE(LoadingScreenTransition::Approximately(1.0f, 0.9f));
 }
 
-TEST(LoadingScreenDelay, WithoutAdsManagerTwoSeconds) {
-  Runtime rt;
-  auto* screen = rt.CreateObject("L")->AddComponent<flow::LoadingScreen>();
-  screen->loadingTime = 7;
-  EXPECT_FLOAT_EQ(screen->StartDelay(), 2.0f);
+TEST(LoadingScreenDelay, TwoSecondsThenTheManagersThenItsOwn) {
+  struct Case {
+    const char* name;
+    bool manager, launched;
+    float delay;
+  };
+  for (Case k : {Case{"no _ads_manager", false, false, 2.0f},
+                 Case{"boot pass", true, false, 3.0f},
+                 Case{"later pass", true, true, 7.0f}}) {
+    SCOPED_TRACE(k.name);
+    Runtime rt;
+    if (k.manager) rt.CreateObject("_ads_manager")->AddComponent<mediation::_ads_manager>()->loadingTime = 3;
+    mediation::_ads_manager::statics().isLaunched = k.launched;
+    auto* screen = rt.CreateObject("L")->AddComponent<flow::LoadingScreen>();
+    screen->loadingTime = 7;
+    EXPECT_FLOAT_EQ(screen->StartDelay(), k.delay);
+    const double started = rt.unscaledTime();
+    while (!screen->transition() && rt.unscaledTime() < 10) rt.Step();
+    EXPECT_NEAR(rt.unscaledTime() - started, k.delay, 1.5 / 60) << "the screen waits that long";
+  }
 }
 
 TEST(SceneComponents, DestroyerAndDestroyScript) {

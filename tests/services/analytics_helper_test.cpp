@@ -66,9 +66,24 @@ TEST(AnalyticsHelper, AThrowingServiceLeavesTheGameAlone) {
   EXPECT_TRUE(rt.log().Entries().empty());
 }
 
+struct CountingService : analytics::AnalyticsService {
+  int calls = 0;
+  void CustomEvent(std::string_view, const analytics::Parameters&) override { ++calls; }
+};
+
+// Events go to the current runtime's service only: a game without one sends nowhere, not to
+// another runtime's service.
 TEST(AnalyticsHelper, NoServiceNoEvent) {
-  engine::Runtime rt;
-  EXPECT_NO_THROW(AnalyticsHelper::LogLevelPaused());
+  engine::Runtime other;
+  auto service = std::make_shared<CountingService>();
+  analytics::AnalyticsService::Install(other, service);
+  engine::Runtime rt;  // current from here on, without a service
+  AnalyticsHelper::LogLevelPaused();
+  EXPECT_EQ(service->calls, 0);
+  EXPECT_TRUE(rt.log().Entries().empty());
+  other.MakeCurrent();
+  AnalyticsHelper::LogLevelPaused();
+  EXPECT_EQ(service->calls, 1) << "the other runtime still has its service";
 }
 
 }  // namespace

@@ -73,9 +73,27 @@ TEST(TextAscAnimator, StandsStillAtTimeScaleZero) {
 
 TEST(TextAscAnimator, WithoutATextNothingHappens) {
   Runtime rt;
-  rt.CreateObject("Bare")->AddComponent<tutorial::TextAscAnimator>();
+  auto* bare = rt.CreateObject("Bare");
+  auto* anim = bare->AddComponent<tutorial::TextAscAnimator>();
+  anim->endValue = 13;
+  rt.Step();  // the count starts and finds no text
+  auto* late = bare->AddComponent<engine::Text>();
+  late->set_text("late");
   rt.AdvanceFrames(5);
-  EXPECT_TRUE(rt.log().Entries().empty());
+  EXPECT_EQ(late->text(), "late") << "a text added after the start is not counted";
+}
+
+// Components are pooled by size: a text created after the counted one was destroyed may take
+// its memory, and the count must not write into it.
+TEST(TextAscAnimator, EndsWhenItsTextIsDestroyed) {
+  Counting c(1.0f, 0, 13);
+  c.Run(2);
+  c.rt.Destroy(c.text);
+  c.rt.Step();
+  auto* other = c.rt.CreateObject("Other")->AddComponent<engine::Text>();
+  other->set_text("mine");
+  c.rt.AdvanceFrames(70);
+  EXPECT_EQ(other->text(), "mine");
 }
 
 }  // namespace

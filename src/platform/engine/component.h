@@ -26,7 +26,8 @@ class Component : public Object {
   Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
   ~Component() override = default;
 
-  // Components come from pools by size, so the ones a frame walks sit close together in memory.
+  // Components come from pools by size, so the ones a frame walks sit close together in memory
+  // (not under AddressSanitizer, which must see a stale pointer's write as a use after free).
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
 
@@ -41,7 +42,9 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
-  // Routines stop when this component is disabled, deactivated or destroyed.
+  // Routines stop when this component's object (or an ancestor) is deactivated or the component
+  // is destroyed; disabling the component alone leaves them running. Starting one while the
+  // object is inactive is refused (an error in the log, an empty handle).
   RoutineHandle StartCoroutine(Routine routine);
   void StopCoroutine(RoutineHandle handle);
   void StopAllCoroutines();

@@ -16,6 +16,8 @@
 //  - a target that is an engine Object and has been destroyed is skipped (its entry stays until
 //    unsubscribed, so nothing runs on freed memory);
 //  - raising with no subscribers does nothing.
+// Thread rule: subscribe, unsubscribe and raise on the main thread only; another thread hands
+// its work to `Runtime::Post` (the one door in) and the posted task raises. Nothing is locked.
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -33,11 +33,13 @@ void GameObject::PropagateActive(bool parent_active) {
   const std::size_t ncomp = components_.size();
   for (std::size_t i = 0; i < ncomp && i < components_.size(); ++i) {
     Component* c = components_[i].get();
-    if (c->destroy_requested()) continue;
+    if (c->destroying_) continue;
     if (now) {
       runtime_->RunAwakeAndEnable(c);
     } else {
       runtime_->RunDisable(c);
+      // A disabled component's routines go on; an inactive object's, disabled ones included, end.
+      if (!active_in_hierarchy_) runtime_->StopRoutines(c);
     }
     if (active_in_hierarchy_ != now) return;  // a handler flipped us back; it has done the rest
   }
@@ -49,7 +51,7 @@ void GameObject::PropagateActive(bool parent_active) {
 
 GameObject* GameObject::FindChild(std::string_view name) const {
   for (const auto& c : children_)
-    if (c->name() == name && !c->destroy_requested()) return c.get();
+    if (c->name() == name && !c->destroying_) return c.get();
   return nullptr;
 }
 

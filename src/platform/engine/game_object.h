@@ -37,7 +37,7 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (!c->destroy_requested())
+      if (!c->destroying_)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }

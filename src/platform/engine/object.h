@@ -6,10 +6,17 @@
 //
 //   Weak<Text> label = someText;      // from a T*
 //   ...
-//   if (Text* t = label.Get()) t->SetText("hi");   // nullptr once the text was destroyed
+//   if (Text* t = label.Get()) t->set_text("hi");  // nullptr once the text was destroyed
 //
-// The cell is cleared when the engine actually destroys the object (at the end of the frame for
-// `Destroy`, at once for scene unloads), not when destruction is merely requested.
+// Thread rule: objects, components and their handles belong to the main thread (the one that
+// steps the runtime). Work finishing on another thread reaches them only through
+// `Runtime::Post`, the one door in; nothing here is locked.
+//
+// The cell is cleared when the engine actually destroys the object (in the frame's destruction
+// phase, after late update, for `Destroy`; at once for scene unloads), not when destruction is
+// merely requested.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -24,16 +31,19 @@ class Object {
   Object& operator=(const Object&) = delete;
   virtual ~Object() { *self_ = nullptr; }
 
-  // True once destruction has been requested; the object still exists until the engine
-  // destroys it.
+  // True once destruction has been requested. Until the engine carries it out (see the frame
+  // table in runtime.h) the object lives on: it is updated, found by lookups, and weak
+  // references to it still read as the object.
   bool destroy_requested() const { return destroy_requested_; }
 
   const std::shared_ptr<Object*>& handle() const { return self_; }
 
  protected:
   friend class Runtime;
+  friend class GameObject;
   std::shared_ptr<Object*> self_;
   bool destroy_requested_ = false;
+  bool destroying_ = false;  // the engine is running (or has run) the destruction
 };
 
 template <class T>
@@ -51,13 +61,24 @@ class Weak {
     if (!cell_ || !*cell_) return nullptr;
     return static_cast<T*>(*cell_);
   }
-  T* operator->() const { return Get(); }
+  // For a handle that cannot be empty here; an empty one stops the program (in every build)
+  // rather than dereference null. Where empty is expected, use Get().
+  T* operator->() const {
+    T* target = Get();
+    if (!target) DereferencedEmpty();
+    return target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const Weak& other) const { return Get() == other.Get(); }
   bool operator==(const T* other) const { return Get() == other; }
   void Reset() { cell_.reset(); }
 
  private:
+  [[noreturn]] static void DereferencedEmpty() {
+    std::fputs("Weak<T>::operator-> on an empty handle (target destroyed or never set)\n", stderr);
+    std::abort();
+  }
+
   std::shared_ptr<Object*> cell_;
 };
 

@@ -13,10 +13,11 @@
 //
 // Lifetime rules:
 //  - StartCoroutine runs the routine at once up to its first wait (as the engine does);
-//  - the owner holds the routine: when the owner is disabled, deactivated or destroyed, its
-//    routines stop and their frames are freed; StopCoroutine stops one;
-//  - a routine stopped from inside itself (it disables its own owner, say) is freed as soon as
-//    it suspends or ends;
+//  - the owner holds the routine: when the owner's object is deactivated or the owner is
+//    destroyed, its routines stop and their frames are freed (disabling the owner does not stop
+//    them); StopCoroutine stops one;
+//  - a routine stopped from inside itself (it deactivates its own object, say) is freed as soon
+//    as it suspends or ends;
 //  - an exception escaping a routine ends it and is written to the engine log as an error.
 // A `Routine` value is move-only; only the runtime resumes or destroys the frame.
 #include <coroutine>

@@ -55,9 +55,7 @@ Runtime::~Runtime() {
   std::vector<GameObject*> all;
   for (auto& r : roots_) all.push_back(r.get());
   for (GameObject* o : all) DestroyTree(o);
-  for (auto& [id, st] : routines_) st.handle.destroy();
-  routines_.clear();
-  routines_by_owner_.clear();
+  routines_.Clear();
   roots_.clear();
   --iterating_;
   if (g_current == this) g_current = nullptr;
@@ -127,7 +125,7 @@ void Runtime::Step() {
     to_start_.clear();
     for (auto& w : batch) {
       Component* c = w.Get();
-      if (!c || c->started_ || !c->notified_enabled_ || c->destroy_requested_) continue;
+      if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
       c->started_ = true;
       Refresh(c);
       Guarded(log_, "Start", [&] { c->Start(); });
@@ -146,12 +144,7 @@ void Runtime::Step() {
 
   // 6: routines waiting for this frame, then timed calls
   {
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(next_frame_.begin(), next_frame_.end(),
-                                       [&](auto& w) { return w.first >= frame_count_; });
-    due.assign(split, next_frame_.end());
-    next_frame_.erase(split, next_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
+    routines_.ResumeNextFrame(frame_count_, [this](RoutineSet::Id id) { ResumeRoutine(id); });
     scheduler_.RunDue({scaled_ns_, real_ns_, real_ns_});
   }
 
@@ -161,25 +154,16 @@ void Runtime::Step() {
   // 8: late update
   each(kLate, NoLate{}, [&](Component* c) { Guarded(log_, "LateUpdate", [&] { c->LateUpdate(); }); });
 
-  // 9: end of frame
-  {
-    in_end_of_frame_ = true;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> due;
-    auto split = std::stable_partition(end_of_frame_.begin(), end_of_frame_.end(),
-                                       [&](auto& w) { return w.first > frame_count_; });
-    due.assign(split, end_of_frame_.end());
-    end_of_frame_.erase(split, end_of_frame_.end());
-    for (auto& [frame, id] : due) ResumeRoutine(id);
-    in_end_of_frame_ = false;
-  }
-
-  // 10: destruction (handlers may ask for more)
+  // 9: destruction (handlers may ask for more)
   while (!pending_destroy_.empty()) {
     auto batch = std::move(pending_destroy_);
     pending_destroy_.clear();
     for (auto& w : batch)
       if (Object* o = w.Get()) DestroyNow(o);
   }
+
+  // 10: end of frame
+  routines_.ResumeEndOfFrame([this](RoutineSet::Id id) { ResumeRoutine(id); });
 
   // 11: synchronous scene switch
   if (pending_scene_ >= 0) {
@@ -257,7 +241,7 @@ void Runtime::RunAwakeAndEnable(Component* c) {
     c->awoken_ = true;
     Guarded(log_, "Awake", [&] { c->Awake(); });
   }
-  if (c->enabled_ && !c->notified_enabled_ && !c->destroy_requested_ && c->owner_->activeInHierarchy()) {
+  if (c->enabled_ && !c->notified_enabled_ && !c->destroying_ && c->owner_->activeInHierarchy()) {
     c->notified_enabled_ = true;
     Refresh(c);
     if (!c->started_) to_start_.emplace_back(c);
@@ -270,7 +254,6 @@ void Runtime::RunDisable(Component* c) {
   c->notified_enabled_ = false;
   Refresh(c);
   Guarded(log_, "OnDisable", [&] { c->OnDisable(); });
-  StopRoutines(c);
 }
 
 void Runtime::Destroy(Object* target, float delay) {
@@ -283,21 +266,8 @@ void Runtime::Destroy(Object* target, float delay) {
     return;
   }
   if (target->destroy_requested_) return;
-  // The whole subtree counts as going away from now on: no more updates, not found by lookups.
-  std::function<void(GameObject*)> mark = [&](GameObject* o) {
-    o->destroy_requested_ = true;
-    for (auto& c : o->components_) {
-      c->destroy_requested_ = true;
-      Refresh(c.get());
-    }
-    for (auto& child : o->children_) mark(child.get());
-  };
-  if (auto* o = dynamic_cast<GameObject*>(target)) {
-    mark(o);
-  } else {
-    target->destroy_requested_ = true;
-    Refresh(static_cast<Component*>(target));
-  }
+  // Until the destruction phase the target lives on: it is updated, found and compares as alive.
+  target->destroy_requested_ = true;
   pending_destroy_.emplace_back(target);
 }
 
@@ -312,7 +282,7 @@ void Runtime::DestroyNow(Object* target) {
 }
 
 void Runtime::DestroyComponentNow(Component* c) {
-  c->destroy_requested_ = true;
+  c->destroying_ = true;
   Refresh(c);
   RunDisable(c);
   if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
@@ -327,12 +297,12 @@ void Runtime::DestroyComponentNow(Component* c) {
 // Runs the disable and destroy notifications of the subtree and stops its routines; the
 // memory is freed by FreeObject (or by the parent's destruction).
 void Runtime::DestroyTree(GameObject* o) {
-  o->destroy_requested_ = true;
+  o->destroying_ = true;
   const bool was_active = o->active_in_hierarchy_;
   o->active_in_hierarchy_ = false;
   for (std::size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
-    c->destroy_requested_ = true;
+    c->destroying_ = true;
     Refresh(c);
     if (was_active) RunDisable(c);
   }
@@ -354,7 +324,13 @@ void Runtime::FreeObject(GameObject* o) {
 }
 
 void Runtime::DontDestroyOnLoad(GameObject* object) {
-  if (object) object->Root()->scene_ = kKeptScene;
+  if (!object) return;
+  if (object->parent_) {
+    log_.Warning("DontDestroyOnLoad keeps root objects only; '" + object->name() +
+                 "' has a parent and goes with its scene");
+    return;
+  }
+  object->scene_ = kKeptScene;
 }
 
 GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent) {
@@ -364,11 +340,11 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
         dst->active_self_ = src.active_self_;
         dst->active_in_hierarchy_ = src.active_self_ && (!under || under->active_in_hierarchy_);
         for (const auto& c : src.components_) {
-          if (c->destroy_requested_) continue;
+          if (c->destroying_) continue;
           if (auto clone = c->Clone()) dst->Attach(std::move(clone));
         }
         for (const auto& child : src.children_)
-          if (!child->destroy_requested_) copy(*child, dst, false);
+          if (!child->destroying_) copy(*child, dst, false);
         return dst;
       };
   return copy(original, parent, true);
@@ -376,7 +352,7 @@ GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent)
 
 GameObject* Runtime::Find(std::string_view name) const {
   std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
-    if (!o->active_in_hierarchy_ || o->destroy_requested_) return nullptr;
+    if (!o->active_in_hierarchy_ || o->destroying_) return nullptr;
     if (o->name() == name) return o;
     for (auto& c : o->children_)
       if (GameObject* f = walk(c.get())) return f;
@@ -461,7 +437,7 @@ void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
   const std::size_t n = behaviours_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = behaviours_[i].c;
-    if (c && c->notified_enabled_ && !c->destroy_requested_) Guarded(log_, "notification", [&] { f(c); });
+    if (c && c->notified_enabled_ && !c->destroying_) Guarded(log_, "notification", [&] { f(c); });
   }
   --iterating_;
 }
@@ -495,97 +471,51 @@ void Runtime::Post(std::function<void()> task) {
 RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  if (!owner || owner->destroy_requested_ || !owner->enabled_ || !owner->owner_->activeInHierarchy()) {
-    log_.Error("Coroutine couldn't be started because the component is inactive or destroyed");
+  if (!owner || owner->destroying_ || !owner->owner_->activeInHierarchy()) {
+    log_.Error("Coroutine couldn't be started because the game object '" +
+               (owner ? owner->owner_->name() : std::string()) + "' is inactive");
     h.destroy();
     return {};
   }
-  const std::uint64_t id = next_routine_id_++;
+  const RoutineSet::Id id = routines_.Add(h, owner);
   h.promise().runtime = this;
   h.promise().id = id;
-  routines_.emplace(id, RoutineState{h, owner});
-  routines_by_owner_.emplace(owner, id);
   ResumeRoutine(id);
   return RoutineHandle{id};
 }
 
-void Runtime::ResumeRoutine(std::uint64_t id) {
-  auto it = routines_.find(id);
-  if (it == routines_.end() || it->second.running) return;
-  it->second.running = true;
-  Routine::Handle h = it->second.handle;
+void Runtime::ResumeRoutine(RoutineSet::Id id) {
   MakeCurrent();
   ++iterating_;
-  h.resume();
+  const std::exception_ptr error = routines_.Resume(id);
   --iterating_;
-  it = routines_.find(id);  // node-based map: still there (never erased while running)
-  it->second.running = false;
-  if (!h.done() && !it->second.stop) return;
-  if (h.done() && h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      log_.Error(std::string("Exception in routine: ") + e.what());
-    } catch (...) {
-      log_.Error("Exception in routine");
-    }
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    log_.Error(std::string("Exception in routine: ") + e.what());
+  } catch (...) {
+    log_.Error("Exception in routine");
   }
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
 }
 
-void Runtime::StopRoutine(RoutineHandle handle) {
-  auto it = routines_.find(handle.id);
-  if (it == routines_.end()) return;
-  if (it->second.running) {
-    it->second.stop = true;
-    return;
-  }
-  Routine::Handle h = it->second.handle;
-  const Component* owner = it->second.owner;
-  routines_.erase(it);
-  auto range = routines_by_owner_.equal_range(owner);
-  for (auto r = range.first; r != range.second; ++r)
-    if (r->second == handle.id) {
-      routines_by_owner_.erase(r);
-      break;
-    }
-  h.destroy();
-}
-
-void Runtime::StopRoutines(Component* owner) {
-  auto range = routines_by_owner_.equal_range(owner);
-  if (range.first == range.second) return;
-  std::vector<std::uint64_t> ids;
-  for (auto r = range.first; r != range.second; ++r) ids.push_back(r->second);
-  for (std::uint64_t id : ids) StopRoutine(RoutineHandle{id});
-}
-
-void Runtime::ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds) {
-  auto it = routines_.find(id);
-  if (it == routines_.end()) return;
+void Runtime::ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds) {
+  const Component* owner = routines_.OwnerOf(id);
+  if (!owner) return;
   using K = Routine::WaitAwaiter::Kind;
   switch (kind) {
     case K::Scaled:
     case K::Real: {
       const TimeKind tk = kind == K::Scaled ? TimeKind::Scaled : TimeKind::Real;
       const std::int64_t now = tk == TimeKind::Scaled ? scaled_ns_ : real_ns_;
-      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); },
-                          it->second.owner->handle());
+      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); }, owner->handle());
       break;
     }
     case K::Frame:
-      next_frame_.emplace_back(frame_count_, id);
+      routines_.WaitNextFrame(id, frame_count_);
       break;
     case K::EndOfFrame:
-      end_of_frame_.emplace_back(in_end_of_frame_ ? frame_count_ + 1 : frame_count_, id);
+      routines_.WaitEndOfFrame(id);
       break;
   }
 }

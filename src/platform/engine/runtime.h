@@ -25,9 +25,11 @@
 //   |   |                | due routine waits, in (due time, sequence) order                      |
 //   | 7 | scene loading  | asynchronous loads advance; a held-back load activates here          |
 //   | 8 | late update    | LateUpdate, as Update                                                 |
-//   | 9 | end of frame   | routines waiting for the end of the frame                             |
-//   |10 | destruction    | requested Destroy calls: OnDisable (if enabled), OnDestroy (if       |
-//   |   |                | awoken), routines stopped, weak references cleared, memory freed     |
+//   | 9 | destruction    | Destroy requests made so far: OnDisable (if enabled), OnDestroy (if   |
+//   |   |                | awoken), routines stopped, weak references cleared, memory freed;    |
+//   |   |                | requests made by these handlers are carried out in the same phase    |
+//   |10 | end of frame   | routines waiting for the end of the frame (they see destroyed        |
+//   |   |                | objects gone)                                                         |
 //   |11 | scene switch   | a synchronous LoadScene requested this frame is applied               |
 //
 // While the application is paused only phase 1 runs (real time advances, game time does not)
@@ -38,12 +40,21 @@
 //     both wait until the object becomes active in the hierarchy.
 //   - SetActive(true): Awake (first time only) and OnEnable of every component of the subtree
 //     that becomes active, parent before children, components in order, at once.
-//   - SetActive(false) / SetEnabled(false): OnDisable at once; the routines of the component stop.
-//   - A component whose destruction was requested gets no further Start/Update/LateUpdate.
+//   - SetActive(false): OnDisable at once, and the routines of every component of the subtree
+//     that becomes inactive stop (disabled components' too).
+//   - SetEnabled(false): OnDisable at once; the component's routines go on running.
+//   - StartCoroutine on a component whose object is inactive in the hierarchy is refused with an
+//     error line in the log; on a disabled component of an active object the routine runs.
+//   - Destroy(target) only records the request. Until phase 9 the target lives on: the
+//     components after the caller still get this frame's Update and LateUpdate, Find,
+//     FindObjectOfType and GetComponent still return it, and weak references still read as it.
+//     A request made after phase 9 (an end-of-frame routine, a scene builder, between frames)
+//     is carried out in phase 9 of the next frame.
+//   - DontDestroyOnLoad keeps root objects only: on a child it logs a warning and keeps nothing.
 //   - Pause, focus and quit: delivered at once, in creation order, to every enabled component of
 //     an active object, scene objects and kept-alive objects alike.
 //   - Scene unload (on a scene switch or an activated asynchronous load): every object of the
-//     old scene is destroyed at once as in phase 10; kept-alive objects stay.
+//     old scene is destroyed at once as in phase 9; kept-alive objects stay.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +72,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/routine_set.h"
 #include "platform/engine/scheduler.h"
 
 namespace ringside::engine {
@@ -121,16 +133,18 @@ class Runtime {
 
   // ---- objects
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
-  // Destroys at the end of this frame, or after `delay` seconds of scaled time.
+  // Destroys in this frame's destruction phase (see the table), or after `delay` seconds of
+  // scaled time.
   void Destroy(Object* target, float delay = 0);
   void DontDestroyOnLoad(GameObject* object);
   // Deep copy of `original` (components that can be cloned) under `parent`.
   GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
-  // First component of type T on an object active in the hierarchy, in creation order.
+  // First component of type T on an object active in the hierarchy, in creation order (one
+  // whose destruction is only requested still counts).
   template <class T>
   T* FindObjectOfType() const {
     for (const Behaviour& b : behaviours_)
-      if (Component* c = b.c; c && !c->destroy_requested() && c->gameObject()->activeInHierarchy())
+      if (Component* c = b.c; c && !c->destroying_ && c->gameObject()->activeInHierarchy())
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -161,9 +175,9 @@ class Runtime {
   Scheduler::Id Invoke(Object* owner, TimeKind kind, double seconds, std::function<void()> fn);
   void Cancel(Scheduler::Id id) { scheduler_.Cancel(id); }
   RoutineHandle StartRoutine(Component* owner, Routine routine);
-  void StopRoutine(RoutineHandle handle);
-  void StopRoutines(Component* owner);
-  bool IsRunning(RoutineHandle handle) const { return routines_.count(handle.id) != 0; }
+  void StopRoutine(RoutineHandle handle) { routines_.Stop(handle.id); }
+  void StopRoutines(Component* owner) { routines_.StopAll(owner); }
+  bool IsRunning(RoutineHandle handle) const { return routines_.Contains(handle.id); }
   std::size_t pendingTimers() const { return scheduler_.pending(); }
 
   // Thread-safe; the task runs on the main thread at phase 2 of a later frame.
@@ -188,12 +202,6 @@ class Runtime {
   friend class Component;
   friend struct Routine::WaitAwaiter;
 
-  struct RoutineState {
-    Routine::Handle handle;
-    Component* owner;
-    bool running = false;
-    bool stop = false;
-  };
   // One slot per live component, in creation order. The skip flags are set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
   // components that really update.
@@ -218,7 +226,7 @@ class Runtime {
   }
   void MarkSkipped() { ++skipped_; }
   void Refresh(const Component* c) {
-    if (Behaviour* b = SlotOf(c)) b->live = c->notified_enabled_ && c->started_ && !c->destroy_requested_;
+    if (Behaviour* b = SlotOf(c)) b->live = c->notified_enabled_ && c->started_ && !c->destroying_;
   }
   void Register(Component* c);
   void Unregister(Component* c);
@@ -229,8 +237,8 @@ class Runtime {
   void DestroyComponentNow(Component* c);
   void FreeObject(GameObject* o);
   void SwitchScene(int index);
-  void ResumeRoutine(std::uint64_t id);
-  void ScheduleWait(std::uint64_t id, Routine::WaitAwaiter::Kind kind, float seconds);
+  void ResumeRoutine(RoutineSet::Id id);
+  void ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, float seconds);
   void AdvanceLoads();
   void DeliverToAll(const std::function<void(Component*)>& f);
   void Compact();
@@ -270,12 +278,7 @@ class Runtime {
   ThreadPriority loading_priority_ = ThreadPriority::BelowNormal;
 
   Scheduler scheduler_;
-  std::unordered_map<std::uint64_t, RoutineState> routines_;
-  std::unordered_multimap<const Component*, std::uint64_t> routines_by_owner_;
-  std::vector<std::pair<std::int64_t, std::uint64_t>> next_frame_;  // (queued in frame, id)
-  std::vector<std::pair<std::int64_t, std::uint64_t>> end_of_frame_;
-  std::uint64_t next_routine_id_ = 1;
-  bool in_end_of_frame_ = false;
+  RoutineSet routines_;
 
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;

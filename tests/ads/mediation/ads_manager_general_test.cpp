@@ -485,21 +485,30 @@ TEST(AdsFacadeOverlay, WithoutTheOverlayChildTheAdStillShowsAndTheResumeRestores
   EXPECT_EQ(f.LoadingAdBG(), late);
 }
 
-TEST(AdsFacadeOverlay, DisablingTheFacadeStopsItsDelays) {
-  AdWorld w([](AdsManagerGeneral& f) {
-    f.smallBannerList = {NetworkType::Applovin};
-    f.interstitialList = {NetworkType::Applovin};
-  });
-  auto& f = *w.facade;
-  w.WarmBanners();
-  f.ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, kAuto);
-  f.LoadInterstitial(InterstitialType::interstitial, kAuto);
-  w.rt.AdvanceSeconds(0.5);
-  f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
-  f.SetEnabled(false);
-  w.rt.AdvanceSeconds(3);
-  EXPECT_EQ(w.sdk->Count("Show", AdWorld::kInterstitial), 0);
-  EXPECT_FALSE(w.BannerVisible());
+// The facade's delays are routines: deactivating its object stops them, disabling the
+// component alone does not.
+TEST(AdsFacadeOverlay, DeactivatingTheFacadeObjectStopsItsDelays) {
+  for (const bool deactivate : {true, false}) {
+    SCOPED_TRACE(deactivate ? "object deactivated" : "component disabled");
+    AdWorld w([](AdsManagerGeneral& f) {
+      f.smallBannerList = {NetworkType::Applovin};
+      f.interstitialList = {NetworkType::Applovin};
+    });
+    auto& f = *w.facade;
+    w.WarmBanners();
+    f.ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, kAuto);
+    f.LoadInterstitial(InterstitialType::interstitial, kAuto);
+    w.rt.AdvanceSeconds(0.5);
+    f.ShowInterstitial(InterstitialType::interstitial, 1, kAuto);
+    if (deactivate) {
+      f.gameObject()->SetActive(false);
+    } else {
+      f.SetEnabled(false);
+    }
+    w.rt.AdvanceSeconds(3);
+    EXPECT_EQ(w.sdk->Count("Show", AdWorld::kInterstitial), deactivate ? 0 : 1);
+    EXPECT_EQ(w.BannerVisible(), !deactivate) << "the banner comes back only from a running delay";
+  }
 }
 
 TEST(AdsFacadeOverlay, DelayedActionsCountRealTimeAndSwallowExceptions) {

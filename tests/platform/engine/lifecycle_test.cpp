@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/engine/runtime.h"
 #include "support/test_runtime.h"
 
@@ -32,9 +34,66 @@ TEST(Lifecycle, FollowsTheFrameTable) {
   log.clear();
 
   rt.Destroy(a->gameObject());
-  EXPECT_EQ(log, Log{});  // destruction waits for the end of the frame
+  EXPECT_EQ(log, Log{});  // destruction waits for the frame's destruction phase
   rt.Step();
-  EXPECT_EQ(log, (Log{"A:OnDisable", "A:OnDestroy"})) << "no updates once destruction is asked for";
+  EXPECT_EQ(log, (Log{"A:Update", "A:LateUpdate", "A:OnDisable", "A:OnDestroy"}));
+}
+
+// Writes what it sees of `watched` when the frame ends.
+struct EndOfFrameWatcher : ringside::engine::Component {
+  Log* log = nullptr;
+  ringside::engine::Weak<ringside::engine::GameObject> watched;
+  ringside::engine::Routine Watch() {
+    co_await ringside::engine::EndOfFrame{};
+    log->push_back(std::string("end of frame: ") + (watched ? "B alive" : "B gone"));
+  }
+};
+
+TEST(Lifecycle, DestroyedObjectLivesOnUntilAfterLateUpdate) {
+  Log log;  // outlives the runtime, whose teardown still notifies
+  Runtime rt(Options());
+  auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
+  auto* b_obj = rt.CreateObject("B");
+  auto* b = b_obj->AddComponent<Recorder>(&log);
+  auto* watcher = rt.CreateObject("W")->AddComponent<EndOfFrameWatcher>();
+  watcher->log = &log;
+  watcher->watched = b_obj;
+  rt.Step();
+  log.clear();
+
+  ringside::engine::Weak<Recorder> weak_b = b;
+  bool asked = false;
+  a->on_update = [&](Recorder& self) {
+    if (std::exchange(asked, true)) return;
+    Runtime& r = self.runtime();
+    r.Destroy(b_obj);
+    r.Destroy(b_obj);  // a second request changes nothing
+    const bool found = b_obj->destroy_requested() && r.Find("B") == b_obj &&
+                       b_obj->GetComponent<Recorder>() == b && weak_b;
+    self.Note(found ? "B still found" : "B missing");
+  };
+  watcher->StartCoroutine(watcher->Watch());
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:FixedUpdate", "B:FixedUpdate", "A:Update", "A:B still found",
+                      "B:Update", "A:LateUpdate", "B:LateUpdate", "B:OnDisable", "B:OnDestroy",
+                      "end of frame: B gone"}));
+  EXPECT_FALSE(weak_b);
+  EXPECT_EQ(rt.Find("B"), nullptr);
+}
+
+TEST(Lifecycle, DontDestroyOnLoadKeepsRootsOnly) {
+  Runtime rt(Options());
+  rt.RegisterScene(0, [](Runtime& r) {
+    auto* root = r.CreateObject("Root");
+    r.DontDestroyOnLoad(r.CreateObject("Child", root));
+  });
+  rt.RegisterScene(1, [](Runtime&) {});
+  rt.LoadScene(0);
+  ASSERT_EQ(rt.log().Entries().size(), 1u);
+  EXPECT_EQ(rt.log().Entries()[0].level, ringside::engine::LogLevel::Warning);
+  rt.LoadScene(1);
+  rt.Step();
+  EXPECT_TRUE(rt.roots().empty()) << "neither the child nor its root was kept";
 }
 
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {

@@ -31,10 +31,10 @@ class Waiter : public Component {
     co_await EndOfFrame{};
     log_->push_back("end@" + Frame());
   }
-  Routine DisablesItself() {
+  Routine DeactivatesItsObject() {
     co_await NextFrame{};
-    SetEnabled(false);  // stops this very routine: it must not run past its next wait
-    log_->push_back("after-disable");
+    gameObject()->SetActive(false);  // stops this very routine: it must not run past its next wait
+    log_->push_back("after-deactivate");
     co_await NextFrame{};
     log_->push_back("never");
   }
@@ -81,25 +81,36 @@ TEST_F(Fixture, NextFrameResumesAfterUpdateAndEndOfFrameAfterLateUpdate) {
   EXPECT_EQ(log, (Log{"begin@0", "next@1", "late@1", "end@1", "late@2"}));
 }
 
-TEST_F(Fixture, RoutinesStopWithTheirOwner) {
-  auto h = w->StartCoroutine(w->Scaled(0.5f));
-  w->StartCoroutine(w->Real(0.5f));
+TEST_F(Fixture, DisablingKeepsRoutinesDeactivatingAndDestroyingStopThem) {
   w->SetEnabled(false);
-  EXPECT_FALSE(rt.IsRunning(h));
+  auto on_disabled = w->StartCoroutine(w->Scaled(0.1f));
+  EXPECT_TRUE(rt.IsRunning(on_disabled)) << "a disabled component of an active object may start one";
+  rt.AdvanceSeconds(0.2);
+  EXPECT_EQ(Without("late"), (Log{"scaled@6"})) << "and it runs to its end while disabled";
+  log.clear();
+
+  auto deactivated = w->StartCoroutine(w->Scaled(0.1f));
+  w->gameObject()->SetActive(false);  // the component is still disabled: its routine stops anyway
+  EXPECT_FALSE(rt.IsRunning(deactivated));
+  w->gameObject()->SetActive(true);
   w->SetEnabled(true);
-  auto again = w->StartCoroutine(w->Scaled(0.5f));
-  w->StopCoroutine(again);
+
+  auto stopped = w->StartCoroutine(w->Scaled(0.1f));
+  w->StopCoroutine(stopped);
+  EXPECT_FALSE(rt.IsRunning(stopped));
+
   auto destroyed = w->StartCoroutine(w->Real(0.5f));
   rt.Destroy(w->gameObject());
+  EXPECT_TRUE(rt.IsRunning(destroyed)) << "until the destruction phase";
   rt.AdvanceSeconds(1.0);
   EXPECT_FALSE(rt.IsRunning(destroyed));
   EXPECT_EQ(Without("late"), Log{});
 }
 
-TEST_F(Fixture, ARoutineThatDisablesItsOwnerEndsAtItsNextWait) {
-  auto h = w->StartCoroutine(w->DisablesItself());
+TEST_F(Fixture, ARoutineThatDeactivatesItsObjectEndsAtItsNextWait) {
+  auto h = w->StartCoroutine(w->DeactivatesItsObject());
   rt.AdvanceFrames(3);
-  EXPECT_EQ(Without("late"), (Log{"after-disable"}));
+  EXPECT_EQ(Without("late"), (Log{"after-deactivate"}));
   EXPECT_FALSE(rt.IsRunning(h));
 }
 
@@ -111,9 +122,16 @@ TEST_F(Fixture, AnEscapingExceptionEndsTheRoutineAndIsLogged) {
 }
 
 TEST_F(Fixture, StartingOnAnInactiveObjectIsRefused) {
-  w->gameObject()->SetActive(false);
+  auto* parent = rt.CreateObject("P");
+  w->gameObject()->SetParent(parent);
+  parent->SetActive(false);  // inactive through an ancestor
   EXPECT_FALSE(w->StartCoroutine(w->Scaled(0.1f)));
-  EXPECT_EQ(rt.log().Entries().size(), 1u);
+  ASSERT_EQ(rt.log().Entries().size(), 1u);
+  EXPECT_EQ(rt.log().Entries()[0].level, LogLevel::Error);
+  EXPECT_EQ(rt.log().Entries()[0].text, "Coroutine couldn't be started because the game object 'W' is inactive");
+  parent->SetActive(true);
+  rt.AdvanceSeconds(0.2);
+  EXPECT_EQ(Without("late"), Log{}) << "the refused routine never runs";
 }
 
 TEST(TimedCalls, FireInDueThenSequenceOrderAndNeverInTheSamePassTheyWereAdded) {
@@ -146,7 +164,7 @@ TEST(TimedCalls, OwnerDestroyedOrCancelledNeverFires) {
   owner->Invoke([&] { log.push_back("dead"); }, 0.1f);
   rt.Destroy(owner->gameObject());
   rt.AdvanceSeconds(0.5);
-  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(log, Log{"late@1"});
   EXPECT_EQ(rt.pendingTimers(), 0u);
 }
 
