@@ -63,6 +63,12 @@ GameObject* GameObject::Root() {
 
 int GameObject::scene() const { return const_cast<GameObject*>(this)->Root()->scene_; }
 
+void GameObject::SetAsLastSibling() {
+  auto& list = parent_ ? parent_->children_ : runtime_->roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+  if (it != list.end()) std::rotate(it, it + 1, list.end());
+}
+
 void GameObject::SetParent(GameObject* parent) {
   if (parent == parent_) return;
   for (GameObject* p = parent; p; p = p->parent_)

@@ -65,6 +65,9 @@ class GameObject : public Object {
   GameObject* FindChild(std::string_view name) const;
   // Moves this object under `parent` (null: make it a root of its scene).
   void SetParent(GameObject* parent);
+  // Moves this object to the end of its parent's children (of the roots, for a root): drawn
+  // after, so above, its siblings.
+  void SetAsLastSibling();
 
   // Build index of the scene holding this object; Runtime::kKeptScene for kept-alive objects.
   int scene() const;

@@ -10,6 +10,8 @@ struct Color {
 struct Vector2 {
   float x = 0, y = 0;
   bool operator==(const Vector2&) const = default;
+  Vector2 operator-(const Vector2& o) const { return {x - o.x, y - o.y}; }
+  Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
 };
 
 // Axis-aligned rectangle in screen units, origin at the bottom left.

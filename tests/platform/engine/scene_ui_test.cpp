@@ -67,6 +67,57 @@ TEST(RectLayout, AnchorsPivotAndScaleGiveTheWorldRectangle) {
   EXPECT_EQ(child->WorldRect(), (Rect{180, 390, 640, 100}));
 }
 
+// What an overlay needs to lift an element out of its screen: moving it on screen, re-parenting
+// without a jump, aiming it, and drawing it last.
+TEST(RectLayout, WorldAndLocalPositionsReparentingAimingAndDrawingOrder) {
+  Runtime rt;
+  rt.app().set_screen_size({1000, 500});
+  auto* screen = rt.CreateObject("Screen");
+  auto* sr = screen->AddComponent<RectTransform>();
+  sr->anchorMin = {0, 0};
+  sr->anchorMax = {1, 1};
+  sr->sizeDelta = {0, 0};
+  auto* slot = rt.CreateObject("Slot", screen)->AddComponent<RectTransform>();
+  slot->anchorMin = slot->anchorMax = {0, 0};  // bottom-left corner, pivot centred
+  slot->anchoredPosition = {100, 50};
+  auto* overlay = rt.CreateObject("Overlay");
+  auto* orect = overlay->AddComponent<RectTransform>();
+  orect->sizeDelta = {200, 100};
+  orect->localScale = {2, 2};  // centred on the screen, drawn twice as large
+
+  EXPECT_EQ(slot->WorldPosition(), (Vector2{100, 50}));
+  EXPECT_EQ(slot->localPosition(), (Vector2{-400, -200})) << "from the parent's pivot, the screen centre";
+  EXPECT_EQ(orect->localPosition(), (Vector2{0, 0})) << "a root measures from the screen centre";
+  slot->SetParent(overlay, true);
+  EXPECT_EQ(slot->WorldPosition(), (Vector2{100, 50})) << "the world position stays";
+  EXPECT_EQ(slot->localPosition(), (Vector2{-200, -100})) << "in the parent's units, before its scale";
+  slot->set_localPosition({0, 0});
+  EXPECT_EQ(slot->WorldPosition(), (Vector2{500, 250}));
+  slot->SetWorldPosition({600, 300});
+  EXPECT_EQ(slot->localPosition(), (Vector2{50, 25}));
+  slot->SetParent(screen, false);
+  EXPECT_NE(slot->WorldPosition(), (Vector2{600, 300})) << "without it the layout values stay instead";
+
+  auto* arrow = rt.CreateObject("Arrow", overlay)->AddComponent<RectTransform>();
+  for (auto [dir, degrees] : {std::pair{Vector2{0, 5}, 0.0f}, {Vector2{-1, 0}, 90.0f}, {Vector2{0, -2}, 180.0f},
+                              {Vector2{3, 0}, -90.0f}}) {
+    arrow->set_up(dir);
+    EXPECT_NEAR(arrow->rotation, degrees, 1e-4);
+    const Vector2 u = arrow->up();
+    EXPECT_NEAR(u.x * dir.y - u.y * dir.x, 0, 1e-5) << "up points along the direction";
+    EXPECT_GT(u.x * dir.x + u.y * dir.y, 0);
+  }
+  arrow->set_up({0, 0});
+  EXPECT_NEAR(arrow->rotation, -90.0f, 1e-4) << "no direction, no turn";
+
+  auto* first = rt.CreateObject("First", overlay);
+  rt.CreateObject("Second", overlay);
+  first->SetAsLastSibling();
+  EXPECT_EQ(overlay->children().back().get(), first);
+  screen->SetAsLastSibling();
+  EXPECT_EQ(rt.roots().back().get(), screen);
+}
+
 TEST(UiClone, CopiesTheSubtreeWithOwnIdentity) {
   Runtime rt;
   auto* panel = rt.CreateObject("Panel");
