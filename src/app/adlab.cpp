@@ -9,10 +9,8 @@
 #include <thread>
 
 #include "ads/applovin/ads_manager_applovin.h"
-#include "ads/applovin/testing_applovin.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/ads_remote_config.h"
-#include "ads/mediation/testing_ads_manager_general.h"
 #include "app/adlab_words.h"
 #include "app/callback_probe.h"
 #include "scenes/game_scenes.h"
@@ -25,41 +23,6 @@ namespace {
 using maxsdk::UnitConfig;
 
 volatile std::sig_atomic_t g_interrupted = 0;
-
-// The buttons of the two test panels.
-struct FacadeOp {
-  std::string_view name;
-  void (mediation::TestingAdsManagerGeneral::*press)();
-};
-constexpr FacadeOp kFacadeOps[] = {
-    {"ShowSmallBanner", &mediation::TestingAdsManagerGeneral::ShowSmallBanner},
-    {"ShowLargeBanner", &mediation::TestingAdsManagerGeneral::ShowLargeBanner},
-    {"HideBanners", &mediation::TestingAdsManagerGeneral::HideBanners},
-    {"LoadInterstitial", &mediation::TestingAdsManagerGeneral::LoadInterstitial},
-    {"ShowInterstitial", &mediation::TestingAdsManagerGeneral::ShowInterstitial},
-    {"LoadRewarded", &mediation::TestingAdsManagerGeneral::LoadRewarded},
-    {"ShowRewarded", &mediation::TestingAdsManagerGeneral::ShowRewarded},
-};
-
-struct ApplovinOp {
-  std::string_view name;
-  void (applovin::Testing_Applovin::*press)();
-};
-constexpr ApplovinOp kApplovinOps[] = {
-    {"ShowBanner", &applovin::Testing_Applovin::ShowBanner},
-    {"HideBanner", &applovin::Testing_Applovin::HideBanner},
-    {"ShowMRec", &applovin::Testing_Applovin::ShowMRec},
-    {"HideMRec", &applovin::Testing_Applovin::HideMRec},
-    {"LoadInterstitial", &applovin::Testing_Applovin::LoadInterstitial},
-    {"ShowInterstitial", &applovin::Testing_Applovin::ShowInterstitial},
-    {"LoadRewardedVideo", &applovin::Testing_Applovin::LoadRewardedVideo},
-    {"ShowRewardedVideo", &applovin::Testing_Applovin::ShowRewardedVideo},
-    {"LoadRewardedInterstitial", &applovin::Testing_Applovin::LoadRewardedInterstitial},
-    {"ShowRewardedInterstitial", &applovin::Testing_Applovin::ShowRewardedInterstitial},
-    {"LoadAppOpen", &applovin::Testing_Applovin::LoadAppOpen},
-    {"ShowAppOpen", &applovin::Testing_Applovin::ShowAppOpen},
-    {"ShowMediationDebugger", &applovin::Testing_Applovin::ShowMediationDebugger},
-};
 
 template <class Table>
 std::string OpList(const Table& table) {
@@ -145,7 +108,8 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
       rt_(RuntimeOf(options_)),
       sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_.seed))),
       timeline_(out, rt_),
-      view_(rt_, sdk_) {
+      view_(rt_, sdk_),
+      device_(options_.device_dir) {
   rt_.log().SetCapture(false);
   rt_.log().SetSink([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
@@ -168,10 +132,7 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
   rt_.app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
 
   // A staged device, so that no run depends on the machine it runs on.
-  rt_.app().set_system_memory_mb(memory_total_mb_);
-  rt_.app().set_meminfo_path(options_.device_dir / "meminfo");
-  WriteMemoryFile();
-  rt_.app().set_reachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+  device_.Apply(rt_);
   scenes::GameScenes::Register(rt_, settings_);
 }
 
@@ -182,14 +143,6 @@ AdLab::~AdLab() {
   rt_.set_time_scale_listener(nullptr);
   rt_.app().set_audio_listener(nullptr);
   rt_.app().set_url_listener(nullptr);
-}
-
-void AdLab::WriteMemoryFile() {
-  const std::filesystem::path path = options_.device_dir / "meminfo";
-  std::ofstream f(path, std::ios::trunc);
-  f << "MemTotal:       " << static_cast<std::int64_t>(memory_total_mb_) * 1024 << " kB\n"
-    << "MemAvailable:   " << static_cast<std::int64_t>(memory_available_mb_) * 1024 << " kB\n";
-  if (!f) throw std::runtime_error("cannot write the staged device's memory file " + path.string());
 }
 
 void AdLab::Boot() {
@@ -476,12 +429,12 @@ void AdLab::Memory(Args args) {
     throw CommandError("memory: " + Quote(args[0]) + " is not total or available");
   const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
   if (args[0] == "total") {
-    memory_total_mb_ = mb;
+    device_.totalMb = mb;
     rt_.app().set_system_memory_mb(mb);
   } else {
-    memory_available_mb_ = mb;
+    device_.availableMb = mb;
   }
-  WriteMemoryFile();
+  device_.WriteMemoryFile();
 }
 
 void AdLab::Pause(Args args) {
@@ -525,7 +478,7 @@ void AdLab::State(Args args) {
   std::string text = "state\nscene " + std::to_string(rt_.activeSceneIndex()) + ", frame " +
                      std::to_string(rt_.frameCount()) + ", time scale " + Num(rt_.timeScale()) + ", audio " +
                      (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
-                     std::to_string(memory_total_mb_) + " MB, " + std::to_string(memory_available_mb_) +
+                     std::to_string(device_.totalMb) + " MB, " + std::to_string(device_.availableMb) +
                      " MB available";
   for (const std::string& line : view_.Report()) text += "\n" + line;
   Say(text);

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "app/ad_stack_view.h"
+#include "app/staged_device.h"
 #include "app/timeline.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
@@ -117,7 +118,6 @@ class AdLab {
 
   void StepFrames(std::int64_t frames);
   void Observe();  // prints what changed on screen since the last look
-  void WriteMemoryFile();
   std::vector<std::string> KnownUnits() const;
   void Say(std::string_view text) { timeline_.Line(text); }
 
@@ -128,8 +128,7 @@ class AdLab {
   maxsdk::SimulatedSdk& sdk_;
   Timeline timeline_;
   AdStackView view_;
-  std::int32_t memory_total_mb_ = 4096;
-  std::int32_t memory_available_mb_ = 2048;
+  StagedDevice device_;
   bool quit_ = false;
 };
 
