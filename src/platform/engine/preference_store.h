@@ -34,6 +34,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/engine/log.h"
 
@@ -65,6 +66,10 @@ class PreferenceStore {
   void SetString(std::string_view key, std::string_view value);
   float GetFloat(std::string_view key, float def = 0) const;
   void SetFloat(std::string_view key, float value);
+  // Every key held, sorted, and one key's value as text ("12", "0.5", "\"text\""; empty when
+  // absent), for tools that show the store.
+  std::vector<std::string> Keys() const;
+  std::string Describe(std::string_view key) const;
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
