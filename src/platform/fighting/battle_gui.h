@@ -12,6 +12,9 @@
 //                 canvas and shows it; continuing hides and destroys it
 //   OnGameEnd     nothing of its own
 // The timer label shows the whole seconds left (rounded up) and changes once a second.
+// The next round is the display's to start: a display derived from this one calls
+// Framework::StartNewRound from its round-end handler (only without a display does the
+// framework start it itself).
 #include <string>
 #include <vector>
 

@@ -500,7 +500,7 @@ void Framework::FixedStep() {
     std::vector<Delayed> due(std::make_move_iterator(delayed_.begin()), std::make_move_iterator(end));
     delayed_.erase(delayed_.begin(), end);
     for (Delayed& d : due) {
-      if (d.owner && !*d.owner) continue;
+      if (d.owner && (!*d.owner || (*d.owner)->destroy_requested())) continue;  // its owner is going
       try {
         d.action();
       } catch (const std::exception& e) {

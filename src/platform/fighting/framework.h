@@ -193,7 +193,7 @@ class Framework {
   void StopMusic();
   void PlayVictoryMusic();
   // `action` runs after `seconds`, counted in fixed updates; dropped if `owner` is destroyed
-  // first, or when the framework's scene goes. A network game would hold the synchronized one
+  // (or its destruction requested) first, or when the framework's scene goes. A network game would hold the synchronized one
   // for the peer; network play connects to nothing, so both behave alike here.
   void DelayLocalAction(std::function<void()> action, float seconds, const engine::Object* owner = nullptr);
   void DelaySynchronizedAction(std::function<void()> action, float seconds,

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "platform/fighting/battle_gui.h"
+#include "platform/fighting/fighting_fixture.h"
+#include "platform/fighting/touch_controller.h"
+
+namespace ringside::testing {
+namespace {
+
+using fighting::Battle;
+using fighting::InputButton;
+using fighting::ScriptedInput;
+
+using BattleTest = FightingTest;
+
+// Without a battle display the framework runs the rounds itself; the record shows the whole
+// order of one scripted battle.
+TEST_F(BattleTest, ScriptedBattleRaisesItsEventsInOrder) {
+  Build();
+  Battle& b = StartScripted(HeavyBarrage());
+  ASSERT_TRUE(RunUntil([&] { return b.phase() == Battle::Phase::Over; }));
+
+  // Everything but the life lines, which come with every hit.
+  std::vector<std::string> flow;
+  for (const auto& l : record.lines)
+    if (l.rfind("life", 0) != 0) flow.push_back(l);
+  const std::vector<std::string> expected = {
+      "game begins P1 P2", "round begins 1", "alert Round 1", "alert Fight!", "alert K.O.", "round ends P1 P2",
+      "alert Perfect! P1", "round begins 2", "alert Round 2", "alert Fight!", "alert K.O.", "round ends P1 P2",
+      "alert Perfect! P1", "game ends P1 P2"};
+  EXPECT_EQ(flow, expected);
+  // Every heavy hit takes 90 of player 2's 600 points; the last one knocks out.
+  const auto lives = record.Only("life P2");
+  ASSERT_EQ(lives.size(), 14u);
+  EXPECT_EQ(lives[0], "life P2 510");
+  EXPECT_EQ(lives[6], "life P2 0");
+  EXPECT_EQ(b.winner()->roundsWon, 2);
+  EXPECT_EQ(fw.audio().music(), "victory_fanfare");
+}
+
+struct Decision {
+  const char* name;
+  float roundTime;
+  std::vector<ScriptedInput::Press> p1, p2;
+  int winner;
+  const char* announcement;
+  bool perfect;
+};
+
+class DecisionTest : public FightingTest, public ::testing::WithParamInterface<Decision> {};
+
+TEST_P(DecisionTest, FirstRound) {
+  const Decision& d = GetParam();
+  fighting::GlobalConfig config = ShippedFightingConfig();
+  config.rounds.roundTime = d.roundTime;
+  Build({}, config);
+  Battle& b = StartScripted(d.p1, d.p2);
+  ASSERT_TRUE(RunUntil([&] { return !record.Only("round ends").empty(); }));
+  EXPECT_EQ(record.Only("round ends")[0], d.winner == 1 ? "round ends P1 P2" : "round ends P2 P1");
+  EXPECT_EQ(record.Only("alert " + std::string(d.announcement)).size(), 1u);
+  EXPECT_EQ(record.Only("alert Perfect!").size(), d.perfect ? 1u : 0u);
+  EXPECT_EQ(b.fighter(d.winner).roundsWon, 1);
+}
+
+const auto kLight = ScriptedInput::Buttons({InputButton::Light});
+const auto kForward = ScriptedInput::Buttons({InputButton::Forward});
+
+INSTANTIATE_TEST_SUITE_P(
+    Fighting, DecisionTest,
+    ::testing::Values(
+        // Player 2 walks into player 1's barrage: a KO, player 1 untouched.
+        Decision{"KnockOutPerfect", 60, HeavyBarrage(), {}, 1, "K.O.", true},
+        // One light hit, then both wait for the clock: the time runs out, life decides.
+        Decision{"TimeOverOnLife", 4, {{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}}, {}, 1, "Time Over", true},
+        // Nobody hits: equal life at time over goes to player 2.
+        Decision{"TimeOverTieGoesToPlayerTwo", 3, {}, {}, 2, "Time Over", true},
+        // Two light hits against one: player 1 wins on life, but was hit, so not perfect.
+        Decision{"TimeOverNotPerfect", 5, {{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}, {3.6f, 0, kLight}},
+                 {{3.2f, 0, kLight}}, 1, "Time Over", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The non-knockout rule cuts a hit to life - 1; the game's hook comes after the cut, so a bonus
+// can still knock out; chip damage through a block never does.
+TEST_F(BattleTest, NonKnockoutRuleThenDamageHook) {
+  Build();
+  struct Case {
+    const char* name;
+    bool hook;       // +100 on every hit player 2 takes
+    bool p2Blocks;
+    float p2Life;
+    float expectedLife;
+  };
+  const Case cases[] = {
+      {"light hit cut to life - 1", false, false, 30, 1},
+      {"hook after the cut knocks out", true, false, 30, 0},
+      {"hook on a full hit", true, false, 600, 600 - (38 + 100)},  // the first character's light: 38
+      {"chip through a block cut too", false, true, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw.damageHook = nullptr;
+    if (c.hook) fw.damageHook = [](const fighting::Fighter& f, float d) { return f.playerNum == 2 ? d + 100 : d; };
+    Battle& b = StartScripted({{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}},
+                              c.p2Blocks ? std::vector<ScriptedInput::Press>{{0, 10, ScriptedInput::Buttons({InputButton::Block})}}
+                                         : std::vector<ScriptedInput::Press>{});
+    ASSERT_TRUE(RunUntil([&] { return b.phase() == Battle::Phase::Fight; }));
+    b.fighter(2).currentLifePoints = c.p2Life;
+    ASSERT_TRUE(RunUntil([&] { return b.frame() > 150; }));
+    EXPECT_FLOAT_EQ(b.fighter(2).currentLifePoints, c.expectedLife);
+    fw.EndGame();
+  }
+}
+
+// The framework's pause freezes the fight at any time scale; continuing picks up where it was.
+TEST_F(BattleTest, PauseFreezesTheFightAtAnyTimeScale) {
+  Build();
+  for (float scale : {0.5f, 1.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    rt.set_timeScale(1);
+    Battle& b = StartScripted(HeavyBarrage());
+    ASSERT_TRUE(RunUntil([&] { return b.fighter(2).currentLifePoints < 600; }));
+    rt.set_timeScale(scale);
+    fw.PauseGame(true);
+    const auto frame = b.frame();
+    const float life = b.fighter(2).currentLifePoints, pos = b.fighter(1).position;
+    rt.AdvanceFrames(200);
+    EXPECT_EQ(b.frame(), frame);
+    EXPECT_EQ(b.fighter(2).currentLifePoints, life);
+    EXPECT_EQ(b.fighter(1).position, pos);
+    fw.ContinueGame();
+    rt.AdvanceFrames(10);
+    EXPECT_GT(b.frame(), frame);
+    fw.EndGame();
+  }
+  EXPECT_EQ(record.Only("paused").size(), 3u);
+  EXPECT_EQ(record.Only("continued").size(), 3u);
+}
+
+// A seeded CPU battle replays frame for frame; another seed plays another battle.
+TEST(BattleDeterminism, SameSeedSameBattle) {
+  auto play = [](std::uint64_t seed) {
+    engine::RuntimeOptions o;
+    o.seed = seed;
+    o.frame_seconds = 0.02;
+    engine::Runtime rt(o);
+    scenes::FightingScene::Build(rt, {}, false);
+    auto& fw = fighting::Framework::Of(rt);
+    fw.LoadConfig(ShippedFightingConfig());
+    fw.SetCpuControl(1, true);
+    fw.SetCpuControl(2, true);
+    const auto roster = fw.GetVersusModeSelectableCharacters();
+    fw.SetPlayer(1, roster[2]);
+    fw.SetPlayer(2, roster[5]);
+    fw.SetStage(&fw.config->stages[1]);
+    fw.StartBattle(0);
+    std::vector<float> trace;
+    for (int i = 0; i < 6000 && fw.battle()->phase() != Battle::Phase::Over; ++i) {
+      rt.Step();
+      const Battle& b = *fw.battle();
+      trace.insert(trace.end(), {b.fighter(1).position, b.fighter(2).position, b.fighter(1).currentLifePoints,
+                                 b.fighter(2).currentLifePoints});
+    }
+    return trace;
+  };
+  const auto a = play(7);
+  EXPECT_EQ(a, play(7));
+  EXPECT_NE(a, play(8));
+}
+
+// Player 1's touch controller drives it; disabled, it drives nothing.
+TEST_F(BattleTest, TouchControllerIsPlayerOnesInput) {
+  Build();
+  const auto roster = fw.GetVersusModeSelectableCharacters();
+  fw.SetPlayer(1, roster[0]);
+  fw.SetPlayer(2, roster[1]);
+  fw.SetStage(&fw.config->stages[0]);
+  fw.SetInputSource(2, std::make_shared<ScriptedInput>(std::vector<ScriptedInput::Press>{}));
+  fw.StartBattle(0);
+  Battle& b = *fw.battle();
+  ASSERT_TRUE(RunUntil([&] { return b.phase() == Battle::Phase::Fight; }));
+  fighting::TouchController* pad = fw.touchController();
+  ASSERT_NE(pad, nullptr);
+  pad->Press(fighting::TouchButton::Left);  // away from player 2
+  const float start = b.fighter(1).position;
+  rt.AdvanceFrames(10);
+  EXPECT_LT(b.fighter(1).position, start);
+  pad->SetEnabled(false);
+  const float held = b.fighter(1).position;
+  rt.AdvanceFrames(10);
+  EXPECT_EQ(b.fighter(1).position, held);
+}
+
+}  // namespace
+}  // namespace ringside::testing
