@@ -13,6 +13,7 @@
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
 #include "scenes/game_settings.h"
+#include "scenes/menu_screens.h"
 #include "services/device_size.h"
 #include "services/service_manager.h"
 #include "services/user_reporting_configure_only.h"
@@ -114,6 +115,8 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
                                           [&](auto& s) { settings.ApplyTo(s); });
   rt.CreateObject("Device_Size", device)->AddComponent<services::Device_Size>();
   rt.CreateObject("UserReporting", device)->AddComponent<services::UserReportingConfigureOnly>();
+
+  MenuScreens::Build(rt, settings);
 }
 
 }  // namespace ringside::scenes

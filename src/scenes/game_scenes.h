@@ -13,7 +13,9 @@
 //   "AdsManagerGeneral"    the facade, with its overlay "LoadingAdBG"
 //   "AdTestPanel"          the two test panels of the ad stack
 // and, rebuilt with each load, the device components under "DeviceServices": "ServiceManager",
-// "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`).
+// "Device_Size" and "UserReporting" (`UserReportingConfigureOnly`), then the menus
+// (menu_screens.h): the tutorial overlay "TutorialManager" (kept alive) and the fighting
+// framework's object "Framework" with the screens' templates.
 //
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report

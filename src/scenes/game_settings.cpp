@@ -169,6 +169,9 @@ void GameSettings::BindRest(SettingsFile& f) {
   f.Bind("scenes.loadingScreenLoadingTime", scene.loadingScreenLoadingTime, 0, 3600);
   f.Bind("pages.store", pages.store);
   f.Bind("pages.privacy", pages.privacy);
+  f.Bind("pages.crossPromoGame1", pages.crossPromoGame1);
+  f.Bind("pages.crossPromoGame2", pages.crossPromoGame2);
+  f.Bind("pages.promotedGame", pages.promotedGame);
 
   f.Bind("remote.url", remote.url);
   f.Bind("remote.authScheme", remote.http.auth_scheme);

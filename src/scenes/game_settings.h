@@ -48,9 +48,13 @@ struct DeviceSettings {
   android::UserReportingSettings feedback;
 };
 
+// The pages the game opens; an empty address opens nothing.
 struct Pages {
-  std::string store;
-  std::string privacy;
+  std::string store;            // the game's own store page (rating)
+  std::string privacy;          // the privacy policy
+  std::string crossPromoGame1;  // store pages of the two games the main menu promotes
+  std::string crossPromoGame2;
+  std::string promotedGame;     // the game-mode selection's promotional tile
 };
 
 class GameSettings {

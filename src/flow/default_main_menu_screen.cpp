@@ -1,0 +1,195 @@
+#include "flow/default_main_menu_screen.h"
+
+#include "ads/mediation/ads_manager.h"
+#include "ads/mediation/ads_manager_general.h"
+#include "campaign/saved_keys.h"
+#include "flow/interstitial_wait.h"
+#include "flow/open_page.h"
+#include "platform/engine/animator.h"
+#include "tutorial/tutorial_manager.h"
+
+namespace ringside::flow {
+
+using mediation::_ads_manager;
+using mediation::AdsManagerGeneral;
+using mediation::BannerPosition;
+using mediation::BannerType;
+using mediation::InterstitialType;
+using mediation::NetworkType;
+
+namespace {
+void SetActive(const engine::Weak<engine::GameObject>& o, bool active) {
+  if (engine::GameObject* g = o.Get()) g->SetActive(active);
+}
+}  // namespace
+
+void DefaultMainMenuScreen::OnEnable() {
+  if (_ads_manager* m = _ads_manager::Instance())
+    m->ClosedInterstitial.Subscribe(this, &DefaultMainMenuScreen::CloseResessionWaitPanel);
+}
+
+void DefaultMainMenuScreen::OnDisable() {
+  _ads_manager* m = _ads_manager::Instance();
+  if (!m) return;
+  m->ClosedInterstitial.Unsubscribe(this, &DefaultMainMenuScreen::CloseResessionWaitPanel);
+  for (; showBannerSubscriptions_ > 0; --showBannerSubscriptions_)
+    m->ClosedInterstitial.Unsubscribe(this, &DefaultMainMenuScreen::ShowBanner);
+  for (; showLargeBannerSubscriptions_ > 0; --showLargeBannerSubscriptions_)
+    m->ClosedInterstitial.Unsubscribe(this, &DefaultMainMenuScreen::ShowLargeBanner);
+}
+
+void DefaultMainMenuScreen::Start() {
+  tutorial::TutorialManager::Highlight how;
+  how.tutorialObjectTarget = tutorialObjectTarget.Get();
+  how.arrowTarget = arrowTarget.Get();
+  how.anchoredPosition = true;
+  how.targetLocalPosition = true;
+  tutorial::TutorialManager::HighlightScreen(objectsToAddInTutorial, buttonsToDisableInTutorial, how);
+
+  auto& showedResesion = _ads_manager::statics().showedResesion;
+  const campaign::SavedKeys keys(runtime().prefs());
+  AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
+  if (keys.HasNotFirstSession() && keys.HasTutorialStarted() && ads && ads->IsInternetConnection() &&
+      !showedResesion) {
+    if (_ads_manager* m = _ads_manager::Instance()) m->ToggleAdWaitPanel(true);
+    Invoke([this] { ShowResessionAd(); }, 6.0f);
+  } else {
+    CloseResessionWaitPanel();
+  }
+  showedResesion = true;
+  framework().SetCanvasRenderMode(engine::RenderMode::ScreenSpaceCamera);
+}
+
+void DefaultMainMenuScreen::Update() {
+  if (engine::Text* t = RewardGoldText.Get())
+    t->set_text(std::to_string(campaign::SavedKeys(runtime().prefs()).cash()));
+}
+
+void DefaultMainMenuScreen::DoFixedUpdate() {
+  MainMenuScreen::DoFixedUpdate();
+  DefaultNavigationSystem(selectSound, moveCursorSound, nullptr, cancelSound);
+}
+
+void DefaultMainMenuScreen::OnShow() {
+  MainMenuScreen::OnShow();
+  HighlightOption(FindFirstSelectable());
+  fighting::Framework& fw = framework();
+  if (stopPreviousSoundEffectsOnLoad) fw.StopSounds();
+  if (onLoadSound)
+    fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
+}
+
+void DefaultMainMenuScreen::quit(bool isQuit) {
+  engine::GameObject* panel = QuitPanel.Get();
+  if (isQuit && panel && panel->activeSelf()) {
+    runtime().app().Quit();
+  } else if (isQuit) {
+    ShowInterstitial();
+    if (panel) panel->SetActive(true);
+  } else {
+    if (panel) panel->SetActive(false);
+    ShowSmallBanner();
+  }
+}
+
+void DefaultMainMenuScreen::ButtonsArgs(const std::string& args) {
+  if (args == "menu") {
+    if (auto* animator = GetComponent<engine::Animator>()) animator->SetTrigger("menu");
+  } else if (args == "rateUs") {
+    OpenPage(runtime(), RateURL, "the game's store page (RateURL)");
+  } else if (args == "move") {
+    SetActive(MovePanel, true);
+    ShowLargeBanner();
+  } else if (args == "mBack") {
+    SetActive(MovePanel, false);
+    ShowSmallBanner();
+  } else if (args == "trainingMode") {
+    framework().StartTrainingMode();
+  }
+}
+
+void DefaultMainMenuScreen::trainingmode() {
+  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
+    ads->ShowRewarded(mediation::RewardedType::rewarded, NetworkType::Automatic);
+}
+
+void DefaultMainMenuScreen::crossPromoGame1() {
+  OpenPage(runtime(), crossPromoGame1URL, "cross-promoted game 1");
+}
+void DefaultMainMenuScreen::crossPromoGame2() {
+  OpenPage(runtime(), crossPromoGame2URL, "cross-promoted game 2");
+}
+void DefaultMainMenuScreen::privacy() { OpenPage(runtime(), privacyURL, "the privacy policy"); }
+
+void DefaultMainMenuScreen::GoToOptionsScreen() {
+  AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
+  if (!ads) return;
+  ads->ShowBanner(BannerType::largeBanner, BannerPosition::BottomRight, NetworkType::Automatic);
+  MainMenuScreen::GoToOptionsScreen();
+}
+
+void DefaultMainMenuScreen::ShowSmallBanner() {
+  SetActive(smallBannerPanel, true);
+  SetActive(largeBannerPanel, false);
+  ShowBanner();
+}
+
+void DefaultMainMenuScreen::ShowLargeBanner() {
+  SetActive(smallBannerPanel, false);
+  SetActive(largeBannerPanel, true);
+  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
+    ads->ShowBanner(BannerType::largeBanner, BannerPosition::BottomRight, NetworkType::Automatic);
+}
+
+void DefaultMainMenuScreen::ShowBanner() {
+  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
+    ads->ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, NetworkType::Automatic);
+}
+
+void DefaultMainMenuScreen::CloseResessionWaitPanel() {
+  _ads_manager* m = _ads_manager::Instance();
+  if (!m) return;
+  resessionAdPending_ = false;
+  m->ToggleAdWaitPanel(false);
+  ShowSmallBanner();
+}
+
+void DefaultMainMenuScreen::ShowResessionAd() {
+  _ads_manager::statics().showedResesion = true;
+  runtime().log().Info("here4");
+  if (_ads_manager* m = _ads_manager::Instance()) {
+    m->ClosedInterstitial.Subscribe(this, &DefaultMainMenuScreen::ShowBanner);
+    ++showBannerSubscriptions_;
+  }
+  AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
+  if (ads && ads->IsInterstitialLoaded(InterstitialType::interstitial, NetworkType::Automatic)) {
+    resessionAdPending_ = true;
+    ads->ShowInterstitial(InterstitialType::interstitial, 1.0f, NetworkType::Automatic);
+    if (resessionAdPending_) StartCoroutine(GiveUpOnResessionAd());
+  } else {
+    CloseResessionWaitPanel();
+  }
+}
+
+engine::Routine DefaultMainMenuScreen::GiveUpOnResessionAd() {
+  co_await engine::WaitForSecondsRealtime{InterstitialGiveUpSeconds()};
+  if (!resessionAdPending_) co_return;
+  runtime().log().Warning("The returning-player interstitial never came; the menu goes on without it");
+  CloseResessionWaitPanel();
+}
+
+void DefaultMainMenuScreen::ShowInterstitial() {
+  SetActive(smallBannerPanel, false);
+  SetActive(largeBannerPanel, false);
+  _ads_manager* m = _ads_manager::Instance();
+  if (!m) return;
+  m->ClosedInterstitial.Subscribe(this, &DefaultMainMenuScreen::ShowLargeBanner);
+  ++showLargeBannerSubscriptions_;
+  AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
+  if (!ads) return;
+  ads->HideBanners(BannerType::none);
+  runtime().log().Info("here5");
+  ads->ShowInterstitial(InterstitialType::interstitial, 1.0f, NetworkType::Automatic);
+}
+
+}  // namespace ringside::flow
