@@ -114,12 +114,30 @@ std::optional<ScreenView> ReadScreen(engine::Runtime& rt) {
   view.name = gui && top == gui->pauseScreenInstance() ? "pause" : fighting::ScreenKindName(top->kind());
   std::vector<Catcher> catchers;
   for (const auto& root : rt.roots()) CollectCatchers(*root, catchers);
-  CollectButtons(*view.screen->gameObject(), "", catchers, view.buttons);
+  GameObject* screenObject = view.screen->gameObject();
+  CollectButtons(*screenObject, "", catchers, view.buttons);
+  // What is drawn over the screen by others (a tutorial's highlighted copies, a dialog) is
+  // pressed as well; those buttons go by their path from their root.
+  const int order = SortingOrder(screenObject);
+  const GameObject* own = screenObject;
+  while (own->parent()) own = own->parent();
+  for (const auto& root : rt.roots()) {
+    if (root.get() == own || !root->activeInHierarchy()) continue;
+    std::vector<UiButton> above;
+    CollectButtons(*root, root->name(), catchers, above);
+    for (UiButton& b : above)
+      if (SortingOrder(b.button->gameObject()) > order) view.buttons.push_back(std::move(b));
+  }
   return view;
 }
 
 PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string_view path) {
   GameObject* o = FindPath(*view.screen->gameObject(), path);
+  if (!o) {
+    const std::string_view first = path.substr(0, path.find('/'));
+    for (const auto& root : rt.roots())
+      if (root->name() == first && root->activeInHierarchy() && (o = FindPath(*root, path.substr(first.size() + (first.size() < path.size()))))) break;
+  }
   engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr;
   if (!b) return PressResult::NotFound;
   if (!b->interactable || !b->isActiveAndEnabled()) return PressResult::NotInteractable;

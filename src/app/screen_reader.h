@@ -14,7 +14,9 @@
 // panel, the loading overlay and a tutorial's blocking panel keep a player's taps away.
 //
 // Paths are object names joined by "/" below the screen's object; a name shared by earlier
-// siblings gets "#2", "#3", ... so every path names one object. The label is the text of the
+// siblings gets "#2", "#3", ... so every path names one object. Buttons that other objects draw
+// over the screen (on a canvas of a higher sorting order: a tutorial's highlighted copies, a
+// dialog) count too, by their path from their root object, root name first. The label is the text of the
 // first Text in the button's subtree, or empty.
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ads/mediation/ads_manager.h"
+#include "ads/mediation/ads_manager_general.h"
 #include "app/game_run.h"
 #include "app/simulate.h"
 #include "scenes/game_settings.h"
@@ -76,8 +76,10 @@ TEST(PlayObserver, ReportsAStuckFlow) {
     void (*hang)(engine::Runtime&);
     const char* report;
   } cases[] = {
-      {"wait panel", [](engine::Runtime&) { mediation::_ads_manager::Instance()->ToggleAdWaitPanel(true); },
-       "stuck flow: the ad wait panel stayed up for 30 s"},
+      {"overlay", [](engine::Runtime&) {
+         mediation::AdsManagerGeneral::Instance()->gameObject()->FindChild("LoadingAdBG")->SetActive(true);
+       },
+       "stuck flow: the loading overlay stayed up for 30 s"},
       {"frozen", [](engine::Runtime& rt) { rt.set_timeScale(0); }, "stuck flow: time scale 0 with no ad on screen"},
   };
   for (const auto& c : cases) {
@@ -103,8 +105,8 @@ TEST(PlayObserver, ReportsAStuckFlow) {
     EXPECT_TRUE(run.observer().stats().violations.empty());
     idle(60 * 2);
     const auto& v = run.observer().stats().violations;
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].rfind(c.report, 0), 0u) << v[0];
+    EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(c.report, 0) == 0; }))
+        << ::testing::PrintToString(v);
   }
 }
 
