@@ -23,6 +23,7 @@ namespace ringside::app {
 namespace {
 
 constexpr int kBadSetup = 2;
+constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
 
 std::string Format(const char* fmt, auto... args) {
   char buf[512];
@@ -213,9 +214,12 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
                 static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
   s += "</table>\n";
   std::string broken;
+  std::int64_t listed = 0, all = 0;
   for (const Totals::Row& r : t.rows)
     for (const std::string& v : r.violations)
-      broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str());
+      if (++all <= kListedViolations)
+        broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str()), ++listed;
+  if (all > listed) broken += Format("<li>... and %lld more (the JSON has them all)</li>\n", static_cast<long long>(all - listed));
   if (!broken.empty()) s += "<h2>Broken invariants</h2>\n<ul class=\"bad\">\n" + broken + "</ul>\n";
   return s + "</body></html>\n";
 }
