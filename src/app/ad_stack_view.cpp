@@ -90,17 +90,24 @@ constexpr IdRow kIds[] = {
 
 AdStackView::AdStackView(engine::Runtime& runtime, maxsdk::SimulatedSdk& sdk) : runtime_(runtime), sdk_(sdk) {}
 
+bool AdStackView::OverlayUp(engine::Runtime& runtime) {
+  Facade* facade = FacadeOf(runtime);
+  const engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, "LoadingAdBG");
+  return overlay && overlay->activeInHierarchy();
+}
+
+bool AdStackView::WaitPanelUp(engine::Runtime& runtime) {
+  mediation::_ads_manager* manager = runtime.Statics<mediation::_ads_manager::Statics>().instance.Get();
+  const engine::GameObject* panel = manager ? manager->adWaitCanvas.Get() : nullptr;
+  return panel && panel->activeInHierarchy();
+}
+
 AdStackView::State AdStackView::Observe() {
   State s;
   s.scene = runtime_.activeSceneIndex();
-  Facade* facade = FacadeOf(runtime_);
   Adapter* adapter = AdapterOf(runtime_);
-  mediation::_ads_manager* manager = runtime_.Statics<mediation::_ads_manager::Statics>().instance.Get();
-
-  if (engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, "LoadingAdBG"))
-    s.overlay = overlay->activeInHierarchy();
-  if (engine::GameObject* panel = manager ? manager->adWaitCanvas.Get() : nullptr)
-    s.waitPanel = panel->activeInHierarchy();
+  s.overlay = OverlayUp(runtime_);
+  s.waitPanel = WaitPanelUp(runtime_);
 
   if (adapter) {
     bannerIds_.insert(adapter->BannerID);
@@ -126,7 +133,7 @@ AdStackView::State AdStackView::Observe() {
   s.bannerPlate = plate("BannerBG");
   s.mrecPlate = plate("MRecBG");
 
-  if (facade)
+  if (Facade* facade = FacadeOf(runtime_))
     for (const ListRow& row : kLists) s.lists.emplace_back(row.field, ListText(facade->*(row.list)));
   if (adapter)
     for (const IdRow& row : kIds) s.ids.emplace_back(row.field, adapter->*(row.id));

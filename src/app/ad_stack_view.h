@@ -38,6 +38,10 @@ class AdStackView {
   std::vector<std::string> Changes();
   std::vector<std::string> Report();
 
+  // Whether the facade's loading overlay, and the ad wait panel, are up right now.
+  static bool OverlayUp(engine::Runtime& runtime);
+  static bool WaitPanelUp(engine::Runtime& runtime);
+
  private:
   struct Banner {
     bool visible = false;

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "ads/applovin/ads_manager_applovin.h"
-#include "ads/applovin/testing_applovin.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/ads_remote_config.h"
-#include "ads/mediation/testing_ads_manager_general.h"
 #include "app/adlab_words.h"
 #include "app/callback_probe.h"
+#include "app/screen_reader.h"
+#include "platform/engine/preference_store.h"
+#include "platform/fighting/framework.h"
+#include "platform/fighting/scripted_input.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 
@@ -25,41 +27,6 @@ namespace {
 using maxsdk::UnitConfig;
 
 volatile std::sig_atomic_t g_interrupted = 0;
-
-// The buttons of the two test panels.
-struct FacadeOp {
-  std::string_view name;
-  void (mediation::TestingAdsManagerGeneral::*press)();
-};
-constexpr FacadeOp kFacadeOps[] = {
-    {"ShowSmallBanner", &mediation::TestingAdsManagerGeneral::ShowSmallBanner},
-    {"ShowLargeBanner", &mediation::TestingAdsManagerGeneral::ShowLargeBanner},
-    {"HideBanners", &mediation::TestingAdsManagerGeneral::HideBanners},
-    {"LoadInterstitial", &mediation::TestingAdsManagerGeneral::LoadInterstitial},
-    {"ShowInterstitial", &mediation::TestingAdsManagerGeneral::ShowInterstitial},
-    {"LoadRewarded", &mediation::TestingAdsManagerGeneral::LoadRewarded},
-    {"ShowRewarded", &mediation::TestingAdsManagerGeneral::ShowRewarded},
-};
-
-struct ApplovinOp {
-  std::string_view name;
-  void (applovin::Testing_Applovin::*press)();
-};
-constexpr ApplovinOp kApplovinOps[] = {
-    {"ShowBanner", &applovin::Testing_Applovin::ShowBanner},
-    {"HideBanner", &applovin::Testing_Applovin::HideBanner},
-    {"ShowMRec", &applovin::Testing_Applovin::ShowMRec},
-    {"HideMRec", &applovin::Testing_Applovin::HideMRec},
-    {"LoadInterstitial", &applovin::Testing_Applovin::LoadInterstitial},
-    {"ShowInterstitial", &applovin::Testing_Applovin::ShowInterstitial},
-    {"LoadRewardedVideo", &applovin::Testing_Applovin::LoadRewardedVideo},
-    {"ShowRewardedVideo", &applovin::Testing_Applovin::ShowRewardedVideo},
-    {"LoadRewardedInterstitial", &applovin::Testing_Applovin::LoadRewardedInterstitial},
-    {"ShowRewardedInterstitial", &applovin::Testing_Applovin::ShowRewardedInterstitial},
-    {"LoadAppOpen", &applovin::Testing_Applovin::LoadAppOpen},
-    {"ShowAppOpen", &applovin::Testing_Applovin::ShowAppOpen},
-    {"ShowMediationDebugger", &applovin::Testing_Applovin::ShowMediationDebugger},
-};
 
 template <class Table>
 std::string OpList(const Table& table) {
@@ -130,6 +97,25 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
         {"focus", "on|off", "the application gains or loses focus", &AdLab::Focus},
         {"close", "", "the viewer closes the full-screen ad on screen now (no reward)", &AdLab::Close},
         {"state", "", "print the ad stack's state: screen, adapter statuses, lists and indices", &AdLab::State},
+        {"screen", "", "the fighting framework's screen on top and the buttons a tap reaches on it, by path, with labels",
+         &AdLab::Screen},
+        {"press", "<button path>", "tap a button of the screen on top, by its path under the screen (screen lists them)",
+         &AdLab::Press},
+        {"prefs", "[key]", "the preference store: every key with its value, or one key", &AdLab::Prefs},
+        {"autopilot", "on [profile]|off",
+         "the autopilot player works the screens (and fights through the touch controller) while frames run; "
+         "profiles: " + ProfileNames(),
+         &AdLab::Autopilot},
+        {"fight", "<at>[+<hold>]:<button>[,<button>...] ...",
+         "player 1 fights the next battles from this script of timed presses (seconds from the battle's start; "
+         "buttons: forward back up down block light heavy special)",
+         &AdLab::Fight},
+        {"chaos", "on|off",
+         "the simulated network's fault profile ([network.chaos] of the settings): lagged, swapped and missing "
+         "events, display failures, no-fill streaks, network drops, the player leaving in the show delay",
+         &AdLab::Chaos},
+        {"battle", "auto", "player 1 fights with the framework's autopilot input through the touch controller",
+         &AdLab::Battle},
         {"quit", "", "end the session", &AdLab::Quit},
     };
   }();
@@ -145,12 +131,14 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
       rt_(RuntimeOf(options_)),
       sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_.seed))),
       timeline_(out, rt_),
-      view_(rt_, sdk_) {
+      view_(rt_, sdk_),
+      device_(options_.device_dir) {
   rt_.log().SetCapture(false);
   rt_.log().SetSink([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
   });
   sdk_.set_listener([this](const maxsdk::SdkTrace& t) {
+    if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
       case maxsdk::SdkTrace::Kind::Call:
         Say("sdk call  " + t.Describe());
@@ -168,28 +156,19 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
   rt_.app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
 
   // A staged device, so that no run depends on the machine it runs on.
-  rt_.app().set_system_memory_mb(memory_total_mb_);
-  rt_.app().set_meminfo_path(options_.device_dir / "meminfo");
-  WriteMemoryFile();
-  rt_.app().set_reachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+  device_.Apply(rt_);
   scenes::GameScenes::Register(rt_, settings_);
 }
 
 AdLab::~AdLab() {
+  player_.reset();
+  observer_.reset();
   // The sinks point at this object, and the runtime's teardown may still log.
   rt_.log().SetSink(nullptr);
   sdk_.set_listener(nullptr);
   rt_.set_time_scale_listener(nullptr);
   rt_.app().set_audio_listener(nullptr);
   rt_.app().set_url_listener(nullptr);
-}
-
-void AdLab::WriteMemoryFile() {
-  const std::filesystem::path path = options_.device_dir / "meminfo";
-  std::ofstream f(path, std::ios::trunc);
-  f << "MemTotal:       " << static_cast<std::int64_t>(memory_total_mb_) * 1024 << " kB\n"
-    << "MemAvailable:   " << static_cast<std::int64_t>(memory_available_mb_) * 1024 << " kB\n";
-  if (!f) throw std::runtime_error("cannot write the staged device's memory file " + path.string());
 }
 
 void AdLab::Start() {
@@ -206,6 +185,9 @@ bool AdLab::GameUp() {
   engine::GameObject* probe = rt_.CreateObject("AdLabProbe");
   rt_.DontDestroyOnLoad(probe);
   probe->AddComponent<CallbackProbe>()->report = [this](std::string_view what) { Say(what); };
+  observer_ = std::make_unique<PlayObserver>(rt_, sdk_, ObserverOptions{.adLines = false, .battleLevel = {}});
+  observer_->say = [this](std::string_view line) { Say(line); };
+  observer_->Attach();
   probe_attached_ = true;
   return true;
 }
@@ -312,6 +294,8 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
 void AdLab::StepFrames(std::int64_t frames) {
   for (std::int64_t i = 0; i < frames && !g_interrupted && !std::ferror(out_); ++i) {
     rt_.Step();
+    if (observer_) observer_->Tick();
+    if (player_ && autopilot_) player_->Tick();
     Observe();
   }
 }
@@ -494,12 +478,12 @@ void AdLab::Memory(Args args) {
     throw CommandError("memory: " + Quote(args[0]) + " is not total or available");
   const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
   if (args[0] == "total") {
-    memory_total_mb_ = mb;
+    device_.totalMb = mb;
     rt_.app().set_system_memory_mb(mb);
   } else {
-    memory_available_mb_ = mb;
+    device_.availableMb = mb;
   }
-  WriteMemoryFile();
+  device_.WriteMemoryFile();
 }
 
 void AdLab::Pause(Args args) {
@@ -543,7 +527,7 @@ void AdLab::State(Args args) {
   std::string text = "state\nscene " + std::to_string(rt_.activeSceneIndex()) + ", frame " +
                      std::to_string(rt_.frameCount()) + ", time scale " + Num(rt_.timeScale()) + ", audio " +
                      (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
-                     std::to_string(memory_total_mb_) + " MB, " + std::to_string(memory_available_mb_) +
+                     std::to_string(device_.totalMb) + " MB, " + std::to_string(device_.availableMb) +
                      " MB available";
   for (const std::string& line : view_.Report()) text += "\n" + line;
   Say(text);
@@ -552,6 +536,133 @@ void AdLab::State(Args args) {
 void AdLab::Quit(Args args) {
   ExpectCount("quit", args, 0, 0, "no arguments");
   quit_ = true;
+}
+
+// ------------------------------------------------------------------ the game
+
+AutopilotPlayer& AdLab::Player(const PlayerProfile& profile) {
+  if (!player_ || &player_->profile() != &profile) {
+    const bool fighting = player_ && player_->fighting();
+    player_.reset();
+    player_ = std::make_unique<AutopilotPlayer>(rt_, profile, options_.seed ^ 0x6a09e667f3bcc909ULL);
+    player_->say = [this](std::string_view line) { Say(line); };
+    player_->onOffer = [this] {
+      if (observer_) observer_->Offer();
+    };
+    player_->set_fighting(fighting);
+  }
+  return *player_;
+}
+
+void AdLab::Screen(Args args) {
+  ExpectCount("screen", args, 0, 0, "no arguments");
+  const std::optional<ScreenView> view = ReadScreen(rt_);
+  if (!view) {
+    Say("screen: none (the game scene shows no screen of the fighting framework)");
+    return;
+  }
+  std::string text = "screen " + view->name + (view->buttons.empty() ? ": nothing to press" : "");
+  for (const UiButton& b : view->buttons) text += "\n" + b.path + (b.label.empty() ? "" : " \"" + b.label + "\"");
+  Say(text);
+}
+
+void AdLab::Press(Args args) {
+  ExpectCount("press", args, 1, SIZE_MAX, "press <button path> (screen lists them)");
+  std::string path;
+  for (const std::string& a : args) path += (path.empty() ? "" : " ") + a;  // object names may hold spaces
+  const std::optional<ScreenView> view = ReadScreen(rt_);
+  if (!view) throw CommandError("press: no screen of the fighting framework is up");
+  const PressResult r = PressButton(rt_, *view, path);
+  if (r != PressResult::Pressed)
+    throw CommandError("press: " + Quote(path) + " on the " + view->name + " screen: " +
+                       std::string(PressResultText(r)) + " (screen lists what can be pressed)");
+  Say("press " + view->name + ": " + path);
+}
+
+void AdLab::Prefs(Args args) {
+  ExpectCount("prefs", args, 0, 1, "prefs [key]");
+  engine::PreferenceStore& prefs = rt_.prefs();
+  if (args.size() == 1) {
+    Say("prefs " + args[0] + (prefs.HasKey(args[0]) ? " = " + prefs.Describe(args[0]) : ": not set"));
+    return;
+  }
+  std::string text = "prefs";
+  const std::vector<std::string> keys = prefs.Keys();
+  if (keys.empty()) text += ": empty";
+  for (const std::string& k : keys) text += "\n" + k + " = " + prefs.Describe(k);
+  Say(text);
+}
+
+void AdLab::Autopilot(Args args) {
+  ExpectCount("autopilot", args, 1, 2, "autopilot on [profile]|off");
+  if (args[0] == "off") {
+    if (args.size() > 1) throw CommandError("autopilot off: takes no profile");
+    autopilot_ = false;
+    if (player_) player_->set_fighting(false);
+    Say("autopilot off");
+    return;
+  }
+  if (args[0] != "on") throw CommandError("autopilot: " + Quote(args[0]) + " is not on or off");
+  const PlayerProfile* profile = args.size() > 1 ? FindProfile(args[1]) : &Profiles().front();
+  if (!profile) throw CommandError("autopilot on: " + Quote(args[1]) + " is not one of " + ProfileNames());
+  if (!observer_) throw CommandError("autopilot: the game scene is not up");
+  Player(*profile).set_fighting(true);
+  fighting::Framework::Of(rt_).SetInputSource(1, nullptr);
+  autopilot_ = true;
+  Say("autopilot on (" + std::string(profile->name) + ": " + std::string(profile->about) + ")");
+}
+
+namespace {
+constexpr Named<fighting::InputButton> kInputButtons[] = {
+    {"forward", fighting::InputButton::Forward}, {"back", fighting::InputButton::Back},
+    {"up", fighting::InputButton::Up},           {"down", fighting::InputButton::Down},
+    {"block", fighting::InputButton::Block},     {"light", fighting::InputButton::Light},
+    {"heavy", fighting::InputButton::Heavy},     {"special", fighting::InputButton::Special}};
+
+fighting::ScriptedInput::Press ParsePress(const std::string& word) {
+  const std::size_t colon = word.find(':');
+  if (colon == std::string::npos || colon + 1 == word.size())
+    throw CommandError("fight: " + Quote(word) + " is not <at>[+<hold>]:<button>[,<button>...]");
+  const std::string when = word.substr(0, colon);
+  const std::size_t plus = when.find('+');
+  fighting::ScriptedInput::Press p{};
+  p.at = static_cast<float>(ParseDouble("fight", when.substr(0, plus), 0, kMaxSeconds));
+  p.hold = plus == std::string::npos ? 0.0f : static_cast<float>(ParseDouble("fight", when.substr(plus + 1), 0, kMaxSeconds));
+  std::string rest = word.substr(colon + 1);
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t comma = std::min(rest.find(',', start), rest.size());
+    p.buttons |= static_cast<std::uint8_t>(ParseName("fight button", rest.substr(start, comma - start), kInputButtons));
+    start = comma + 1;
+  }
+  return p;
+}
+}  // namespace
+
+void AdLab::Fight(Args args) {
+  ExpectCount("fight", args, 1, SIZE_MAX, "fight <at>[+<hold>]:<button>[,<button>...] ..., e.g. fight 0+0.5:forward 0.6:light");
+  std::vector<fighting::ScriptedInput::Press> presses;
+  for (const std::string& word : args) presses.push_back(ParsePress(word));
+  fighting::Framework& fw = fighting::Framework::Of(rt_);
+  if (!fw.host()) throw CommandError("fight: the game scene has no fighting framework");
+  if (player_) player_->set_fighting(false);
+  fw.SetInputSource(1, std::make_shared<fighting::ScriptedInput>(std::move(presses)));
+  Say("fight: player 1 plays a script of " + std::to_string(args.size()) + " presses from the next battle");
+}
+
+void AdLab::Battle(Args args) {
+  ExpectCount("battle", args, 1, 1, "battle auto");
+  if (args[0] != "auto") throw CommandError("battle: " + Quote(args[0]) + " is not auto");
+  fighting::Framework& fw = fighting::Framework::Of(rt_);
+  if (!fw.host()) throw CommandError("battle: the game scene has no fighting framework");
+  fw.SetInputSource(1, nullptr);
+  Player(player_ ? player_->profile() : Profiles().front()).set_fighting(true);
+  Say("battle auto: player 1 fights with the autopilot through the touch controller");
+}
+
+void AdLab::Chaos(Args args) {
+  ExpectCount("chaos", args, 1, 1, "chaos on|off");
+  if (args[0] != "on" && args[0] != "off") throw CommandError("chaos: " + Quote(args[0]) + " is not on or off");
+  sdk_.config().chaos.enabled = args[0] == "on";
 }
 
 }  // namespace ringside::app

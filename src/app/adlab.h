@@ -14,8 +14,11 @@
 // logs ("log info", "log warning", "log error"), the two ad outcome callbacks ("callback"), time
 // scale and audio pause changes, and after every frame and every command what changed on screen
 // (overlay, wait panel, banners and MRecs with their positions, plates, the facade's lists, the
-// adapter's ad unit ids; see ad_stack_view.h). In a script each command is echoed first as
-// "> <command>".
+// adapter's ad unit ids; see ad_stack_view.h). The game itself, once the game scene has the
+// fighting framework's screens: "screen <name>" on every switch, the autopilot's and the
+// script's presses, rounds and results, "coins" and "levels" when they change, and a line
+// "INVARIANT ..." for a broken payout rule or a stuck flow (play_observer.h). In a script each
+// command is echoed first as "> <command>".
 //
 // Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
 // device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the
@@ -39,6 +42,9 @@
 #include <vector>
 
 #include "app/ad_stack_view.h"
+#include "app/autopilot_player.h"
+#include "app/play_observer.h"
+#include "app/staged_device.h"
 #include "app/timeline.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
@@ -83,8 +89,8 @@ class AdLab {
   engine::Runtime& runtime() { return rt_; }
   maxsdk::SimulatedSdk& sdk() { return sdk_; }
   // The staged device's memory, in MB, as `memory` set it.
-  std::int32_t memoryTotalMb() const { return memory_total_mb_; }
-  std::int32_t memoryAvailableMb() const { return memory_available_mb_; }
+  std::int32_t memoryTotalMb() const { return device_.totalMb; }
+  std::int32_t memoryAvailableMb() const { return device_.availableMb; }
   // The ad unit ids the game uses now, then the ones the settings configure.
   std::vector<std::string> KnownUnits() const;
 
@@ -128,10 +134,19 @@ class AdLab {
   void Close(Args args);
   void State(Args args);
   void Quit(Args args);
+  void Screen(Args args);
+  void Press(Args args);
+  void Prefs(Args args);
+  void Autopilot(Args args);
+  void Fight(Args args);
+  void Battle(Args args);
+  void Chaos(Args args);
+
+  AutopilotPlayer& Player(const PlayerProfile& profile);
 
   void StepFrames(std::int64_t frames);
   void Observe();  // prints what changed on screen since the last look
-  void WriteMemoryFile();
+  std::vector<std::string> KnownUnits() const;
   void Say(std::string_view text) { timeline_.Line(text); }
 
   const scenes::GameSettings& settings_;
@@ -141,8 +156,10 @@ class AdLab {
   maxsdk::SimulatedSdk& sdk_;
   Timeline timeline_;
   AdStackView view_;
-  std::int32_t memory_total_mb_ = 4096;
-  std::int32_t memory_available_mb_ = 2048;
+  StagedDevice device_;
+  std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
+  std::unique_ptr<AutopilotPlayer> player_;  // once asked for
+  bool autopilot_ = false;                   // the player works the menus too
   bool quit_ = false;
   bool probe_attached_ = false;
 };

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "ads/applovin/ads_manager_applovin.h"
+#include "ads/applovin/testing_applovin.h"
+#include "ads/mediation/testing_ads_manager_general.h"
 #include "platform/engine/application.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
@@ -112,6 +114,41 @@ inline constexpr Named<AdapterRequest> kRequestStatuses[] = {{"None", AdapterReq
                                                              {"Sending", AdapterRequest::Sending},
                                                              {"Loaded", AdapterRequest::Loaded},
                                                              {"Failed", AdapterRequest::Failed}};
+
+// The buttons of the two test panels.
+struct FacadeOp {
+  std::string_view name;
+  void (mediation::TestingAdsManagerGeneral::*press)();
+};
+inline constexpr FacadeOp kFacadeOps[] = {
+    {"ShowSmallBanner", &mediation::TestingAdsManagerGeneral::ShowSmallBanner},
+    {"ShowLargeBanner", &mediation::TestingAdsManagerGeneral::ShowLargeBanner},
+    {"HideBanners", &mediation::TestingAdsManagerGeneral::HideBanners},
+    {"LoadInterstitial", &mediation::TestingAdsManagerGeneral::LoadInterstitial},
+    {"ShowInterstitial", &mediation::TestingAdsManagerGeneral::ShowInterstitial},
+    {"LoadRewarded", &mediation::TestingAdsManagerGeneral::LoadRewarded},
+    {"ShowRewarded", &mediation::TestingAdsManagerGeneral::ShowRewarded},
+};
+
+struct ApplovinOp {
+  std::string_view name;
+  void (applovin::Testing_Applovin::*press)();
+};
+inline constexpr ApplovinOp kApplovinOps[] = {
+    {"ShowBanner", &applovin::Testing_Applovin::ShowBanner},
+    {"HideBanner", &applovin::Testing_Applovin::HideBanner},
+    {"ShowMRec", &applovin::Testing_Applovin::ShowMRec},
+    {"HideMRec", &applovin::Testing_Applovin::HideMRec},
+    {"LoadInterstitial", &applovin::Testing_Applovin::LoadInterstitial},
+    {"ShowInterstitial", &applovin::Testing_Applovin::ShowInterstitial},
+    {"LoadRewardedVideo", &applovin::Testing_Applovin::LoadRewardedVideo},
+    {"ShowRewardedVideo", &applovin::Testing_Applovin::ShowRewardedVideo},
+    {"LoadRewardedInterstitial", &applovin::Testing_Applovin::LoadRewardedInterstitial},
+    {"ShowRewardedInterstitial", &applovin::Testing_Applovin::ShowRewardedInterstitial},
+    {"LoadAppOpen", &applovin::Testing_Applovin::LoadAppOpen},
+    {"ShowAppOpen", &applovin::Testing_Applovin::ShowAppOpen},
+    {"ShowMediationDebugger", &applovin::Testing_Applovin::ShowMediationDebugger},
+};
 
 // One settable field of a simulated ad unit: checks and applies its values.
 struct UnitField {

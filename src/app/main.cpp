@@ -1,6 +1,7 @@
-// ringside: boots the game's scenes headlessly and runs them on the virtual clock (`run`, the
-// default), replays ad flows against the simulated ad network (`adlab`), or serves the game to a
-// web page (`serve`).
+// ringside: plays the game headlessly on the virtual clock with the autopilot player (`run`, the
+// default), replays ad flows against the simulated ad network (`adlab`), fights one battle of the
+// framework (`fight`), plays many player lifetimes for ad KPIs (`simulate`), or serves the game to
+// a web page (`serve`).
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
@@ -14,8 +15,11 @@
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab.h"
 #include "app/fight.h"
+#include "app/game_run.h"
+#include "app/player_profile.h"
 #include "app/scratch_dir.h"
 #include "app/serve.h"
+#include "app/simulate.h"
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
@@ -56,53 +60,76 @@ struct RunOptions {
   std::string data_dir;
   double duration = 10.0;
   bool realtime = false;
+  std::string player = "watcher";
+  int levels = 0;
 };
 
 int RunGame(const RunOptions& o) {
   const std::optional<scenes::GameSettings> settings = LoadSettings(o.settings, o.fighting);
   if (!settings) return kBadSetup;
-
-  engine::RuntimeOptions options;
-  options.seed = o.seed;
-  options.data_dir = o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
-  engine::Runtime rt(options);
-  rt.log().SetCapture(false);
-  rt.log().SetSink(engine::Log::StderrSink());
-  rt.app().set_url_listener([](const std::string& url) { std::printf("open page: %s\n", url.c_str()); });
-  rt.app().set_kill_handler([&rt] {
-    std::printf("%8.3f s  process killed\n", rt.unscaledTime());
-    std::fflush(stdout);
-    std::_Exit(0);
-  });
-  analytics::AnalyticsService::Install(
-      rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, options.data_dir / "analytics.jsonl"));
-  maxsdk::SimulatedSdkConfig network = settings->network;
-  network.seed = o.seed;
-  maxsdk::SimulatedSdk::Install(rt, std::move(network));
-
-  scenes::GameScenes::Register(rt, *settings);
-  rt.LoadScene(scenes::GameScenes::kSplash);
-
-  auto report_scene = [&, last = -2]() mutable {
-    if (rt.activeSceneIndex() == last) return;
-    last = rt.activeSceneIndex();
-    std::printf("%8.3f s  scene %d active\n", rt.unscaledTime(), last);
-    std::fflush(stdout);
-  };
-  report_scene();
-  const auto frame = std::chrono::duration<double>(rt.frame_seconds());
-  auto next = std::chrono::steady_clock::now();
-  while (rt.unscaledTime() < o.duration && !rt.app().quit_requested()) {
-    rt.Step();
-    report_scene();
-    if (o.realtime) {
-      next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
-      std::this_thread::sleep_until(next);
-    }
+  const app::PlayerProfile* profile = app::FindProfile(o.player);
+  if (!profile) {
+    std::fprintf(stderr, "ringside: --player %s: not one of %s\n", o.player.c_str(), app::ProfileNames().c_str());
+    return kBadSetup;
   }
-  rt.NotifyApplicationQuit();
-  std::printf("%8.3f s  stopped\n", rt.unscaledTime());
-  return 0;
+  try {
+    app::ScratchDir scratch("ringside-run");
+    const std::filesystem::path data = o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
+    std::filesystem::create_directories(data);
+    app::GameRun run(*settings, {.seed = o.seed,
+                                 .dataDir = data,
+                                 .deviceDir = scratch.path(),
+                                 .profile = profile,
+                                 .chaos = false,
+                                 .seconds = o.duration,
+                                 .levels = o.levels,
+                                 .adLines = true});
+    engine::Runtime& rt = run.runtime();
+    rt.log().SetSink(engine::Log::StderrSink());
+    rt.app().set_url_listener([&](const std::string& url) { std::printf("%8.3f s  open page: %s\n", rt.unscaledTime(), url.c_str()); });
+    rt.app().set_kill_handler([&rt] {
+      std::printf("%8.3f s  process killed\n", rt.unscaledTime());
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
+    analytics::AnalyticsService::Install(
+        rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, data / "analytics.jsonl"));
+    run.say = [&](std::string_view line) {
+      std::printf("%8.3f s  %.*s\n", rt.unscaledTime(), static_cast<int>(line.size()), line.data());
+    };
+    int last = -2;
+    auto report_scene = [&] {
+      if (rt.activeSceneIndex() == last) return;
+      last = rt.activeSceneIndex();
+      std::printf("%8.3f s  scene %d active\n", rt.unscaledTime(), last);
+      std::fflush(stdout);
+    };
+    std::printf("player: %s (%s)\n", std::string(profile->name).c_str(), std::string(profile->about).c_str());
+    const auto started = std::chrono::steady_clock::now();
+    const auto frame = std::chrono::duration<double>(rt.frame_seconds());
+    auto next = started;
+    run.Boot();
+    report_scene();
+    while (run.Step()) {
+      report_scene();
+      if (o.realtime) {
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
+        std::this_thread::sleep_until(next);
+      }
+    }
+    run.Finish();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const app::SessionStats& s = run.observer().stats();
+    std::printf("%8.3f s  stopped\n", rt.unscaledTime());
+    std::printf("coins paid %lld, levels %d, battles %lld (%lld won), real-time factor %.0fx\n",
+                static_cast<long long>(s.coinsPaid), s.levelReached, static_cast<long long>(s.battles),
+                static_cast<long long>(s.wins), wall > 0 ? rt.unscaledTime() / wall : 0.0);
+    for (const std::string& v : s.violations) std::printf("invariant broken: %s\n", v.c_str());
+    return s.violations.empty() ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ringside: %s\n", e.what());
+    return kBadSetup;
+  }
 }
 
 struct LabOptions {
@@ -179,6 +206,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, 1e7))
       ->capture_default_str();
   cli.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
+  cli.add_option("--player", run.player, "Who plays: " + app::ProfileNames())->capture_default_str();
+  cli.add_option("--levels", run.levels, "Stop once this many levels are won (0: play until --duration)")
+      ->check(CLI::Range(0, 20));
   CLI::App* run_cmd = cli.add_subcommand("run", "Boot the scenes and run them on the virtual clock (the default)");
   run_cmd->fallthrough();
 
@@ -235,6 +265,29 @@ int main(int argc, char** argv) {
   app::ServeOptions serve;
   CLI::App* serve_cmd = app::AddServeCommand(cli, serve);
 
+  app::SimulateOptions sim;
+  CLI::App* simulate = cli.add_subcommand(
+      "simulate", "Play many player lifetimes with the autopilot and report ad KPIs with the invariants checked");
+  std::string simSettings, shard, simFighting = app::kDefaultFightingConfig;
+  simulate->add_option("--settings", simSettings, "Settings file (TOML); default: built-in defaults");
+  simulate->add_option("--fighting", simFighting, "The fighting framework's configuration file")->capture_default_str();
+  simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")->check(CLI::Range(1, 100000000))->capture_default_str();
+  simulate->add_option("--jobs", sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
+  simulate->add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")->capture_default_str();
+  simulate->add_option("--profile", sim.profile, "mix (one drawn per session) or one of: " + app::ProfileNames())
+      ->capture_default_str();
+  simulate->add_flag("--chaos", sim.chaos, "Turn on the simulated network's fault profile");
+  simulate->add_option("--json", sim.json, "Write the totals as JSON to this file");
+  simulate->add_option("--report", sim.report, "Write a self-contained HTML page with charts to this file");
+  simulate->add_option("--shard", shard, "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+  std::vector<std::string> mergeFiles;
+  app::SimulateOptions mergeOut;
+  CLI::App* merge = simulate->add_subcommand("merge", "Add up the JSON files of the shards of one run");
+  merge->add_option("files", mergeFiles, "The shards' JSON files")->required();
+  merge->add_option("--json", mergeOut.json, "Write the merged totals as JSON to this file");
+  merge->add_option("--report", mergeOut.report, "Write the HTML page of the merged totals to this file");
+  simulate->footer("Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files.");
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -243,6 +296,22 @@ int main(int argc, char** argv) {
   }
 
   if (fight_cmd->parsed()) return app::RunFight(fight, stdout, stderr);
+  if (merge->parsed()) return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
+  if (simulate->parsed()) {
+    if (!shard.empty()) {
+      int i = 0, n = 0;
+      char tail = 0;
+      if (std::sscanf(shard.c_str(), "%d/%d%c", &i, &n, &tail) != 2 || n < 1 || i < 1 || i > n) {
+        std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N with 1 <= I <= N\n", shard.c_str());
+        return kBadSetup;
+      }
+      sim.shardIndex = i;
+      sim.shardCount = n;
+    }
+    const std::optional<scenes::GameSettings> settings = LoadSettings(simSettings, simFighting);
+    if (!settings) return kBadSetup;
+    return app::RunSimulate(*settings, sim, stdout, stderr);
+  }
   // `run`'s options given before another subcommand would be ignored without a word.
   auto run_options_given = [&](const char* subcommand) {
     for (const CLI::Option* option : cli.get_options())

@@ -1,30 +1,18 @@
 #pragma once
-// A folder of this run only, removed with everything in it when the run ends.
+// A folder of this run only, removed with everything in it when the object goes.
 //
-//   ScratchDir scratch("ringside-adlab");   // /tmp/ringside-adlab-Xy12Ab
-//   Use(scratch.path() / "data");
-#include <stdlib.h>
-
+//   ScratchDir scratch("ringside-adlab");   // $TMPDIR/ringside-adlab-XXXXXX
+//   std::filesystem::create_directories(scratch.path() / "data");
 #include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <system_error>
+#include <string_view>
 
 namespace ringside::app {
 
 class ScratchDir {
  public:
-  explicit ScratchDir(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-      throw std::runtime_error("cannot create a temporary folder in " +
-                               std::filesystem::temp_directory_path().string());
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  // Throws std::runtime_error when no folder can be made in the temporary folder.
+  explicit ScratchDir(std::string_view prefix);
+  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }

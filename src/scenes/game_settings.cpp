@@ -220,6 +220,17 @@ void GameSettings::BindRest(SettingsFile& f) {
     BindUnit(f, "network.units." + id + ".", unit);
     network.units[id] = unit;
   }
+  maxsdk::ChaosConfig& c = network.chaos;
+  f.Bind("network.chaos.enabled", c.enabled);
+  for (auto [key, chance] : {std::pair{"lagProbability", &c.lagProbability}, {"swapRewardOrder", &c.swapRewardOrder},
+                             {"dropReward", &c.dropReward}, {"displayFails", &c.displayFails},
+                             {"noFillStreak", &c.noFillStreak}, {"networkDrop", &c.networkDrop},
+                             {"backgroundInShowDelay", &c.backgroundInShowDelay}})
+    f.Bind(std::string("network.chaos.") + key, *chance, 0, 1);
+  f.Bind("network.chaos.maxLagSeconds", c.maxLagSeconds, 0, 60);
+  f.Bind("network.chaos.maxNetworkDropSeconds", c.maxNetworkDropSeconds, 0, 600);
+  f.Bind("network.chaos.maxBackgroundSeconds", c.maxBackgroundSeconds, 0, 600);
+  f.Bind("network.chaos.maxNoFillStreak", c.maxNoFillStreak, 1, 1000);
 }
 
 }  // namespace ringside::scenes

@@ -149,6 +149,12 @@ const BadLine kBadLines[] = {
     {"help nosuch", "help: unknown command \"nosuch\""},
     {"state now", "state: unexpected \"now\""},
     {"wait \x1b[2J", "wait: \"\\x1b[2J\" is not a number"},
+    {"press", "press: missing argument"},
+    {"fight 0.5:kick", "fight button: \"kick\" is not one of forward, back"},
+    {"fight 0.5+x:light", "fight: \"x\" is not a number"},
+    {"fight light", "fight: \"light\" is not <at>[+<hold>]:<button>"},
+    {"autopilot on nobody", "autopilot on: \"nobody\" is not one of watcher, skipper, restless"},
+    {"battle manual", "battle: \"manual\" is not auto"},
 };
 
 TEST(AdLabScript, StopsAtTheFirstBadLineWithItsNumber) {

@@ -1,5 +1,8 @@
 #include "platform/engine/preference_store.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -590,6 +593,30 @@ void PreferenceStore::SetInt(std::string_view key, int32_t value) { Store(key, V
 void PreferenceStore::SetFloat(std::string_view key, float value) { Store(key, Value(value)); }
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
   Store(key, Value(std::string(value)));
+}
+
+}  // namespace ringside::engine
+
+namespace ringside::engine {
+
+std::vector<std::string> PreferenceStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(values_.size());
+  for (const auto& [key, value] : values_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::string PreferenceStore::Describe(std::string_view key) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return "";
+  if (const auto* i = std::get_if<int32_t>(&it->second)) return std::to_string(*i);
+  if (const auto* f = std::get_if<float>(&it->second)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(*f));
+    return buf;
+  }
+  return "\"" + std::get<std::string>(it->second) + "\"";
 }
 
 }  // namespace ringside::engine

@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/engine/log.h"
 
@@ -76,6 +77,10 @@ class PreferenceStore {
   void SetString(std::string_view key, std::string_view value);
   float GetFloat(std::string_view key, float def = 0) const;
   void SetFloat(std::string_view key, float value);
+  // Every key held, sorted, and one key's value as text ("12", "0.5", "\"text\""; empty when
+  // absent), for tools that show the store.
+  std::vector<std::string> Keys() const;
+  std::string Describe(std::string_view key) const;
 
  private:
   using Value = std::variant<int32_t, float, std::string>;

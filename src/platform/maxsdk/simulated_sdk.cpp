@@ -12,6 +12,15 @@ namespace ringside::maxsdk {
 
 namespace {
 std::string RewardText(const Reward& r) { return r.label + " x" + std::to_string(r.amount); }
+
+// The staged reachability; a query made to fail counts as no network.
+engine::NetworkReachability Reachability(const engine::Application& app) {
+  try {
+    return app.internetReachability();
+  } catch (const std::exception&) {
+    return engine::NetworkReachability::NotReachable;
+  }
+}
 }  // namespace
 
 std::string SdkTrace::Describe() const {
@@ -22,7 +31,10 @@ std::string SdkTrace::Describe() const {
 }
 
 SimulatedSdk::SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config)
-    : runtime_(runtime), config_(std::move(config)), random_(config_.seed) {}
+    : runtime_(runtime),
+      config_(std::move(config)),
+      random_(config_.seed),
+      chaos_random_(config_.seed ^ 0x9e3779b97f4a7c15ULL) {}
 
 SimulatedSdk::~SimulatedSdk() = default;
 
@@ -142,6 +154,67 @@ void SimulatedSdk::After(double seconds, std::function<void()> fn) {
   });
 }
 
+void SimulatedSdk::DeliverEvent(std::function<void()> fn) {
+  if (const double lag = ChaosLag(); lag > 0) return After(lag, std::move(fn));
+  Deliver(std::move(fn));
+}
+
+// ---------------------------------------------------------------- chaos
+
+bool SimulatedSdk::Chaos(double probability) {
+  if (!config_.chaos.enabled || probability <= 0) return false;
+  return std::uniform_real_distribution<double>(0.0, 1.0)(chaos_random_) < probability;
+}
+
+double SimulatedSdk::ChaosUniform(double max) {
+  if (!config_.chaos.enabled || max <= 0) return 0;
+  return std::uniform_real_distribution<double>(0.0, max)(chaos_random_);
+}
+
+double SimulatedSdk::ChaosLag() {
+  return Chaos(config_.chaos.lagProbability) ? ChaosUniform(config_.chaos.maxLagSeconds) : 0;
+}
+
+void SimulatedSdk::ChaosNetworkDrop() {
+  std::weak_ptr<int> alive = alive_;
+  const double start = ChaosUniform(1.0);
+  const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxNetworkDropSeconds - 0.5));
+  runtime_.Invoke(nullptr, engine::TimeKind::Platform, start, [this, alive, length] {
+    if (!alive.lock()) return;
+    if (network_drops_++ == 0) {
+      reachability_before_drop_ = Reachability(runtime_.app());
+      runtime_.app().set_reachability(engine::NetworkReachability::NotReachable);
+      Record(SdkTrace::Kind::Application, "Network(off)", "", "");
+    }
+    runtime_.Invoke(nullptr, engine::TimeKind::Platform, length, [this, alive] {
+      if (!alive.lock() || --network_drops_ > 0) return;
+      runtime_.app().set_reachability(reachability_before_drop_);
+      Record(SdkTrace::Kind::Application, "Network(on)", "", "");
+    });
+  });
+}
+
+void SimulatedSdk::ChaosBackground() {
+  std::weak_ptr<int> alive = alive_;
+  const double start = ChaosUniform(0.2);
+  const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxBackgroundSeconds - 0.5));
+  runtime_.Invoke(nullptr, engine::TimeKind::Platform, start, [this, alive, length] {
+    // An ad on screen already holds the application in the background.
+    if (!alive.lock() || open_ || runtime_.applicationPaused()) return;
+    Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
+    runtime_.NotifyApplicationFocus(false);
+    Record(SdkTrace::Kind::Application, "Pause(true)", "", "");
+    runtime_.NotifyApplicationPause(true);
+    runtime_.Invoke(nullptr, engine::TimeKind::Platform, length, [this, alive] {
+      if (!alive.lock()) return;
+      Record(SdkTrace::Kind::Application, "Focus(true)", "", "");
+      runtime_.NotifyApplicationFocus(true);
+      Record(SdkTrace::Kind::Application, "Pause(false)", "", "");
+      runtime_.NotifyApplicationPause(false);
+    });
+  });
+}
+
 AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) {
   return AdInfo{adUnitId, unit(adUnitId).networkName, 0.01};
 }
@@ -149,6 +222,21 @@ AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) {
 bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
   const UnitConfig& u = unit(adUnitId);
   code = 0;
+  if (config_.chaos.enabled) {
+    if (Reachability(runtime_.app()) ==
+        engine::NetworkReachability::NotReachable) {
+      code = static_cast<std::int32_t>(ErrorCode::NoNetwork);
+      return false;
+    }
+    std::int32_t& streak = no_fill_streak_[adUnitId];
+    if (streak == 0 && Chaos(config_.chaos.noFillStreak))
+      streak = std::uniform_int_distribution<std::int32_t>(1, std::max(1, config_.chaos.maxNoFillStreak))(chaos_random_);
+    if (streak > 0) {
+      --streak;
+      code = u.noFillCode;
+      return false;
+    }
+  }
   switch (u.fill) {
     case UnitConfig::Fill::Always:
       return true;
@@ -226,7 +314,7 @@ void SimulatedSdk::ShowMediationDebugger() {
 // ---------------------------------------------------------------- banners and MRecs
 
 void SimulatedSdk::StartAdViewLoad(const AdViewSlot& side, const std::string& adUnitId) {
-  const double latency = unit(adUnitId).loadLatencySeconds;
+  const double latency = unit(adUnitId).loadLatencySeconds + ChaosLag();
   After(latency, [this, mrec = side.mrec, adUnitId] {
     const AdViewSlot slot = mrec ? MRecs() : Banners();
     BannerView& v = slot.views[adUnitId];
@@ -303,8 +391,9 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
   const std::string fname(FormatName(format));
   Call("Load", fname, adUnitId);
   Fullscreen& f = fullscreen_[{format, adUnitId}];
+  if (Chaos(config_.chaos.networkDrop)) ChaosNetworkDrop();
   if (!initialized_) {
-    Deliver([this, format, fname, adUnitId] {
+    DeliverEvent([this, format, fname, adUnitId] {
       const auto code = static_cast<std::int32_t>(ErrorCode::Unspecified);
       Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", fname, adUnitId, ErrorCodeName(code));
       EventsOf(format).OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{code, "SDK not initialised"});
@@ -313,14 +402,14 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
   }
   if (f.loading) return;
   if (f.ready) {  // the held ad is reported again
-    Deliver([this, format, fname, adUnitId] {
+    DeliverEvent([this, format, fname, adUnitId] {
       Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", fname, adUnitId);
       EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
     });
     return;
   }
   f.loading = true;
-  After(unit(adUnitId).loadLatencySeconds, [this, format, fname, adUnitId] {
+  After(unit(adUnitId).loadLatencySeconds + ChaosLag(), [this, format, fname, adUnitId] {
     Fullscreen& g = fullscreen_[{format, adUnitId}];
     g.loading = false;
     std::int32_t code = 0;
@@ -338,14 +427,18 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
 bool SimulatedSdk::IsReady(FullscreenFormat format, const std::string& adUnitId) {
   Call("IsReady", std::string(FormatName(format)), adUnitId);
   auto it = fullscreen_.find({format, adUnitId});
-  return it != fullscreen_.end() && it->second.ready;
+  const bool ready = it != fullscreen_.end() && it->second.ready;
+  // The facade checks readiness, then shows 0.2 s later: a moment the player may leave in.
+  if (ready && !open_ && Chaos(config_.chaos.backgroundInShowDelay)) ChaosBackground();
+  return ready;
 }
 
 void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
   const std::string fname(FormatName(format));
   Call("Show", fname, adUnitId);
+  if (Chaos(config_.chaos.networkDrop)) ChaosNetworkDrop();
   auto display_failed = [this, format, fname, adUnitId](ErrorCode c) {
-    Deliver([this, format, fname, adUnitId, c] {
+    DeliverEvent([this, format, fname, adUnitId, c] {
       const auto code = static_cast<std::int32_t>(c);
       Record(SdkTrace::Kind::Event, "OnAdDisplayFailedEvent", fname, adUnitId, ErrorCodeName(code));
       EventsOf(format).OnAdDisplayFailedEvent.Raise(adUnitId, ErrorInfo{code, "simulated display failure"},
@@ -357,6 +450,7 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
   if (it == fullscreen_.end() || !it->second.ready) return display_failed(ErrorCode::FullscreenAdNotReady);
   const UnitConfig& u = unit(adUnitId);
   if (u.displayFails) return display_failed(static_cast<ErrorCode>(u.displayFailCode));
+  if (Chaos(config_.chaos.displayFails)) return display_failed(ErrorCode::AdDisplayFailed);
 
   it->second.ready = false;  // a shown ad is used up
   const bool watches = u.viewer == UnitConfig::Viewer::WatchesToEnd;
@@ -364,7 +458,7 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
   const std::uint64_t serial = next_serial_++;
   open_ = Open{format, adUnitId, serial,
                watches && IsRewardedFormat(format) && u.rewardOrder != UnitConfig::RewardOrder::NoReward};
-  Deliver([this, format, fname, adUnitId, serial, seconds] {
+  DeliverEvent([this, format, fname, adUnitId, serial, seconds] {
     if (!open_ || open_->serial != serial) return;
     Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
     runtime_.NotifyApplicationFocus(false);
@@ -398,21 +492,32 @@ void SimulatedSdk::FinishClose(std::uint64_t serial) {
   const std::string fname(FormatName(ad.format));
   const UnitConfig& u = unit(ad.adUnitId);
   const Reward reward = u.reward;
-  const bool reward_first = u.rewardOrder == UnitConfig::RewardOrder::RewardThenHidden;
-  auto grant = [&] {
-    Record(SdkTrace::Kind::Event, "OnAdReceivedRewardEvent", fname, ad.adUnitId, RewardText(reward));
-    static_cast<RewardedEvents&>(EventsOf(ad.format))
-        .OnAdReceivedRewardEvent.Raise(ad.adUnitId, reward, InfoFor(ad.adUnitId));
+  bool reward_first = u.rewardOrder == UnitConfig::RewardOrder::RewardThenHidden;
+  const bool rewarded = ad.rewarded && !Chaos(config_.chaos.dropReward);
+  if (rewarded && Chaos(config_.chaos.swapRewardOrder)) reward_first = !reward_first;
+  const FullscreenFormat format = ad.format;
+  const std::string id = ad.adUnitId;
+  auto grant = [this, format, fname, id, reward] {
+    Record(SdkTrace::Kind::Event, "OnAdReceivedRewardEvent", fname, id, RewardText(reward));
+    static_cast<RewardedEvents&>(EventsOf(format)).OnAdReceivedRewardEvent.Raise(id, reward, InfoFor(id));
+  };
+  auto hidden = [this, format, fname, id] {
+    Record(SdkTrace::Kind::Event, "OnAdHiddenEvent", fname, id);
+    EventsOf(format).OnAdHiddenEvent.Raise(id, InfoFor(id));
+  };
+  // Without chaos both come at once; a lagged one comes through the main queue later.
+  auto send = [this](const std::function<void()>& event) {
+    if (const double lag = ChaosLag(); lag > 0) return After(lag, event);
+    event();
   };
   // The reward of a completed video arrives while the ad still covers the game.
-  if (ad.rewarded && reward_first) grant();
+  if (rewarded && reward_first) send(grant);
   Record(SdkTrace::Kind::Application, "Focus(true)", "", "");
   runtime_.NotifyApplicationFocus(true);
   Record(SdkTrace::Kind::Application, "Pause(false)", "", "");
   runtime_.NotifyApplicationPause(false);
-  Record(SdkTrace::Kind::Event, "OnAdHiddenEvent", fname, ad.adUnitId);
-  EventsOf(ad.format).OnAdHiddenEvent.Raise(ad.adUnitId, InfoFor(ad.adUnitId));
-  if (ad.rewarded && !reward_first) grant();
+  send(hidden);
+  if (rewarded && !reward_first) send(grant);
 }
 
 }  // namespace ringside::maxsdk

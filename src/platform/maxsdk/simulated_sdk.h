@@ -32,6 +32,7 @@
 // state; trace() and the listener see every call (when it is made) and every event (when it is
 // delivered), plus the focus and pause notifications the SDK caused.
 // Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
+// `chaos` (off by default) adds the faults a real network shows now and then; see ChaosConfig.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/application.h"
 #include "platform/maxsdk/max_sdk.h"
 
 namespace ringside::engine {
@@ -75,10 +77,41 @@ struct UnitConfig {
   std::string networkName = "Simulated";
 };
 
+// What goes wrong on a bad day, each fault drawn per occasion with its chance. The draws come
+// from a generator of their own (seeded from the SDK's seed), and nothing is drawn while
+// `enabled` is false, so a run without chaos is exactly the run it was before chaos existed.
+//  - event lag: any event the SDK reports is held back up to `maxLagSeconds` (real time); the
+//    reward and hidden events of one ad are lagged apart, so they may arrive in either order;
+//  - `swapRewardOrder`: the hidden event of a rewarded ad comes before its reward event;
+//  - `dropReward`: a video watched to the end never sends its reward event;
+//  - `displayFails`: a ready ad fails to display (it stays ready, as a display failure leaves it);
+//  - `noFillStreak`: a load starts a streak of 1 to `maxNoFillStreak` loads of that unit that
+//    do not fill, this one included;
+//  - `networkDrop`: a load or show takes the network away within the next second, for up to
+//    `maxNetworkDropSeconds`; a load that decides while it is away fails with NoNetwork;
+//  - `backgroundInShowDelay`: the ready check of a full-screen ad that is ready is followed,
+//    within 0.2 s, by the player sending the application to the background for up to
+//    `maxBackgroundSeconds` (focus lost and pause, then focus and resume).
+struct ChaosConfig {
+  bool enabled = false;
+  double lagProbability = 0.2;
+  double maxLagSeconds = 3.0;
+  double swapRewardOrder = 0.3;
+  double dropReward = 0.05;
+  double displayFails = 0.05;
+  double noFillStreak = 0.05;
+  std::int32_t maxNoFillStreak = 5;
+  double networkDrop = 0.03;
+  double maxNetworkDropSeconds = 8.0;
+  double backgroundInShowDelay = 0.05;
+  double maxBackgroundSeconds = 5.0;
+};
+
 struct SimulatedSdkConfig {
   double initDelaySeconds = 1.0;
   bool initCompletes = true;
   std::uint64_t seed = 1;
+  ChaosConfig chaos;
   UnitConfig defaults;                      // for every unit not listed
   std::map<std::string, UnitConfig> units;  // by ad unit id
 };
@@ -188,6 +221,14 @@ class SimulatedSdk final : public MaxSdk {
   // is gone by then.
   void After(double seconds, std::function<void()> fn);
   void Deliver(std::function<void()> fn);  // next frame
+  // An event: next frame, or later when chaos lags it.
+  void DeliverEvent(std::function<void()> fn);
+  // Chaos draws; false / 0 while chaos is off (and then nothing is drawn).
+  bool Chaos(double probability);
+  double ChaosLag();
+  double ChaosUniform(double max);
+  void ChaosNetworkDrop();
+  void ChaosBackground();
   bool DecideFill(const std::string& adUnitId, std::int32_t& code);
   // The banner and the MRec work alike; an AdViewSlot names one side (its call names, views
   // and events).
@@ -209,6 +250,10 @@ class SimulatedSdk final : public MaxSdk {
   engine::Runtime& runtime_;
   SimulatedSdkConfig config_;
   std::mt19937_64 random_;
+  std::mt19937_64 chaos_random_;
+  std::map<std::string, std::int32_t> no_fill_streak_;  // loads left in a chaos streak, per unit
+  int network_drops_ = 0;                                // chaos drops under way
+  engine::NetworkReachability reachability_before_drop_{};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string sdk_key_;
   bool initialized_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -331,3 +332,128 @@ TEST_F(SimulatedSdkTest, PendingWorkDiesWithTheSdk) {
 }
 
 }  // namespace
+
+namespace chaos {
+
+// One rewarded video loaded, shown and watched to the end on a runtime of its own; returns what
+// the game would have seen, and the SDK's trace lines.
+struct Played {
+  std::vector<std::string> seen;
+  std::vector<std::string> trace;
+};
+Played PlayRewarded(const maxsdk::ChaosConfig& chaos, std::uint64_t seed = 1, double latency = 0.25) {
+  Runtime local;
+  SimulatedSdkConfig cfg;
+  cfg.initDelaySeconds = 0;
+  cfg.seed = seed;
+  cfg.defaults.loadLatencySeconds = latency;
+  cfg.defaults.adDurationSeconds = 2;
+  cfg.chaos = chaos;
+  auto& s = SimulatedSdk::Install(local, cfg);
+  auto* l = local.CreateObject("L")->AddComponent<Listener>();
+  l->Attach(s);
+  s.InitializeSdk();
+  local.AdvanceSeconds(0.1);
+  for (int attempt = 0; attempt < 8 && !s.IsReady(FullscreenFormat::Rewarded, "r"); ++attempt) {
+    s.Load(FullscreenFormat::Rewarded, "r");
+    local.AdvanceSeconds(10);
+  }
+  s.Show(FullscreenFormat::Rewarded, "r");
+  local.AdvanceSeconds(20);
+  Played p;
+  for (const std::string& line : l->seen)
+    if (line != "initialized") p.seen.push_back(line);
+  for (const auto& t : s.trace()) p.trace.push_back(t.Describe());
+  return p;
+}
+
+maxsdk::ChaosConfig Quiet() {
+  maxsdk::ChaosConfig c;
+  c.enabled = true;
+  c.lagProbability = c.swapRewardOrder = c.dropReward = c.displayFails = c.noFillStreak = c.networkDrop =
+      c.backgroundInShowDelay = 0;
+  return c;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+std::ptrdiff_t IndexOf(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) - v.begin();
+}
+
+}  // namespace chaos
+
+// Each fault of the chaos profile made certain, one at a time, against the normal rewarded flow.
+TEST(SimulatedSdkChaos, EachFaultShowsInTheFlow) {
+  using chaos::Contains;
+  using chaos::IndexOf;
+  const chaos::Played calm = chaos::PlayRewarded(chaos::Quiet());
+  ASSERT_LT(IndexOf(calm.seen, "reward r coins 1"), IndexOf(calm.seen, "hidden r")) << "reward first by default";
+
+  struct Case {
+    const char* name;
+    void (*set)(maxsdk::ChaosConfig&);
+    void (*check)(const chaos::Played&);
+    double latency = 0.25;
+  };
+  const Case cases[] = {
+      {"swapped reward order", [](maxsdk::ChaosConfig& c) { c.swapRewardOrder = 1; },
+       [](const chaos::Played& p) { EXPECT_GT(IndexOf(p.seen, "reward r coins 1"), IndexOf(p.seen, "hidden r")); }},
+      {"missing reward", [](maxsdk::ChaosConfig& c) { c.dropReward = 1; },
+       [](const chaos::Played& p) {
+         EXPECT_TRUE(Contains(p.seen, "hidden r"));
+         EXPECT_FALSE(Contains(p.seen, "reward r coins 1"));
+       }},
+      {"display failure", [](maxsdk::ChaosConfig& c) { c.displayFails = 1; },
+       [](const chaos::Played& p) {
+         EXPECT_TRUE(Contains(p.seen, "display failed r AdDisplayFailed"));
+         EXPECT_FALSE(Contains(p.seen, "displayed r"));
+       }},
+      {"no-fill streak", [](maxsdk::ChaosConfig& c) { c.noFillStreak = 1, c.maxNoFillStreak = 3; },
+       [](const chaos::Played& p) {
+         EXPECT_EQ(p.seen.front(), "load failed r NoFill");
+         EXPECT_FALSE(Contains(p.seen, "loaded r")) << "a new streak starts as soon as one ends";
+       }},
+      {"network drop", [](maxsdk::ChaosConfig& c) { c.networkDrop = 1, c.maxNetworkDropSeconds = 20; },
+       [](const chaos::Played& p) {
+         EXPECT_TRUE(Contains(p.trace, "Network(off)"));
+         EXPECT_TRUE(Contains(p.trace, "Network(on)"));
+         EXPECT_TRUE(Contains(p.seen, "load failed r NoNetwork")) << "the load decided while it was away";
+       },
+       1.5},
+      {"background in the show delay", [](maxsdk::ChaosConfig& c) { c.backgroundInShowDelay = 1; },
+       [](const chaos::Played& p) {
+         // The ready check that found the ad, then the player leaves (and comes back).
+         const auto left = IndexOf(p.trace, "Pause(true)");
+         EXPECT_LT(IndexOf(p.trace, "Rewarded.IsReady r"), left);
+         EXPECT_EQ(p.trace[static_cast<std::size_t>(left) - 1], "Focus(false)");
+         EXPECT_TRUE(Contains(p.trace, "Pause(false)"));
+       }},
+      {"lagged events", [](maxsdk::ChaosConfig& c) { c.lagProbability = 1, c.maxLagSeconds = 3; },
+       [](const chaos::Played& p) {
+         EXPECT_TRUE(Contains(p.seen, "hidden r"));
+         EXPECT_TRUE(Contains(p.seen, "reward r coins 1")) << "late, not lost";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    maxsdk::ChaosConfig cfg = chaos::Quiet();
+    c.set(cfg);
+    c.check(chaos::PlayRewarded(cfg, 1, c.latency));
+  }
+}
+
+TEST(SimulatedSdkChaos, IsSeededAndDrawsNothingWhenOff) {
+  maxsdk::ChaosConfig wild;
+  wild.enabled = true;
+  wild.lagProbability = wild.swapRewardOrder = wild.dropReward = 0.5;
+  EXPECT_EQ(chaos::PlayRewarded(wild, 7).trace, chaos::PlayRewarded(wild, 7).trace);
+
+  maxsdk::ChaosConfig off;
+  off.enabled = false;
+  off.displayFails = off.dropReward = off.networkDrop = 1;
+  const chaos::Played plain = chaos::PlayRewarded(maxsdk::ChaosConfig{});
+  EXPECT_EQ(chaos::PlayRewarded(off).trace, plain.trace);
+  EXPECT_TRUE(chaos::Contains(plain.seen, "reward r coins 1"));
+}

@@ -1,0 +1,135 @@
+#include "app/game_run.h"
+
+#include <random>
+
+#include "ads/mediation/ads_manager_general.h"
+#include "platform/engine/preference_store.h"
+#include "scenes/game_scenes.h"
+#include "scenes/game_settings.h"
+
+namespace ringside::app {
+
+namespace {
+
+engine::RuntimeOptions RuntimeOf(const GameRunOptions& o) {
+  engine::RuntimeOptions r;
+  r.data_dir = o.dataDir;
+  r.seed = o.seed;
+  return r;
+}
+
+maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, const GameRunOptions& o) {
+  maxsdk::SimulatedSdkConfig cfg = settings.network;
+  cfg.seed = o.seed;
+  if (o.chaos) cfg.chaos.enabled = true;
+  return cfg;
+}
+
+const PlayerProfile& ProfileOf(const GameRunOptions& o) { return o.profile ? *o.profile : Profiles().front(); }
+
+}  // namespace
+
+GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
+    : options_(std::move(options)),
+      rt_(RuntimeOf(options_)),
+      sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_))),
+      device_(options_.deviceDir),
+      observer_(rt_, sdk_, {.adLines = options_.adLines, .battleLevel = {}}),
+      player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
+  rt_.log().SetCapture(false);
+  rt_.log().SetSink(nullptr);
+  sdk_.set_listener([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
+  observer_.say = [this](std::string_view line) { Say(line); };
+  player_.say = [this](std::string_view line) { Say(line); };
+  player_.onOffer = [this] { observer_.Offer(); };
+  device_.Apply(rt_);
+  scenes::GameScenes::Register(rt_, settings);
+}
+
+GameRun::~GameRun() {
+  sdk_.set_listener(nullptr);
+  player_.say = nullptr;
+  observer_.say = nullptr;
+}
+
+void GameRun::Boot() {
+  rt_.MakeCurrent();
+  rt_.LoadScene(scenes::GameScenes::kSplash);
+  while (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance()) {
+    if (rt_.unscaledTime() > kBootLimitSeconds) throw std::runtime_error("the game scene did not come up in time");
+    rt_.Step();
+    observer_.Tick();
+  }
+  observer_.Attach();
+  player_.set_fighting(true);
+}
+
+bool GameRun::over() const {
+  return rt_.unscaledTime() >= options_.seconds || const_cast<engine::Runtime&>(rt_).app().quit_requested() ||
+         (options_.levels > 0 && const_cast<engine::Runtime&>(rt_).prefs().GetInt("levels", 0) >= options_.levels);
+}
+
+bool GameRun::Step() {
+  if (over()) return false;
+  rt_.MakeCurrent();
+  rt_.Step();
+  observer_.Tick();
+  player_.Tick();
+  return !over();
+}
+
+void GameRun::Finish() {
+  rt_.MakeCurrent();
+  rt_.NotifyApplicationQuit();
+}
+
+// ------------------------------------------------------------------ sessions
+
+std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index) {
+  // splitmix64 of the pair: neighbouring sessions get unrelated seeds.
+  std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (index + 1);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+SessionStats PlaySession(const scenes::GameSettings& settings, const SessionSetup& setup) {
+  SessionStats total;
+  total.index = setup.index;
+  total.seed = SessionSeed(setup.seed, setup.index);
+  std::mt19937_64 rng(total.seed);
+  const PlayerProfile* profile = setup.profile == "mix" ? &DrawProfile(rng) : FindProfile(setup.profile);
+  if (!profile) profile = &Profiles().front();
+  total.profile = std::string(profile->name);
+  const int runs = std::uniform_int_distribution<int>(3, 5)(rng);  // a first launch and 2 to 4 returns
+  std::error_code ec;
+  try {
+    const std::filesystem::path data = setup.folder / "data", device = setup.folder / "device";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(device);
+    for (int r = 0; r < runs; ++r) {
+      GameRunOptions o;
+      o.seed = rng();
+      o.dataDir = data;
+      o.deviceDir = device;
+      o.profile = profile;
+      o.chaos = setup.chaos;
+      o.seconds = std::uniform_real_distribution<double>(40, 120)(rng);
+      o.adLines = false;
+      GameRun run(settings, o);
+      run.Boot();
+      while (run.Step()) {
+      }
+      run.Finish();
+      SessionStats& s = run.observer().stats();
+      for (std::string& v : s.violations) v += " (run " + std::to_string(r + 1) + ")";
+      total.AddRun(s);
+    }
+  } catch (const std::exception& e) {
+    total.violations.push_back(std::string(kException) + e.what());
+  }
+  std::filesystem::remove_all(setup.folder, ec);
+  return total;
+}
+
+}  // namespace ringside::app

@@ -1,0 +1,97 @@
+#pragma once
+// One run of the game, from the splash to the end, played by the autopilot: its own runtime on
+// the settings' scenes and simulated ad network, a staged device, the autopilot player and the
+// observer that counts and checks what happens. `ringside run` prints one; `ringside simulate`
+// plays many in a row per player lifetime (PlaySession).
+//
+//   GameRun run(settings, {.seed = 7, .dataDir = d, .deviceDir = dev, .profile = FindProfile("watcher")});
+//   run.say = [](std::string_view line) { ... };   // the readable timeline (optional)
+//   run.Boot();
+//   while (run.Step()) {}
+//   run.Finish();                                  // the application quits
+//   run.observer().stats();
+//
+// A run is over when the game has run `seconds` of real time on its clock, when "levels"
+// reaches `levels` (0: no target), or when the application asked to quit. The same settings,
+// options and seed give the same run.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/autopilot_player.h"
+#include "app/play_observer.h"
+#include "app/staged_device.h"
+#include "platform/engine/runtime.h"
+#include "platform/maxsdk/simulated_sdk.h"
+
+namespace ringside::scenes {
+class GameSettings;
+}
+
+namespace ringside::app {
+
+struct GameRunOptions {
+  std::uint64_t seed = 0;
+  std::filesystem::path dataDir;    // the saved progress (must exist)
+  std::filesystem::path deviceDir;  // the staged device's files (must exist)
+  const PlayerProfile* profile = nullptr;  // null: the first profile
+  bool chaos = false;                      // the network's fault profile, whatever the settings say
+  double seconds = 120;
+  int levels = 0;
+  bool adLines = true;  // ad placements on the timeline
+};
+
+class GameRun {
+ public:
+  static constexpr double kBootLimitSeconds = 120;
+
+  // `settings` must outlive the run.
+  GameRun(const scenes::GameSettings& settings, GameRunOptions options);
+  ~GameRun();
+  GameRun(const GameRun&) = delete;
+  GameRun& operator=(const GameRun&) = delete;
+
+  // Loads the splash and steps until the game scene is up; then the player and the observer
+  // join. Throws std::runtime_error when the game scene does not come up in time.
+  void Boot();
+  // One frame; false once the run is over.
+  bool Step();
+  bool over() const;
+  void Finish();
+
+  engine::Runtime& runtime() { return rt_; }
+  maxsdk::SimulatedSdk& sdk() { return sdk_; }
+  PlayObserver& observer() { return observer_; }
+  AutopilotPlayer& player() { return player_; }
+
+  std::function<void(std::string_view)> say;
+
+ private:
+  void Say(std::string_view line) {
+    if (say) say(line);
+  }
+
+  GameRunOptions options_;
+  engine::Runtime rt_;
+  maxsdk::SimulatedSdk& sdk_;
+  StagedDevice device_;
+  PlayObserver observer_;
+  AutopilotPlayer player_;
+};
+
+// One player lifetime: a first launch and several returning runs on one store folder.
+struct SessionSetup {
+  std::uint64_t index = 0;
+  std::uint64_t seed = 0;    // of the whole simulation; the session's own is drawn from it
+  std::string profile;       // a profile name, or "mix": one drawn per session
+  bool chaos = false;
+  std::filesystem::path folder;  // the session's own folder (created, then removed)
+};
+// The session's seed, a function of the simulation's seed and the session's index only.
+std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index);
+// Never throws: an exception of the game ends the session with an exception violation.
+SessionStats PlaySession(const scenes::GameSettings& settings, const SessionSetup& setup);
+
+}  // namespace ringside::app

@@ -1,0 +1,304 @@
+#include "app/simulate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+#include <cmath>
+
+#include "app/game_run.h"
+#include "app/player_profile.h"
+#include "app/scratch_dir.h"
+#include "scenes/game_settings.h"
+
+namespace ringside::app {
+
+namespace {
+
+constexpr int kBadSetup = 2;
+constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
+
+std::string Format(const char* fmt, auto... args) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+double Percent(std::int64_t part, std::int64_t whole) { return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
+
+bool WriteFile(const std::string& path, const std::string& text, std::FILE* err) {
+  std::ofstream f(path, std::ios::trunc | std::ios::binary);
+  f << text;
+  f.close();
+  if (!f) {
+    std::fprintf(err, "ringside simulate: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ running
+
+Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
+                const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  std::vector<std::uint64_t> indices;
+  for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount) indices.push_back(static_cast<std::uint64_t>(i));
+  std::vector<SessionStats> results(indices.size());
+  ScratchDir scratch("ringside-simulate");
+  std::atomic<std::size_t> next{0}, done{0};
+  auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < indices.size();) {
+      results[k] = PlaySession(settings, {.index = indices[k],
+                                          .seed = o.seed,
+                                          .profile = o.profile,
+                                          .chaos = o.chaos,
+                                          .folder = scratch.path() / ("session-" + std::to_string(indices[k]))});
+      done.fetch_add(1);
+    }
+  };
+  const int jobs = std::max(1, std::min<int>(o.jobs, static_cast<int>(std::max<std::size_t>(indices.size(), 1))));
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  // The calling thread only reports.
+  while (progress && done.load() < indices.size()) {
+    progress(static_cast<std::int64_t>(done.load()), static_cast<std::int64_t>(indices.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (progress) progress(static_cast<std::int64_t>(indices.size()), static_cast<std::int64_t>(indices.size()));
+  for (std::thread& t : threads) t.join();
+  Totals totals;
+  for (const SessionStats& s : results) totals.Add(s);
+  return totals;
+}
+
+nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t) {
+  nlohmann::json j;
+  j["run"] = {{"sessions", o.sessions}, {"seed", o.seed}, {"profile", o.profile}, {"chaos", o.chaos}};
+  if (o.shardCount > 1) j["shard"] = {{"index", o.shardIndex}, {"count", o.shardCount}};
+  j["totals"] = t.ToJson();
+  return j;
+}
+
+// ------------------------------------------------------------------ the table
+
+std::string TotalsTable(const Totals& t) {
+  std::string out;
+  out += Format("%-34s %9s %9s %6s %9s %9s %9s %9s\n", "placement", "requests", "fills", "fill%", "shows",
+                "disp.fail", "closed", "rewards");
+  for (const auto& [key, p] : t.placements)
+    out += Format("%-34s %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld\n", key.c_str(), static_cast<long long>(p.requests),
+                  static_cast<long long>(p.fills), Percent(p.fills, p.fills + p.noFills),
+                  static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
+                  static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+  auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
+  out += Format("\nsessions %lld (%lld runs)\n", ll(t.sessions), ll(t.runs));
+  out += Format("callbacks: ClosedInterstitial %lld, UserEarnedReward(true) %lld, (false) %lld\n",
+                ll(t.closedInterstitial), ll(t.rewardTrue), ll(t.rewardFalse));
+  out += Format("rewarded: offers %lld, videos watched %lld, coins paid %lld\n", ll(t.rewardedOffers),
+                ll(t.rewardedViews), ll(t.coinsPaid));
+  out += Format("battles %lld, wins %lld, rounds %lld\n", ll(t.battles), ll(t.wins), ll(t.rounds));
+  out += "levels reached:";
+  for (std::size_t l = 0; l < t.levelFunnel.size(); ++l)
+    if (t.levelFunnel[l]) out += Format(" %zu:%lld", l, ll(t.levelFunnel[l]));
+  out += "\n";
+  const double ad = static_cast<double>(t.adFrames) * t.frameSeconds, play = static_cast<double>(t.playFrames) * t.frameSeconds;
+  out += Format("time: under an ad %.0f s (%.1f%%), in play %.0f s\n", ad, Percent(t.adFrames, t.adFrames + t.playFrames), play);
+  out += Format("invariants: wrong payouts %lld, stuck flows %lld, exceptions %lld\n", ll(t.wrongPayouts),
+                ll(t.stuckFlows), ll(t.exceptions));
+  int shown = 0;
+  for (const Totals::Row& r : t.rows)
+    for (const std::string& v : r.violations)
+      if (shown++ < 20) out += Format("  session %llu: %s\n", static_cast<unsigned long long>(r.index), v.c_str());
+  if (shown > 20) out += Format("  ... and %d more\n", shown - 20);
+  return out;
+}
+
+// ------------------------------------------------------------------ the page
+
+namespace {
+
+// A bar chart: one bar per (label, value), with the value over the bar.
+std::string BarChart(const std::string& title, const std::vector<std::pair<std::string, double>>& bars,
+                     const char* colour, const char* unit) {
+  const int w = 720, h = 260, left = 50, bottom = 70, top = 30;
+  double max = 0;
+  for (const auto& [label, v] : bars) max = std::max(max, v);
+  if (max <= 0) max = 1;
+  std::string s = Format("<h2>%s</h2>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" role=\"img\">\n",
+                         Escape(title).c_str(), w, h);
+  s += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, h - bottom, w - 10, h - bottom);
+  const double slot = bars.empty() ? 0 : static_cast<double>(w - left - 10) / static_cast<double>(bars.size());
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const double bh = (h - bottom - top) * bars[i].second / max;
+    const double x = left + slot * static_cast<double>(i) + slot * 0.15;
+    s += Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s: %g%s</title></rect>\n", x,
+                h - bottom - bh, slot * 0.7, bh, colour, Escape(bars[i].first).c_str(), bars[i].second, unit);
+    s += Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%g%s</text>\n", x + slot * 0.35,
+                h - bottom - bh - 4, bars[i].second, unit);
+    s += Format("<text x=\"%.1f\" y=\"%d\" font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-35 %.1f %d)\">%s</text>\n",
+                x + slot * 0.35, h - bottom + 14, x + slot * 0.35, h - bottom + 14, Escape(bars[i].first).c_str());
+  }
+  return s + "</svg>\n";
+}
+
+}  // namespace
+
+std::string TotalsHtml(const Totals& t, const std::string& title) {
+  std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+                  "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}h2{margin-top:2em;font-size:1.1em}"
+                  "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd}"
+                  "td:first-child,th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
+  s += "<h1>" + Escape(title) + "</h1>\n";
+  s += Format("<p>%lld sessions, %lld runs. Invariants: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld "
+              "exceptions</span>.</p>\n",
+              static_cast<long long>(t.sessions), static_cast<long long>(t.runs),
+              t.wrongPayouts + t.stuckFlows + t.exceptions ? "bad" : "", static_cast<long long>(t.wrongPayouts),
+              static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
+  std::vector<std::pair<std::string, double>> shows, fill;
+  for (const auto& [key, p] : t.placements) {
+    shows.emplace_back(key, static_cast<double>(p.shows));
+    fill.emplace_back(key, std::round(Percent(p.fills, p.fills + p.noFills) * 10) / 10);
+  }
+  s += BarChart("Impressions per placement", shows, "#3b7dd8", "");
+  s += BarChart("Fill rate per placement", fill, "#46a35e", "%");
+  std::vector<std::pair<std::string, double>> funnel;
+  std::int64_t reached = t.sessions;
+  for (std::size_t l = 0; l < t.levelFunnel.size(); ++l) {
+    funnel.emplace_back("level " + std::to_string(l), static_cast<double>(reached));
+    reached -= t.levelFunnel[l];
+  }
+  s += BarChart("Sessions that reached each level (\"levels\" at least n)", funnel, "#d8863b", "");
+  std::int64_t maxCoins = 0;
+  for (const Totals::Row& r : t.rows) maxCoins = std::max(maxCoins, r.coins);
+  const std::int64_t step = std::max<std::int64_t>(1, (maxCoins + 9) / 10);
+  std::vector<std::pair<std::string, double>> coins;
+  for (std::int64_t lo = 0; lo <= maxCoins; lo += step) {
+    double n = 0;
+    for (const Totals::Row& r : t.rows) n += r.coins >= lo && r.coins < lo + step ? 1 : 0;
+    coins.emplace_back(step == 1 ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(lo + step - 1), n);
+  }
+  s += BarChart("Sessions by coins paid", coins, "#9a5bd0", "");
+  const double ad = static_cast<double>(t.adFrames) * t.frameSeconds / 60;
+  const double play = static_cast<double>(t.playFrames) * t.frameSeconds / 60;
+  s += BarChart("Ad time and play time (minutes)", {{"under an ad", std::round(ad)}, {"in play", std::round(play)}},
+                "#c04f4f", "");
+  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>shows</th><th>display "
+       "failures</th><th>closed</th><th>rewards</th></tr>\n";
+  for (const auto& [key, p] : t.placements)
+    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td></tr>\n",
+                Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
+                static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
+                static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+  s += "</table>\n";
+  std::string broken;
+  std::int64_t listed = 0, all = 0;
+  for (const Totals::Row& r : t.rows)
+    for (const std::string& v : r.violations)
+      if (++all <= kListedViolations)
+        broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str()), ++listed;
+  if (all > listed) broken += Format("<li>... and %lld more (the JSON has them all)</li>\n", static_cast<long long>(all - listed));
+  if (!broken.empty()) s += "<h2>Broken invariants</h2>\n<ul class=\"bad\">\n" + broken + "</ul>\n";
+  return s + "</body></html>\n";
+}
+
+// ------------------------------------------------------------------ the commands
+
+namespace {
+int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, std::FILE* out, std::FILE* err) {
+  std::fputs(TotalsTable(t).c_str(), out);
+  if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
+  if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump()), err))
+    return kBadSetup;
+  return t.wrongPayouts + t.stuckFlows + t.exceptions ? 1 : 0;
+}
+}  // namespace
+
+int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, std::FILE* out, std::FILE* err) {
+  if (o.profile != "mix" && !FindProfile(o.profile)) {
+    std::fprintf(err, "ringside simulate: --profile %s: not mix or one of %s\n", o.profile.c_str(), ProfileNames().c_str());
+    return kBadSetup;
+  }
+  const bool bar = ::isatty(::fileno(err)) && o.sessions >= 50;
+  const auto started = std::chrono::steady_clock::now();
+  auto progress = [&](std::int64_t done, std::int64_t total) {
+    if (!bar) return;
+    const int width = 40, filled = static_cast<int>(width * done / std::max<std::int64_t>(total, 1));
+    std::fprintf(err, "\r[%s%s] %lld/%lld", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), '.').c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total));
+    if (done == total) std::fputs("\n", err);
+    std::fflush(err);
+  };
+  Totals t;
+  try {
+    t = Simulate(settings, o, progress);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "ringside simulate: %s\n", e.what());
+    return kBadSetup;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(err, "%lld sessions in %.1f s on %d jobs\n", static_cast<long long>(t.sessions), wall, o.jobs);
+  return Report(o, t, SimulationJson(o, t), out, err);
+}
+
+int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err) {
+  Totals t;
+  nlohmann::json run;
+  std::set<int> shards;
+  int count = 0;
+  for (const std::string& file : files) {
+    nlohmann::json j;
+    try {
+      std::ifstream f(file, std::ios::binary);
+      if (!f) throw std::runtime_error("cannot read it");
+      j = nlohmann::json::parse(f);
+      if (run.is_null()) run = j.at("run");
+      if (j.at("run") != run) throw std::runtime_error("its run (" + j.at("run").dump() + ") is not " + run.dump());
+      const int index = j.contains("shard") ? j["shard"].at("index").get<int>() : 1;
+      const int n = j.contains("shard") ? j["shard"].at("count").get<int>() : 1;
+      if (count != 0 && n != count) throw std::runtime_error("a shard of " + std::to_string(n) + ", not of " + std::to_string(count));
+      count = n;
+      if (!shards.insert(index).second) throw std::runtime_error("shard " + std::to_string(index) + " is there twice");
+      t.Merge(Totals::FromJson(j.at("totals")));
+    } catch (const std::exception& e) {
+      std::fprintf(err, "ringside simulate merge: %s: %s\n", file.c_str(), e.what());
+      return kBadSetup;
+    }
+  }
+  if (files.empty() || static_cast<int>(shards.size()) != count) {
+    std::fprintf(err, "ringside simulate merge: %zu of %d shards given\n", shards.size(), count);
+    return kBadSetup;
+  }
+  SimulateOptions o = output;
+  o.sessions = run.at("sessions").get<std::int64_t>();
+  o.seed = run.at("seed").get<std::uint64_t>();
+  o.profile = run.at("profile").get<std::string>();
+  o.chaos = run.at("chaos").get<bool>();
+  o.shardIndex = o.shardCount = 1;
+  return Report(o, t, SimulationJson(o, t), out, err);
+}
+
+}  // namespace ringside::app

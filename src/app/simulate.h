@@ -1,0 +1,56 @@
+#pragma once
+// `ringside simulate`: many player lifetimes (PlaySession), each on its own runtime and store
+// folder, spread over `jobs` threads, added up in session order, so the same seed gives the same
+// totals whatever the number of jobs. Prints a table (with a progress bar on a terminal for long
+// runs), and writes the totals as JSON and as a self-contained HTML page on request.
+//
+//   SimulateOptions o{.sessions = 1000, .jobs = 8, .seed = 3, .chaos = true};
+//   Totals t = Simulate(settings, o, progress);
+//   int status = RunSimulate(settings, o, stdout, stderr);       // table, files, exit status
+//   int status = RunMerge({"a.json", "b.json"}, {.json = "all.json"}, stdout, stderr);
+//
+// A shard I/N plays the sessions whose index i has i % N == I - 1; merging the N shards' JSON
+// gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
+// the files belong together and that none is missing or repeated).
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/session_stats.h"
+
+namespace ringside::scenes {
+class GameSettings;
+}
+
+namespace ringside::app {
+
+struct SimulateOptions {
+  std::int64_t sessions = 100;
+  int jobs = 1;
+  std::uint64_t seed = 0;
+  std::string profile = "mix";
+  bool chaos = false;
+  int shardIndex = 1, shardCount = 1;  // 1-based
+  std::string json;    // write the totals here (empty: no file)
+  std::string report;  // write the HTML page here (empty: no file)
+};
+
+// Plays the sessions of the shard; `progress(done, total)` is called on the calling thread.
+Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& options,
+                const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+
+// The JSON file of a run: what was asked and what came out.
+nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
+
+// Exit status: 0 all invariants held, 1 some broke, 2 bad options or files.
+int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out,
+                std::FILE* err);
+int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err);
+
+// The terminal table and the HTML page of a set of totals.
+std::string TotalsTable(const Totals& totals);
+std::string TotalsHtml(const Totals& totals, const std::string& title);
+
+}  // namespace ringside::app
