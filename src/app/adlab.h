@@ -146,7 +146,6 @@ class AdLab {
 
   void StepFrames(std::int64_t frames);
   void Observe();  // prints what changed on screen since the last look
-  std::vector<std::string> KnownUnits() const;
   void Say(std::string_view text) { timeline_.Line(text); }
 
   const scenes::GameSettings& settings_;

@@ -158,6 +158,9 @@ void BuildVersusMode(flow::DefaultVersusModeScreen& s, GameObject* o) {
   s.selectSound = {"menu_select"};
   s.moveCursorSound = {"menu_move"};
   s.cancelSound = {"menu_cancel"};
+  // Drawn over the tutorial's dimming panel: on a first launch the main menu's highlight leads
+  // here, and nothing on this screen is highlighted until the fight button clears the overlay.
+  o->AddComponent<Canvas>()->sortingOrder = 95;
   s.smallBannerPanel = MakePanel(o, "SmallBannerBG", {0, 0, 0, 0.5f}, false);
   MakeButton(o, "Fight", "Fight", {0, 120}, On(&s, [](S& v) { v.SelectPlayerVersusCpu(false); }));
   MakeButton(o, "Store", "Fighters", {0, 20}, On(&s, [](S& v) { v.SelectPlayerVersusCpu(true); }));
