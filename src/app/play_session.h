@@ -12,7 +12,8 @@
 //
 // Commands: Press and Touch are the player's taps: they are checked now (the button exists and
 // can be pressed, the touch controls exist) and carried out through the runtime's main-thread
-// queue, at the next frame the game runs. Speed applies at once. Lab commands are lines of the ad
+// queue, at the next frame the game runs. A touch button let go before the fight has run a frame
+// with it held (a key tapped between two frames) is let go after that frame, so no tap is lost. Speed applies at once. Lab commands are lines of the ad
 // lab (network, units, memory, the full-screen ad's close button, the test panels), run between
 // frames, so they work while the game is paused under an ad or the clock stands still.
 //
@@ -66,6 +67,9 @@ class PlaySession {
   nlohmann::json Ads();
   nlohmann::json Battle();
   void NoteRewards();
+  // The fight's frame while a fight reads player 1's touch controls, else none.
+  std::optional<std::int64_t> FightFrame();
+  void SettleTaps();
 
   std::vector<std::string> lines_;
   std::string partial_;
@@ -73,6 +77,9 @@ class PlaySession {
   std::unique_ptr<AdLab> lab_;
   UiSnapshot ui_;
   int speed_ = 1;
+  std::uint8_t unseen_presses_ = 0;  // touch buttons pressed at fight frame pressed_at_
+  std::uint8_t late_releases_ = 0;   // ... and let go since
+  std::int64_t pressed_at_ = 0;
   struct Reward {
     std::string adUnitId, reward;
     double realTime;

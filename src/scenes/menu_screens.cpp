@@ -1,5 +1,6 @@
 #include "scenes/menu_screens.h"
 
+#include <cstdint>
 #include <functional>
 
 #include "flow/default_connection_lost_screen.h"
@@ -31,6 +32,9 @@ using namespace engine;
 using fighting::ScreenKind;
 
 namespace {
+
+// The tutorial's overlay: over the menus, under the ad panels.
+constexpr std::int32_t kTutorialOrder = 90;
 
 RectTransform* Rect(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size) {
   auto* r = o->AddComponent<RectTransform>();
@@ -162,6 +166,9 @@ void BuildMainMenu(flow::DefaultMainMenuScreen& s, GameObject* o, const Pages& p
 
 void BuildVersusMode(flow::DefaultVersusModeScreen& s, GameObject* o) {
   using S = flow::DefaultVersusModeScreen;
+  // Drawn over the tutorial's overlay: a first launch arrives here under the blocker the main
+  // menu's highlight left up, with no highlight of its own, and its fight button is the way on.
+  o->AddComponent<Canvas>()->sortingOrder = kTutorialOrder + 1;
   s.selectSound = {"menu_select"};
   s.moveCursorSound = {"menu_move"};
   s.cancelSound = {"menu_cancel"};
@@ -258,7 +265,7 @@ void BuildOptions(flow::DefaultOptionsScreen& s, GameObject* o, const Pages& pag
 
 void BuildTutorial(Runtime& rt) {
   GameObject* obj = rt.CreateObject("TutorialManager");
-  obj->AddComponent<Canvas>()->sortingOrder = 90;  // over the menus, under the ad panels
+  obj->AddComponent<Canvas>()->sortingOrder = kTutorialOrder;
   FullScreen(obj);
   GameObject* panel = rt.CreateObject("RaycastBlockingPanel", obj);
   FullScreen(panel);

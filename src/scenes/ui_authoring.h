@@ -55,7 +55,11 @@ engine::Button* MakeButton(engine::GameObject* parent, std::string name, engine:
   engine::GameObject* o = Ui(parent, std::move(name), position, {160, 60});
   o->AddComponent<engine::Image>();
   auto* b = o->AddComponent<engine::Button>();
-  Label(o, "Label", {0, 0}, std::move(label));
+  // The label fills its button, so that it takes taps for the button there and nowhere else.
+  auto* fill = Label(o, "Label", {0, 0}, std::move(label))->gameObject()->GetComponent<engine::RectTransform>();
+  fill->anchorMin = {0, 0};
+  fill->anchorMax = {1, 1};
+  fill->sizeDelta = {0, 0};
   b->onClick.AddListener([target = engine::Weak<T>(target), press] {
     if (T* t = target.Get()) press(*t);
   });
