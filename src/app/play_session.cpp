@@ -222,7 +222,9 @@ json PlaySession::Battle() {
   }
   json alerts = json::array();
   std::string main;
-  if (fighting::BattleGUI* gui = fw.battleGUI()) {
+  fighting::BattleGUI* gui = fw.battleGUI();
+  const bool display = gui && gui->gameObject()->activeInHierarchy();
+  if (gui) {
     main = TextOf(gui->mainAlert);
     alerts = json::array({TextOf(gui->player1GUI.alert), TextOf(gui->player2GUI.alert)});
   }
@@ -231,6 +233,7 @@ json PlaySession::Battle() {
           {"totalRounds", battle->config().rounds.totalRounds},
           {"secondsLeft", battle->timerFrames() < 0 ? json(nullptr) : json(Finite(battle->secondsLeft()))},
           {"paused", fw.isPaused()},
+          {"display", display},
           {"stage", {{"name", battle->stage().stageName}, {"halfWidth", Finite(battle->stage().halfWidth)}}},
           {"fighters", std::move(fighters)},
           {"announcement", main},

@@ -20,7 +20,8 @@
 // The state: "clock", "screen" [width, height], "scene", "ui"
 // (UiSnapshot), "ads" {"views": banners and MRecs on screen with their unit ids, positions and
 // rectangles; "fullscreen": the ad on screen with its countdown, or null; "reward": the last
-// reward granted, or null}, "battle" (the framework's battle, or null), "touch" (player 1's held
+// reward granted, or null}, "battle" (the framework's battle, or null; "display": the game's battle display is up and draws
+// the life bars, timer and announcements itself), "touch" (player 1's held
 // buttons, or null without touch controls), "device" (network, memory) and "units" (how the
 // simulated network serves each ad unit).
 //
