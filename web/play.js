@@ -158,16 +158,21 @@ function drawBattle(battle) {
   const half = battle.stage.halfWidth || 1;
   const toX = (metres) => W / 2 + (metres / half) * (W * 0.4);
   let html = `<div class="floor"></div><div class="stage-name">${escape(battle.stage.name)}</div>`;
-  html += `<div class="round-timer" data-testid="round-timer">${battle.secondsLeft == null ? '∞' :
-    Math.ceil(battle.secondsLeft)}</div>`;
-  html += `<div class="round-number">Round ${battle.round}${battle.paused ? ' · paused' : ''}</div>`;
+  // The game's battle display draws the bars, the timer and the announcements in the UI; without
+  // it they are drawn here.
+  const hud = !battle.display;
+  if (hud) {
+    html += `<div class="round-timer" data-testid="round-timer">${battle.secondsLeft == null ? '∞' :
+      Math.ceil(battle.secondsLeft)}</div>`;
+    html += `<div class="round-number">Round ${battle.round}${battle.paused ? ' · paused' : ''}</div>`;
+  }
   const needed = Math.floor(battle.totalRounds / 2) + 1;
   for (const f of battle.fighters) {
     const side = f.player === 1 ? 'left' : 'right';
     const life = f.maxLife ? Math.max(0, f.life / f.maxLife) : 0;
     let marks = '';
     for (let i = 0; i < needed; ++i) marks += `<span class="mark${i < f.roundsWon ? ' won' : ''}"></span>`;
-    html += `<div class="life ${side}" data-player="${f.player}" data-life="${f.life}">
+    if (hud) html += `<div class="life ${side}" data-player="${f.player}" data-life="${f.life}">
       <div class="fill" style="width:${life * 100}%"></div><span>${escape(f.name)} ${Math.ceil(f.life)}</span></div>
       <div class="marks ${side}" data-player="${f.player}" data-won="${f.roundsWon}">${marks}</div>`;
     const x = toX(f.position);
@@ -177,7 +182,7 @@ function drawBattle(battle) {
       <div class="fist" style="${f.facing > 0 ? 'left' : 'right'}:${f.state === 'Attacking' ? 110 : 80}px"></div>
       <div class="tag">P${f.player} ${escape(f.state)}${f.move ? ' · ' + escape(f.move) : ''}</div></div>`;
   }
-  const announcement = battle.announcement || battle.alerts.filter(Boolean).join(' · ');
+  const announcement = hud && (battle.announcement || battle.alerts.filter(Boolean).join(' · '));
   if (announcement) html += `<div class="announcement">${escape(announcement)}</div>`;
   worldEl.innerHTML = html;
 }

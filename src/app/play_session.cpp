@@ -87,6 +87,7 @@ void PlaySession::Start() { lab_->Start(); }
 void PlaySession::Frame() {
   for (int i = 0; i < speed_; ++i) {
     lab_->Step();
+    SettleTaps();
     NoteRewards();
   }
 }
@@ -135,11 +136,43 @@ std::optional<std::string> PlaySession::Press(std::int64_t id) {
 std::optional<std::string> PlaySession::Touch(fighting::TouchButton b, bool down) {
   engine::Runtime& rt = runtime();
   if (!fighting::Framework::Of(rt).touchController()) return "touch: this scene has no touch controls";
-  rt.Post([&rt, b, down] {
-    if (fighting::TouchController* pad = fighting::Framework::Of(rt).touchController())
-      down ? pad->Press(b) : pad->Release(b);
+  rt.Post([this, b, down] {
+    fighting::TouchController* pad = fighting::Framework::Of(runtime()).touchController();
+    if (!pad) return;
+    const auto bit = static_cast<std::uint8_t>(b);
+    if (down) {
+      pad->Press(b);
+      late_releases_ &= static_cast<std::uint8_t>(~bit);
+      if (const std::optional<std::int64_t> frame = FightFrame()) {
+        unseen_presses_ |= bit;
+        pressed_at_ = *frame;
+      }
+    } else if (unseen_presses_ & bit) {
+      late_releases_ |= bit;
+    } else {
+      pad->Release(b);
+    }
   });
   return std::nullopt;
+}
+
+std::optional<std::int64_t> PlaySession::FightFrame() {
+  fighting::Framework& fw = fighting::Framework::Of(runtime());
+  const fighting::Battle* battle = fw.battle();
+  const fighting::TouchController* pad = fw.touchController();
+  if (!battle || fw.isPaused() || !pad || !pad->isActiveAndEnabled()) return std::nullopt;
+  return battle->frame();
+}
+
+void PlaySession::SettleTaps() {
+  if (!unseen_presses_) return;
+  const std::optional<std::int64_t> frame = FightFrame();
+  if (frame && *frame == pressed_at_) return;
+  unseen_presses_ = 0;
+  if (fighting::TouchController* pad = fighting::Framework::Of(runtime()).touchController())
+    for (int bit = 0; bit < 8; ++bit)
+      if (late_releases_ & (1 << bit)) pad->Release(static_cast<fighting::TouchButton>(1 << bit));
+  late_releases_ = 0;
 }
 
 json PlaySession::Ads() {
@@ -189,7 +222,9 @@ json PlaySession::Battle() {
   }
   json alerts = json::array();
   std::string main;
-  if (fighting::BattleGUI* gui = fw.battleGUI()) {
+  fighting::BattleGUI* gui = fw.battleGUI();
+  const bool display = gui && gui->gameObject()->activeInHierarchy();
+  if (gui) {
     main = TextOf(gui->mainAlert);
     alerts = json::array({TextOf(gui->player1GUI.alert), TextOf(gui->player2GUI.alert)});
   }
@@ -198,6 +233,7 @@ json PlaySession::Battle() {
           {"totalRounds", battle->config().rounds.totalRounds},
           {"secondsLeft", battle->timerFrames() < 0 ? json(nullptr) : json(Finite(battle->secondsLeft()))},
           {"paused", fw.isPaused()},
+          {"display", display},
           {"stage", {{"name", battle->stage().stageName}, {"halfWidth", Finite(battle->stage().halfWidth)}}},
           {"fighters", std::move(fighters)},
           {"announcement", main},

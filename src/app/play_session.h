@@ -12,14 +12,16 @@
 //
 // Commands: Press and Touch are the player's taps: they are checked now (the button exists and
 // can be pressed, the touch controls exist) and carried out through the runtime's main-thread
-// queue, at the next frame the game runs. Speed applies at once. Lab commands are lines of the ad
+// queue, at the next frame the game runs. A touch button let go before the fight has run a frame
+// with it held (a key tapped between two frames) is let go after that frame, so no tap is lost. Speed applies at once. Lab commands are lines of the ad
 // lab (network, units, memory, the full-screen ad's close button, the test panels), run between
 // frames, so they work while the game is paused under an ad or the clock stands still.
 //
 // The state: "clock", "screen" [width, height], "scene", "ui"
 // (UiSnapshot), "ads" {"views": banners and MRecs on screen with their unit ids, positions and
 // rectangles; "fullscreen": the ad on screen with its countdown, or null; "reward": the last
-// reward granted, or null}, "battle" (the framework's battle, or null), "touch" (player 1's held
+// reward granted, or null}, "battle" (the framework's battle, or null; "display": the game's battle display is up and draws
+// the life bars, timer and announcements itself), "touch" (player 1's held
 // buttons, or null without touch controls), "device" (network, memory) and "units" (how the
 // simulated network serves each ad unit).
 //
@@ -66,6 +68,9 @@ class PlaySession {
   nlohmann::json Ads();
   nlohmann::json Battle();
   void NoteRewards();
+  // The fight's frame while a fight reads player 1's touch controls, else none.
+  std::optional<std::int64_t> FightFrame();
+  void SettleTaps();
 
   std::vector<std::string> lines_;
   std::string partial_;
@@ -73,6 +78,9 @@ class PlaySession {
   std::unique_ptr<AdLab> lab_;
   UiSnapshot ui_;
   int speed_ = 1;
+  std::uint8_t unseen_presses_ = 0;  // touch buttons pressed at fight frame pressed_at_
+  std::uint8_t late_releases_ = 0;   // ... and let go since
+  std::int64_t pressed_at_ = 0;
   struct Reward {
     std::string adUnitId, reward;
     double realTime;

@@ -49,6 +49,8 @@ void managergame::Pause() {
   Invoke([this] { PauseAds(); }, 0);
   if (HasInternet()) {
     HideToggledObjects();
+    // An interstitial still loading raises no notification: the panel's buttons must come anyway.
+    pending_freezes_.push_back(Invoke([this] { ShowToggledObjects(); }, 2.0f));
   } else {
     ShowLargeBanner();
     ShowToggledObjects();

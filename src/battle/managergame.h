@@ -74,8 +74,9 @@ class managergame : public engine::Component {
   void ReleasePause();
 
   bool holds_pause_ = false;
-  // TimeScale0 calls not yet run: resuming cancels them, or the game would freeze after the
-  // panel went away with nothing left to raise the time scale again.
+  // TimeScale0 calls and the pause's late showing of its buttons, not yet run: resuming cancels
+  // them, or the game would freeze after the panel went away with nothing left to raise the
+  // time scale again.
   std::vector<engine::Scheduler::Id> pending_freezes_;
 };
 

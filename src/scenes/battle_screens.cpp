@@ -18,6 +18,10 @@ using engine::Vector2;
 using fighting::ScreenKind;
 
 namespace {
+// Backdrops: the fight dimmed behind a pause or a break; a dialog's own panel.
+constexpr engine::Color kDim{0, 0, 0, 0.6f};
+constexpr engine::Color kPanel{0.05f, 0.05f, 0.1f, 0.95f};
+
 // The names a fighter's panel may show.
 const char* const kDisplayNames[] = {"Blaze",  "Viper", "Storm", "Titan", "Raven",   "Fang",  "Nova",
                                      "Rogue",  "Ghost", "Onyx",  "Blitz", "Cobra",   "Ember", "Frost"};
@@ -55,7 +59,7 @@ fighting::Screen* BattleScreens::BattleDisplay(GameObject* parent, const GameSet
   gui->timer = Label(root, "Timer", {0, 440});
   gui->bannerPanel = Hidden(Picture(root, "BannerPanel", {0, 510}, {340, 60})->gameObject());
   gui->largeBannerPanel = Hidden(Picture(root, "LargeBannerPanel", {760, -400}, {320, 270})->gameObject());
-  GameObject* brk = Hidden(Ui(root, "RoundCompletePanel", {0, 0}, {1920, 1080}));
+  GameObject* brk = Hidden(Backdrop(Ui(root, "RoundCompletePanel", {0, 0}, {1920, 1080}), kDim));
   Label(brk, "Title", {0, 200}, "Round complete");
   gui->objectsToToggle = {
       MakeButton(brk, "ContinueButton", {0, -200}, "CONTINUE", gui, [](Gui& g) { g.roundcomplete_play(); })->gameObject(),
@@ -72,7 +76,7 @@ fighting::Screen* BattleScreens::PauseScreen(GameObject* parent) {
   GameObject* root = ScreenObject(parent, "PauseScreen");
   auto* screen = root->AddComponent<Pause>();
   Label(root, "Title", {0, 300}, "Paused");
-  GameObject* dialog = Hidden(Ui(root, "ConfirmationDialog", {0, 0}, {700, 300}));
+  GameObject* dialog = Hidden(Backdrop(Ui(root, "ConfirmationDialog", {0, 0}, {700, 300}), kPanel));
   Label(dialog, "Text", {0, 60}, "Back to the main menu?");
   MakeButton(dialog, "YesButton", {-150, -60}, "YES", screen, [](Pause& s) { s.GoToMainMenu(); });
   MakeButton(dialog, "NoButton", {150, -60}, "NO", screen, [](Pause& s) { s.CancelGoToMainMenu(); });
@@ -101,7 +105,7 @@ fighting::Screen* BattleScreens::AfterBattle(GameObject* parent, const GameSetti
   screen->storePage = settings.pages.store;
   screen->promotedPage = settings.pages.promotion;
 
-  GameObject* win = Hidden(Ui(root, "LevelCompletePanel", {0, 0}, {1400, 800}));
+  GameObject* win = Hidden(Backdrop(Ui(root, "LevelCompletePanel", {0, 0}, {1400, 800}), kPanel));
   screen->LevelCompletePanel = win;
   Label(win, "Title", {0, 300}, "Level complete");
   screen->RText = Label(win, "RText", {-200, 150});
@@ -113,7 +117,7 @@ fighting::Screen* BattleScreens::AfterBattle(GameObject* parent, const GameSetti
   screen->R2Text = Label(Ui(win, "RewardPopup", {0, -120}, {300, 80}), "R2Text", {0, 0});
   screen->largeBannerPanelForLevelComplete = Hidden(Picture(win, "LargeBannerBG", {520, -250}, {320, 270})->gameObject());
 
-  GameObject* fail = Hidden(Ui(root, "LevelFailPanel", {0, 0}, {1400, 800}));
+  GameObject* fail = Hidden(Backdrop(Ui(root, "LevelFailPanel", {0, 0}, {1400, 800}), kPanel));
   screen->LevelFailPanel = fail;
   Label(fail, "Title", {0, 300}, "You lost");
   screen->largeBannerPanelForLevelFail = Hidden(Picture(fail, "LargeBannerBG", {520, -250}, {320, 270})->gameObject());
@@ -129,13 +133,13 @@ fighting::Screen* BattleScreens::AfterBattle(GameObject* parent, const GameSetti
                  [](After& s) { s.GoToCharacterSelectionScreen(); })->gameObject(),
       MakeButton(fail, "HomeButton", {450, -300}, "HOME", screen, [](After& s) { s.GoToMainMenu(); })->gameObject()};
 
-  GameObject* rate = Hidden(Ui(root, "RateUsPanel", {0, 0}, {800, 400}));
+  GameObject* rate = Hidden(Backdrop(Ui(root, "RateUsPanel", {0, 0}, {800, 400}), kPanel));
   screen->rateUspanel = rate;
   Label(rate, "Text", {0, 100}, "Enjoying the game? Rate us!");
   MakeButton(rate, "RateButton", {-150, -100}, "RATE", screen, [](After& s) { s.RateUsShow(); });
   MakeButton(rate, "LaterButton", {150, -100}, "LATER", screen, [](After& s) { s.RateUshide(); });
 
-  GameObject* promo = Hidden(Ui(root, "PromotionPanel", {0, 0}, {800, 500}));
+  GameObject* promo = Hidden(Backdrop(Ui(root, "PromotionPanel", {0, 0}, {800, 500}), kPanel));
   screen->promotionPanel = promo;
   Label(promo, "Text", {0, 150}, "Try our new game");
   MakeButton(promo, "TryButton", {-150, -150}, "TRY IT NOW", screen, [](After& s) { s.tryitNow_Link(); });
@@ -151,7 +155,7 @@ void BattleScreens::BuildInterface(engine::Runtime& rt) {
   controls->AddComponent<engine::Canvas>()->sortingOrder = 2;
   GameObject* pauseCanvas = Ui(root, "PauseCanvas", {0, 0}, {1920, 1080});
   auto* canvas = pauseCanvas->AddComponent<engine::Canvas>();
-  GameObject* panel = Ui(pauseCanvas, "PausePanel", {0, 0}, {1920, 1080});
+  GameObject* panel = Backdrop(Ui(pauseCanvas, "PausePanel", {0, 0}, {1920, 1080}), kDim);
   Label(panel, "Title", {0, 300}, "Paused");
 
   // The manager wakes with its fields set, as an authored object does.

@@ -45,8 +45,9 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   const auto characters = screen->GetSelectableCharacters();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const int index = static_cast<int>(i);
-    MakeButton(grid, "Character" + std::to_string(i), {-550.0f + 110.0f * static_cast<float>(i % 11), 0},
-               characters[i]->characterName, screen, [index](CS& s) { s.TrySelectCharacter(index); });
+    Button* b = MakeButton(grid, "Character" + std::to_string(i), {-550.0f + 110.0f * static_cast<float>(i % 11), 0},
+                           characters[i]->characterName, screen, [index](CS& s) { s.TrySelectCharacter(index); });
+    b->gameObject()->GetComponent<RectTransform>()->sizeDelta = {100, 60};  // side by side, not overlapping
   }
   screen->namePlayer1 = Label(root, "NamePlayer1", {-700, 300});
   screen->namePlayer2 = Label(root, "NamePlayer2", {700, 300});

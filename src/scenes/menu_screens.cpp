@@ -1,5 +1,6 @@
 #include "scenes/menu_screens.h"
 
+#include <cstdint>
 #include <functional>
 
 #include "flow/default_connection_lost_screen.h"
@@ -32,6 +33,9 @@ using namespace engine;
 using fighting::ScreenKind;
 
 namespace {
+
+// The tutorial's overlay: over the menus, under the ad panels.
+constexpr std::int32_t kTutorialOrder = 90;
 
 RectTransform* Rect(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size) {
   auto* r = o->AddComponent<RectTransform>();
@@ -155,12 +159,12 @@ void BuildMainMenu(flow::DefaultMainMenuScreen& s, GameObject* o, const Pages& p
 
 void BuildVersusMode(flow::DefaultVersusModeScreen& s, GameObject* o) {
   using S = flow::DefaultVersusModeScreen;
+  // Drawn over the tutorial's overlay: a first launch arrives here under the blocker the main
+  // menu's highlight left up, with no highlight of its own, and its fight button is the way on.
+  o->AddComponent<Canvas>()->sortingOrder = kTutorialOrder + 1;
   s.selectSound = {"menu_select"};
   s.moveCursorSound = {"menu_move"};
   s.cancelSound = {"menu_cancel"};
-  // Drawn over the tutorial's dimming panel: on a first launch the main menu's highlight leads
-  // here, and nothing on this screen is highlighted until the fight button clears the overlay.
-  o->AddComponent<Canvas>()->sortingOrder = 95;
   s.smallBannerPanel = MakePanel(o, "SmallBannerBG", {0, 0, 0, 0.5f}, false);
   MakeButton(o, "Fight", "Fight", {0, 120}, On(&s, [](S& v) { v.SelectPlayerVersusCpu(false); }));
   MakeButton(o, "Store", "Fighters", {0, 20}, On(&s, [](S& v) { v.SelectPlayerVersusCpu(true); }));
@@ -254,7 +258,7 @@ void BuildOptions(flow::DefaultOptionsScreen& s, GameObject* o, const Pages& pag
 
 void BuildTutorial(Runtime& rt) {
   GameObject* obj = rt.CreateObject("TutorialManager");
-  obj->AddComponent<Canvas>()->sortingOrder = 90;  // over the menus, under the ad panels
+  obj->AddComponent<Canvas>()->sortingOrder = kTutorialOrder;
   FullScreen(obj);
   GameObject* panel = rt.CreateObject("RaycastBlockingPanel", obj);
   FullScreen(panel);

@@ -1,6 +1,6 @@
 #pragma once
 // Small builders the scene authors share: a rectangle, a full-screen rectangle, a screen's root,
-// a label, a picture, a button bound to a component, a hidden object.
+// a label, a picture, a button bound to a component, a panel's backdrop, a hidden object.
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
@@ -13,6 +13,15 @@
 #include "platform/engine/text.h"
 
 namespace ringside::scenes {
+
+// Under a button's white label.
+inline constexpr engine::Color kButtonColor{0.15f, 0.2f, 0.35f, 1};
+
+// A panel that covers what lies under it (and takes the taps there) in `color`.
+inline engine::GameObject* Backdrop(engine::GameObject* panel, engine::Color color) {
+  panel->AddComponent<engine::Image>()->set_color(color);
+  return panel;
+}
 
 inline engine::GameObject* Ui(engine::GameObject* parent, std::string name, engine::Vector2 position,
                               engine::Vector2 size) {
@@ -62,9 +71,13 @@ template <class T, class Press>
 engine::Button* MakeButton(engine::GameObject* parent, std::string name, engine::Vector2 position, std::string label,
                            T* target, Press press) {
   engine::GameObject* o = Ui(parent, std::move(name), position, {160, 60});
-  o->AddComponent<engine::Image>();
+  o->AddComponent<engine::Image>()->set_color(kButtonColor);
   auto* b = o->AddComponent<engine::Button>();
-  Label(o, "Label", {0, 0}, std::move(label));
+  // The label fills its button, so that it takes taps for the button there and nowhere else.
+  auto* fill = Label(o, "Label", {0, 0}, std::move(label))->gameObject()->GetComponent<engine::RectTransform>();
+  fill->anchorMin = {0, 0};
+  fill->anchorMax = {1, 1};
+  fill->sizeDelta = {0, 0};
   b->onClick.AddListener([target = engine::Weak<T>(target), press] {
     if (T* t = target.Get()) press(*t);
   });

@@ -90,6 +90,30 @@ TEST(PausePanel, HandlersPerPauseAndNoFreezeAfterResume) {
   EXPECT_GT(FramesOver(w, 0.5), 0);
 }
 
+// An interstitial still loading when the player pauses is not shown and raises no notification;
+// the panel's buttons come 2 s later all the same, or the player could never leave the pause.
+TEST(PausePanel, ButtonsComeTwoSecondsLaterWhenNoInterstitialIsReady) {
+  BattleWorld w({}, [](maxsdk::SimulatedSdk& sdk) { sdk.unit("inter-1").loadLatencySeconds = 1000; });
+  w.StartBattle(4);
+  w.Advance(0.6);
+  auto* m = w.manager();
+  m->Pause();
+  w.Advance(1.9);
+  EXPECT_EQ(w.sdk->Count("Show", "inter-1"), 0);
+  EXPECT_FALSE(m->objectsToToggle[0].Get()->activeSelf());
+  w.Advance(0.2);
+  EXPECT_TRUE(m->objectsToToggle[0].Get()->activeSelf());
+
+  // A resume drops the call: a pause soon after keeps its buttons hidden while its ad may come.
+  m->resume();
+  m->Pause();
+  w.Advance(1.0);
+  m->resume();
+  m->Pause();
+  w.Advance(1.5);
+  EXPECT_FALSE(m->objectsToToggle[0].Get()->activeSelf());
+}
+
 // The pause button: shown at each round's start, hidden by a knockout of either fighter, and
 // kept hidden for 5 s of game time after a restart.
 TEST(PausePanel, PauseButtonFollowsRoundsKnockoutsAndRestart) {

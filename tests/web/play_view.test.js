@@ -23,6 +23,40 @@ async function screenBox(page) {
 
 const hasType = (s, type) => JSON.stringify(s.ui).includes(`"${type}"`);
 
+// The first node of that name in the UI tree, depth first, or null.
+function findNode(nodes, name) {
+  for (const n of nodes) {
+    if (n.name === name) return n;
+    const hit = findNode(n.children || [], name);
+    if (hit) return hit;
+  }
+  return null;
+}
+
+// Taps the button of that name once a person could: drawn, pressable and not under a cover.
+async function tapButton(page, name) {
+  const selector = `#ui .node.button[data-name="${name}"]:not(.disabled)`;
+  await page.waitForFunction((sel) => {
+    const el = document.querySelector(sel);
+    const box = el && el.getBoundingClientRect();
+    // Its label is drawn over it and passes the tap on to it.
+    const top = box && box.width > 0 && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    return top && top.buttonTarget && String(top.buttonTarget.id) === el.dataset.id;
+  }, selector, { timeout: 20000, polling: 50 });
+  await tap(page, selector);
+}
+
+// Where an ad view sits on the screen, to a pixel.
+function placement(box, screen) {
+  const near = (a, b) => Math.abs(a - b) < 1;
+  return {
+    centred: near(box.x + box.width / 2, screen.x + screen.width / 2),
+    top: near(box.y, screen.y),
+    bottom: near(box.y + box.height, screen.y + screen.height),
+    right: near(box.x + box.width, screen.x + screen.width),
+  };
+}
+
 describe('the play page', () => {
   let serve;
   let browser;
@@ -56,15 +90,7 @@ describe('the play page', () => {
     // And the drawn box of a button is that rectangle, scaled, with the origin flipped to the top.
     const screen = await screenBox(page);
     const state = await page.evaluate(() => window.ringside.state());
-    const find = (nodes, name) => {
-      for (const n of nodes) {
-        if (n.name === name) return n;
-        const hit = find(n.children || [], name);
-        if (hit) return hit;
-      }
-      return null;
-    };
-    const quit = find(state.ui, 'Quit');
+    const quit = findNode(state.ui, 'Quit');
     const box = await page.locator(`#ui [data-id="${quit.id}"]`).boundingBox();
     const [x, y, w, hgt] = quit.world;
     assert.ok(Math.abs(box.x - (screen.x + x * screen.scale)) < 1, `left ${box.x}`);
@@ -108,9 +134,9 @@ describe('the play page', () => {
       const box = await view.boundingBox();
       assert.ok(Math.abs(box.width - c.size[0] * screen.scale) < 1 && Math.abs(box.height - c.size[1] * screen.scale) < 1,
         `${c.op}: size ${box.width} x ${box.height}`);
-      assert.ok(Math.abs(box.x + box.width / 2 - (screen.x + screen.width / 2)) < 1, `${c.op}: not centred`);
-      if (c.top) assert.ok(Math.abs(box.y - screen.y) < 1, `${c.op}: not at the top`);
-      else assert.ok(Math.abs(box.y + box.height - (screen.y + screen.height)) < 1, `${c.op}: not at the bottom`);
+      const at = placement(box, screen);
+      assert.ok(at.centred, `${c.op}: not centred`);
+      assert.ok(c.top ? at.top : at.bottom, `${c.op}: not at the ${c.top ? 'top' : 'bottom'}`);
       assert.match(await view.textContent(), new RegExp(c.unit));
     }
     // The large banner replaced the small one; hiding takes the last away.
@@ -204,6 +230,156 @@ describe('the play page', () => {
     assert.equal(after.clock.speed, before.clock.speed);
     assert.deepEqual(after.units, before.units);
     assert.deepEqual(after.device, before.device);
+  });
+});
+
+describe('a campaign battle in the page', () => {
+  let serve;
+  let browser;
+  let page;
+  let folder;
+
+  // The shipped fighting configuration with a rookie that stands and takes it, and life enough for
+  // one light blow but not for a heavy one (player 2 takes the first levels' 100 extra on every
+  // hit), so that a battle is won through the keyboard in seconds.
+  function quickWinConfig() {
+    let text = fs.readFileSync(path.join(h.sourceDir, 'config/fighting.toml'), 'utf8');
+    const changes = [
+      [/^lifePoints = \d+$/m, 'lifePoints = 150'],
+      [/(\[difficulty\.rookie\][^[]*?)reactionTime = [\d.]+\naggression = [\d.]+\nblockChance = [\d.]+/,
+        '$1reactionTime = 10\naggression = 0\nblockChance = 0'],
+    ];
+    for (const [from, to] of changes) {
+      assert.match(text, from, 'config/fighting.toml changed its layout');
+      text = text.replace(from, to);
+    }
+    const file = path.join(folder, 'fighting.toml');
+    fs.writeFileSync(file, text);
+    return file;
+  }
+
+  const speed = (value) => tap(page, `#speed [data-speed="${value}"]`);
+  const fighters = async () => (await page.evaluate(() => window.ringside.state())).battle.fighters;
+  // The drawn value of a fighter's life bar in the battle display (its slider, in per cent).
+  async function lifeBar(player) {
+    const state = await page.evaluate(() => window.ringside.state());
+    const bar = findNode(findNode(state.ui, `Player${player}`).children, 'LifeBar');
+    const text = await page.locator(`#ui [data-id="${bar.id}"]`).textContent();
+    return Number(/(\d+)%/.exec(text)[1]);
+  }
+  // Player 1 walks up to player 2 with the arrow key and strikes with `key` (Z light, X heavy).
+  async function walkUpAndHit(key) {
+    await page.keyboard.down('ArrowRight');
+    await h.waitForState(page, (s) => s.battle && s.battle.phase === 'Fight' &&
+      Math.abs(s.battle.fighters[1].position - s.battle.fighters[0].position) < 1.1, undefined, 10000);
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.press(key);
+  }
+
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ringside-battle-'));
+    serve = await h.startServe(['--seed', '1', '--fighting', quickWinConfig()]);
+    browser = await h.openBrowser();
+    page = await browser.page(serve.url);
+    await speed(8);
+    await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('from the main menu through the tutorial to a battle, the small banner at the top centre', async () => {
+    // A first launch: the tutorial's copies stand in for the buttons it highlights.
+    await tapButton(page, 'VersusMode(Clone)');
+    await tapButton(page, 'Fight');
+    await tapButton(page, 'Campaign(Clone)');
+    await tapButton(page, 'Level1(Clone)');
+    await tapButton(page, 'FightButton');
+    await page.locator('#ui [data-name="FightButton"]').waitFor({ state: 'detached' });
+    // The character step draws player 1's fighter, and then player 2's.
+    await tapButton(page, 'Character0');
+    await page.waitForFunction(() => document.querySelector('#ui [data-name="NamePlayer1"]')?.textContent.trim());
+    await tapButton(page, 'Character0');
+    await tapButton(page, 'Stage0');
+    await speed(1);
+    const s = await h.waitForState(page, (st) => st.battle && st.battle.phase === 'Fight' && st.battle.round === 1);
+    assert.equal(s.battle.stage.name, 'Hillside Dojo');
+
+    const banner = page.locator('#ads .ad-view.banner[data-unit="banner-1"]');
+    await banner.waitFor({ timeout: 10000 });
+    const at = placement(await banner.boundingBox(), await screenBox(page));
+    assert.ok(at.centred && at.top, `the small banner is at ${JSON.stringify(at)}`);
+    await page.locator('#phone').screenshot({ path: h.artifact('battle.png') });
+  });
+
+  test('the keyboard walks player 1 through the touch controls, and a hit lowers player 2\'s life bar', async () => {
+    const [p1] = await fighters();
+    await page.keyboard.down('ArrowRight');
+    await h.waitForState(page, (s) => s.touch.includes('Right'));
+    const walked = await h.waitForState(page, (s, from) => s.battle.fighters[0].position > from + 0.3, p1.position);
+    assert.equal(walked.battle.fighters[0].state, 'Walking');
+    await page.keyboard.up('ArrowRight');
+    await h.waitForState(page, (s) => !s.touch.includes('Right'));
+
+    // A light blow, which never knocks out: the round goes on for the pause below.
+    assert.equal(await lifeBar(2), 100);
+    await walkUpAndHit('KeyZ');
+    await h.waitForState(page, (s) => s.battle.fighters[1].life < s.battle.fighters[1].maxLife, undefined, 5000);
+    assert.ok(await lifeBar(2) < 100, 'the battle display shows the blow');
+  });
+
+  test('the pause button: the pause panel and the large banner at the bottom right, then resume', async () => {
+    // Pausing shows an interstitial when one is ready; the panel's buttons come with its card.
+    async function pause() {
+      await tapButton(page, 'PauseButton');
+      await h.waitForState(page, (s) => s.battle.paused && JSON.stringify(s.ui).includes('"ResumeButton"'));
+      const card = page.locator('#fullscreen-ad');
+      if (await card.isVisible()) {
+        await card.locator('.close').click();
+        await card.waitFor({ state: 'hidden', timeout: 15000 });
+      }
+    }
+    // The run's first large banner request only creates the MRec: it shows from the next pause on.
+    await pause();
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent
+      .includes('sdk event MRec.OnAdLoadedEvent mrec-1'), undefined, { timeout: 15000 });
+    await tapButton(page, 'ResumeButton');
+    await h.waitForState(page, (s) => !s.battle.paused);
+    await pause();
+
+    const mrec = page.locator('#ads .ad-view.mrec[data-unit="mrec-1"]');
+    await mrec.waitFor({ timeout: 15000 });
+    const at = placement(await mrec.boundingBox(), await screenBox(page));
+    assert.ok(at.right && at.bottom, `the large banner is at ${JSON.stringify(at)}`);
+    assert.match(await page.textContent('#ui'), /Paused[\s\S]*RESUME/);
+    await page.locator('#phone').screenshot({ path: h.artifact('battle-paused.png') });
+
+    await tapButton(page, 'ResumeButton');
+    await h.waitForState(page, (s) => !s.battle.paused && s.ads.views.some((v) => v.id === 'banner-1'));
+    await mrec.waitFor({ state: 'detached', timeout: 5000 });
+  });
+
+  test('a won battle pays its coins, and a rewarded video doubles the reward shown', async () => {
+    // The first round player 1 wins opens the break: an interstitial, then the continue button.
+    await walkUpAndHit('KeyX');
+    await speed(8);
+    await tapButton(page, 'ContinueButton');
+    await h.waitForState(page, (s) => s.battle && s.battle.round === 2 && s.battle.phase === 'Fight');
+    await speed(1);
+    await walkUpAndHit('KeyX');
+    await speed(8);
+
+    // The after-battle screen comes with an interstitial; the doubling button waits under its card.
+    const reward = page.locator('#ui [data-name="RText"]');
+    await reward.waitFor({ timeout: 20000 });
+    assert.equal((await reward.textContent()).trim(), '100', 'a first win of level 1 pays 100');
+    await tapButton(page, '2xButton');
+    await page.locator('#reward-toast').waitFor({ state: 'visible', timeout: 20000 });
+    await page.waitForFunction(() => document.querySelector('#ui [data-name="RText"]').textContent.trim() === '200');
+    await page.locator('#ui [data-name="2xButton"]').waitFor({ state: 'detached' });
   });
 });
 
