@@ -135,7 +135,10 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     ++p.noFills;
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
     ++p.shows;
-    if (t.format == "Rewarded") ++stats_.rewardedViews;
+    if (t.format == "Rewarded") {
+      ++stats_.rewardedViews;
+      audit_.Reward();
+    }
     line = (t.format == "Interstitial" ? "interstitial " : t.format == "Rewarded" ? "rewarded video " : t.format + " ") +
            t.adUnitId + " on screen";
   } else if (t.name == "OnAdDisplayFailedEvent") {
@@ -146,7 +149,6 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     line = t.format + " " + t.adUnitId + " closed";
   } else if (t.name == "OnAdReceivedRewardEvent") {
     ++p.rewards;
-    audit_.Reward();
     line = t.format + " " + t.adUnitId + " reward " + t.detail;
   }
   if (options_.adLines && !line.empty()) Say(line);

@@ -5,7 +5,7 @@
 // checks the invariants of a played session as it goes:
 //  - coins are paid by the rule: a win of level n (the campaign's current level) pays 100 x n when "levels" was below n (and
 //    raises it), else 50 x n; after the payout, the same amount once more for each rewarded
-//    video that sent its reward (PayoutAudit);
+//    video that came on screen (PayoutAudit);
 //  - nothing is stuck: the ad wait panel, the loading overlay, a time scale of 0 without an ad
 //    on screen, or a menu screen (or a paused fight) with nothing to press, each lasting
 //    kStuckSeconds of real time.
@@ -44,7 +44,8 @@ class PayoutAudit {
   // A battle won at `level` (the campaign's current level; 0, none chosen, pays nothing), with
   // "levels" as it was before the payout.
   void Win(int level, int levelsBefore);
-  // A rewarded video sent its reward.
+  // A rewarded video came on screen. It earns one doubling whether or not its reward event
+  // arrives: the game pays on the video's close too, and the network may drop the event.
   void Reward();
   // "cash" changed by `delta` with "levels" now `levelsNow`; the text of a broken rule, if any.
   std::optional<std::string> Cash(std::int64_t delta, int levelsNow);

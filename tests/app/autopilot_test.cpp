@@ -199,7 +199,7 @@ TEST(AutopilotFight, PlaysPlayerOneThroughTheTouchController) {
 
 TEST(PayoutAudit, TheRuleOfWinsAndDoublings) {
   struct Step {
-    char what;  // 'w' win (a = level, b = levels before), 'r' reward, 'c' cash (a = delta, b = levels now)
+    char what;  // 'w' win (a = level, b = levels before), 'r' a rewarded video on screen, 'c' cash (a = delta, b = levels now)
     int a, b;
     bool broken;  // the step breaks the rule
   };
