@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "app/simulate.h"
-#include "scenes/game_settings.h"
+#include "shipped_settings.h"
 
 namespace {
 
 using namespace ringside;
 
 void BM_SimulateJobsVsOneJob(benchmark::State& state) {
-  static const scenes::GameSettings settings = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
+  const scenes::GameSettings& settings = bench::ShippedSettings();
   const int jobs = static_cast<int>(state.range(0));
   app::SimulateOptions o;
   o.sessions = 8 * jobs;  // every job gets the same share whatever J is

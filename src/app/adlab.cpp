@@ -75,6 +75,9 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
         "change how the simulated network serves an ad unit (an id of the game, or all); "
         "without a field, show the unit; fields: " +
         JoinNames(kUnitFields);
+    static const std::string autopilot =
+        "the autopilot player works the screens (and fights through the touch controller) while frames run; "
+        "profiles: " + ProfileNames();
     return std::vector<Command>{
         {"help", "[command]", "list the commands, or explain one", &AdLab::Help},
         {"facade", "<op>", facade, &AdLab::Facade},
@@ -102,10 +105,7 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
         {"press", "<button path>", "tap a button of the screen on top, by its path under the screen (screen lists them)",
          &AdLab::Press},
         {"prefs", "[key]", "the preference store: every key with its value, or one key", &AdLab::Prefs},
-        {"autopilot", "on [profile]|off",
-         "the autopilot player works the screens (and fights through the touch controller) while frames run; "
-         "profiles: " + ProfileNames(),
-         &AdLab::Autopilot},
+        {"autopilot", "on [profile]|off", autopilot, &AdLab::Autopilot},
         {"fight", "<at>[+<hold>]:<button>[,<button>...] ...",
          "player 1 fights the next battles from this script of timed presses (seconds from the battle's start; "
          "buttons: forward back up down block light heavy special)",

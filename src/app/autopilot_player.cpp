@@ -1,5 +1,6 @@
 #include "app/autopilot_player.h"
 
+#include <cctype>
 #include <memory>
 
 #include "app/adlab_words.h"
@@ -52,6 +53,18 @@ class TouchPilot : public engine::Component {
   std::unique_ptr<fighting::Autopilot> pilot_;
 };
 
+// The level a level button names: the number its label shows, else the one its name ends in.
+int LevelOf(const UiButton& b) {
+  for (const std::string& s : {b.label, b.path}) {
+    std::size_t end = s.size();
+    while (end > 0 && !std::isdigit(static_cast<unsigned char>(s[end - 1]))) --end;
+    std::size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(s[begin - 1]))) --begin;
+    if (begin < end && end - begin < 6) return std::stoi(s.substr(begin, end - begin));
+  }
+  return 0;
+}
+
 }  // namespace
 
 AutopilotPlayer::AutopilotPlayer(engine::Runtime& rt, const PlayerProfile& profile, std::uint64_t seed)
@@ -84,6 +97,7 @@ void AutopilotPlayer::Tick() {
     screen_ = screen;
     wait_ = kSettleFrames;
     offer_decided_ = false;
+    level_chosen_ = false;
   }
   if (!screen) return PanelTick();
   if (--wait_ > 0) return;
@@ -116,7 +130,7 @@ const UiButton* AutopilotPlayer::Decide(const ScreenView& view) {
   for (const UiButton& b : view.buttons) {
     std::size_t rank = 0;
     const Intent i = Classify(rules, b, &rank);
-    if (i != Intent::Avoid) seen.push_back({&b, i, rank});
+    if (i != Intent::Avoid && !(i == Intent::Level && level_chosen_)) seen.push_back({&b, i, rank});
   }
   auto first = [&](Intent i) -> const UiButton* {
     for (const Seen& s : seen)
@@ -146,12 +160,15 @@ const UiButton* AutopilotPlayer::Decide(const ScreenView& view) {
       const Seen* best = nullptr;
       for (const Seen& s : seen)
         if ((s.intent == Intent::Advance || s.intent == Intent::Level) &&
-            (!best || s.rank < best->rank || (s.rank == best->rank && s.intent == Intent::Level)))
+            (!best || s.rank < best->rank ||
+             (s.rank == best->rank && s.intent == Intent::Level && LevelOf(*s.button) >= LevelOf(*best->button))))
           best = &s;
       choice = best ? best->button : first(Intent::Other);
     }
   }
   if (!choice) return nullptr;
+  for (const Seen& s : seen)
+    if (s.button == choice && s.intent == Intent::Level) level_chosen_ = true;
   if (say) say("press " + view.name + ": " + choice->path + (choice->label.empty() ? "" : " \"" + choice->label + "\""));
   choice->button->Press();
   return choice;

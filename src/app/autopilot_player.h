@@ -14,7 +14,9 @@
 //  - elsewhere, in this order: on the pause screen Resume (or Back with the leave chance); an
 //    Offer, decided once per showing of the screen with the watch chance; a Decline; Back with
 //    the leave chance; the Advance or Level button of the earliest rule (of Level buttons the
-//    last, the highest open level); else the first Other button. Avoid buttons never.
+//    highest open level, by the number of its label or name; one pick per showing of the
+//    screen, as the pick's fight button and fighter grid come next); else the first Other
+//    button. Avoid buttons never.
 //
 // Without a framework screen (a game scene that has none yet) the player works the facade's test
 // panel as a tester does: every few seconds a banner, an interstitial or (with the watch
@@ -71,6 +73,7 @@ class AutopilotPlayer {
   const void* screen_ = nullptr;  // the screen of the last look, to notice a new showing
   int wait_ = kSettleFrames;
   bool offer_decided_ = false;
+  bool level_chosen_ = false;  // a level was picked on this showing: what leads on now is the fight
   bool fighting_ = false;
   int panel_wait_ = 0;
 };

@@ -66,7 +66,7 @@ void GameRun::Boot() {
 
 bool GameRun::over() const {
   return rt_.unscaledTime() >= options_.seconds || const_cast<engine::Runtime&>(rt_).app().quit_requested() ||
-         (options_.levels > 0 && const_cast<engine::Runtime&>(rt_).prefs().GetInt("levels", 0) >= options_.levels);
+         (options_.levels > 0 && observer_.paidWins() >= options_.levels);
 }
 
 bool GameRun::Step() {

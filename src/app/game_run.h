@@ -11,8 +11,9 @@
 //   run.Finish();                                  // the application quits
 //   run.observer().stats();
 //
-// A run is over when the game has run `seconds` of real time on its clock, when "levels"
-// reaches `levels` (0: no target), or when the application asked to quit. The same settings,
+// A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
+// of this run have been paid out (0: no target; a returning player's replays count too), or
+// when the application asked to quit. The same settings,
 // options and seed give the same run.
 #include <cstdint>
 #include <filesystem>

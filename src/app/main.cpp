@@ -117,6 +117,8 @@ int RunGame(const RunOptions& o) {
         std::this_thread::sleep_until(next);
       }
     }
+    // The game kills its process when it quits; the run's summary still has to be printed.
+    rt.app().set_kill_handler([&rt] { std::printf("%8.3f s  process killed\n", rt.unscaledTime()); });
     run.Finish();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const app::SessionStats& s = run.observer().stats();
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
   cli.add_option("--player", run.player, "Who plays: " + app::ProfileNames())->capture_default_str();
-  cli.add_option("--levels", run.levels, "Stop once this many levels are won (0: play until --duration)")
+  cli.add_option("--levels", run.levels, "Stop once this run has won this many battles and been paid for them (0: play until --duration)")
       ->check(CLI::Range(0, 20));
   CLI::App* run_cmd = cli.add_subcommand("run", "Boot the scenes and run them on the virtual clock (the default)");
   run_cmd->fallthrough();

@@ -5,6 +5,7 @@
 #include "app/ad_stack_view.h"
 #include "app/callback_probe.h"
 #include "app/screen_reader.h"
+#include "campaign/level_selection.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/fighter.h"
 #include "platform/fighting/framework.h"
@@ -40,23 +41,14 @@ void PayoutAudit::Reward() {
   if (win_) ++win_->videos;
 }
 
-std::optional<std::string> PayoutAudit::Cash(std::int64_t delta, int levelsNow) {
+std::optional<std::string> PayoutAudit::Cash(std::int64_t delta, int) {
   if (delta <= 0) return std::nullopt;  // coins spent in the store
   const std::string plus = "+" + std::to_string(delta) + " coins";
   if (!win_) return plus + " with no win to pay for";
   Pending& w = *win_;
   if (!w.paid) {
     w.paid = true;
-    if (w.base == 0) {  // the level is not known: what the rule can pay for what "levels" did
-      if (levelsNow > w.levelsBefore) {
-        w.base = 100 * static_cast<std::int64_t>(levelsNow);
-      } else if (delta % 50 == 0 && delta / 50 >= 1 && delta / 50 <= w.levelsBefore) {
-        w.base = delta;
-      } else {
-        return plus + " for a win that raised \"levels\" from " + std::to_string(w.levelsBefore) + " to " +
-               std::to_string(levelsNow) + ": no level pays that";
-      }
-    }
+    ++paid_;
     if (delta != w.base)
       return plus + " for a win of level " + std::to_string(w.level) + " with \"levels\" " +
              std::to_string(w.levelsBefore) + ": the rule pays +" + std::to_string(w.base);
@@ -143,7 +135,10 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     ++p.noFills;
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
     ++p.shows;
-    if (t.format == "Rewarded") ++stats_.rewardedViews;
+    if (t.format == "Rewarded") {
+      ++stats_.rewardedViews;
+      audit_.Reward();
+    }
     line = (t.format == "Interstitial" ? "interstitial " : t.format == "Rewarded" ? "rewarded video " : t.format + " ") +
            t.adUnitId + " on screen";
   } else if (t.name == "OnAdDisplayFailedEvent") {
@@ -154,7 +149,6 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     line = t.format + " " + t.adUnitId + " closed";
   } else if (t.name == "OnAdReceivedRewardEvent") {
     ++p.rewards;
-    audit_.Reward();
     line = t.format + " " + t.adUnitId + " reward " + t.detail;
   }
   if (options_.adLines && !line.empty()) Say(line);
@@ -199,8 +193,9 @@ void PlayObserver::Tick() {
   Watch(frozen_, rt_.timeScale() == 0 && !adOnScreen, "time scale 0 with no ad on screen");
   if (frame_ % kIdleCheckFrames == 0) {
     const std::optional<ScreenView> view = ReadScreen(rt_);
-    const bool menu = view && view->name != "battle display" && view->name != "loading battle" &&
-                      view->name != "intro";
+    // A paused fight counts as a menu: its panel must offer a way back.
+    const bool menu = view && view->name != "loading battle" && view->name != "intro" &&
+                      (view->name != "battle display" || fighting::Framework::Of(rt_).isPaused());
     Watch(idle_, menu && view->buttons.empty() && !adOnScreen,
           "the " + (view ? view->name : std::string()) + " screen offered nothing to press");
   }
@@ -219,7 +214,8 @@ void PlayObserver::GameEnds(fighting::Fighter* winner, fighting::Fighter* loser)
   const bool won = winner && winner->playerNum == 1;
   if (won) {
     ++stats_.wins;
-    audit_.Win(options_.battleLevel ? options_.battleLevel() : 0, rt_.prefs().GetInt("levels", 0));
+    audit_.Win(options_.battleLevel ? options_.battleLevel() : campaign::LevelSelection::statics(rt_).currentLevel,
+               rt_.prefs().GetInt("levels", 0));
   }
   Say(std::string(won ? "battle won" : "battle lost") + " " + std::to_string(winner ? winner->roundsWon : 0) + "-" +
       std::to_string(loser ? loser->roundsWon : 0));

@@ -3,11 +3,12 @@
 // screens, rounds and results, the ad placements (banners shown and hidden, interstitials,
 // rewarded videos and their rewards, the game's two outcome callbacks), coins and levels. It
 // checks the invariants of a played session as it goes:
-//  - coins are paid by the rule: a win of level n pays 100 x n when "levels" was below n (and
+//  - coins are paid by the rule: a win of level n (the campaign's current level) pays 100 x n when "levels" was below n (and
 //    raises it), else 50 x n; after the payout, the same amount once more for each rewarded
-//    video that sent its reward (PayoutAudit);
+//    video that came on screen (PayoutAudit);
 //  - nothing is stuck: the ad wait panel, the loading overlay, a time scale of 0 without an ad
-//    on screen, or a menu screen with nothing to press, each lasting kStuckSeconds of real time.
+//    on screen, or a menu screen (or a paused fight) with nothing to press, each lasting
+//    kStuckSeconds of real time.
 //
 //   PlayObserver watch(rt, sdk, {.adLines = true});
 //   watch.say = [&](std::string_view line) { timeline.Line(line); };
@@ -40,13 +41,16 @@ namespace ringside::app {
 // The coins of wins against the payout rule, one cash change at a time.
 class PayoutAudit {
  public:
-  // A battle won at `level` (0: not known, then the payout is checked against what the rule can
-  // give for the "levels" seen after it), with "levels" as it was before the payout.
+  // A battle won at `level` (the campaign's current level; 0, none chosen, pays nothing), with
+  // "levels" as it was before the payout.
   void Win(int level, int levelsBefore);
-  // A rewarded video sent its reward.
+  // A rewarded video came on screen. It earns one doubling whether or not its reward event
+  // arrives: the game pays on the video's close too, and the network may drop the event.
   void Reward();
   // "cash" changed by `delta` with "levels" now `levelsNow`; the text of a broken rule, if any.
   std::optional<std::string> Cash(std::int64_t delta, int levelsNow);
+  // Wins whose payout came (right or wrong).
+  int paidWins() const { return paid_; }
 
  private:
   struct Pending {
@@ -56,11 +60,12 @@ class PayoutAudit {
     int videos;  // rewards not yet paid out
   };
   std::optional<Pending> win_;
+  int paid_ = 0;
 };
 
 struct ObserverOptions {
   bool adLines = true;   // timeline lines for ad placements (the lab prints its own)
-  // The level of the battle that just ended; null or 0: not known.
+  // The level of the battle that just ended; null: the campaign's current level.
   std::function<int()> battleLevel;
 };
 
@@ -84,6 +89,7 @@ class PlayObserver {
   }
 
   SessionStats& stats() { return stats_; }
+  int paidWins() const { return audit_.paidWins(); }
   std::function<void(std::string_view)> say;
 
  private:

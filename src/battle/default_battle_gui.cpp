@@ -162,8 +162,10 @@ void DefaultBattleGUI::roundcomplete_play() {
   fighting::Framework& fw = framework();
   runtime().set_timeScale(1);
   fw.StartNewRound();
-  Invoke([this] { DelayedTimeScale1(); }, 0.1f);
-  Invoke([this] { DelayedTimeScale1(); }, 0.2f);
+  // On real time: a continue pressed inside the ad layer's resume window sees that window write
+  // back the 0 of the break, and restores on scaled time would then never come.
+  runtime().Invoke(this, engine::TimeKind::Real, 0.1, [this] { DelayedTimeScale1(); });
+  runtime().Invoke(this, engine::TimeKind::Real, 0.2, [this] { DelayedTimeScale1(); });
   fw.isRoundComplete = false;
   break_open_ = false;
   TouchControls(true);

@@ -1,5 +1,7 @@
 #include "battle/managergame.h"
 
+#include <utility>
+
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "battle/battle_ads.h"
@@ -49,8 +51,9 @@ void managergame::Pause() {
   Invoke([this] { PauseAds(); }, 0);
   if (HasInternet()) {
     HideToggledObjects();
-    // An interstitial still loading raises no notification: the panel's buttons must come anyway.
-    pending_freezes_.push_back(Invoke([this] { ShowToggledObjects(); }, 2.0f));
+    // An interstitial still loading is not shown and raises no ClosedInterstitial, which would
+    // leave the panel without a button to press: they come back after 2 s, as the break's do.
+    buttons_fallback_ = Invoke([this] { ShowToggledObjects(); }, kButtonsFallbackSeconds);
   } else {
     ShowLargeBanner();
     ShowToggledObjects();
@@ -81,8 +84,10 @@ void managergame::resume() {
   SetActive(pausepanel, false);
   ReleasePause();
   runtime().set_timeScale(1);
-  Invoke([this] { Onressss(); }, 0.1f);
-  Invoke([this] { Onressss(); }, 0.2f);
+  // On real time, as the break's continue does: a resume inside the ad layer's resume window is
+  // frozen again by it, and restores on scaled time would then never come.
+  runtime().Invoke(this, engine::TimeKind::Real, 0.1, [this] { Onressss(); });
+  runtime().Invoke(this, engine::TimeKind::Real, 0.2, [this] { Onressss(); });
   SetActive(Pausebtn, true);
   if (fighting::TouchController* pad = fighting::Framework::Of(runtime()).touchController()) {
     pad->SetEnabled(true);
@@ -153,6 +158,7 @@ void managergame::OnLifePointsChange(float newValue, fighting::Fighter* /*fighte
 void managergame::RemoveInterstitialHandlers() {
   for (engine::Scheduler::Id id : pending_freezes_) CancelInvoke(id);
   pending_freezes_.clear();
+  CancelInvoke(std::exchange(buttons_fallback_, 0));
   _ads_manager* ads = _ads_manager::Instance();
   if (!ads) return;
   ads->ClosedInterstitial.Unsubscribe(this, &managergame::DelayedTimeScale0);

@@ -78,6 +78,8 @@ class managergame : public engine::Component {
   // them, or the game would freeze after the panel went away with nothing left to raise the
   // time scale again.
   std::vector<engine::Scheduler::Id> pending_freezes_;
+  static constexpr float kButtonsFallbackSeconds = 2.0f;
+  engine::Scheduler::Id buttons_fallback_ = 0;  // the pause's buttons shown without an ad; 0: none
 };
 
 }  // namespace ringside::battle

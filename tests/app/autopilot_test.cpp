@@ -143,6 +143,33 @@ TEST(AutopilotChoice, FollowsTheScreenTableAndTheProfile) {
   }
 }
 
+// On the level selection a player picks one level, fights, then picks a fighter on the grid:
+// the level buttons (a tutorial's highlighted copy stays up) are not pressed again.
+TEST(AutopilotChoice, PicksOneLevelThenTheFightThenAFighter) {
+  engine::Runtime rt;
+  app::AutopilotPlayer player(rt, *app::FindProfile("skipper"), 1);
+  auto button = [&](const char* path, const char* label) {
+    return app::UiButton{path, label, rt.CreateObject(path)->AddComponent<engine::Button>()};
+  };
+  const app::UiButton level1 = button("LevelSelctionPanel/Page1/Level1", "1");
+  const app::UiButton level2 = button("LevelSelctionPanel/Page1/Level2", "2");
+  const app::UiButton copy = button("TutorialManager/Level1(Clone)", "1");
+  const app::UiButton fight = button("LevelSelctionPanel/FightButton", "FIGHT");
+  const app::UiButton fighter = button("Characters/Character3", "Yuna Hart");
+  const std::vector<std::pair<std::vector<app::UiButton>, const char*>> steps = {
+      {{level1, level2, copy, fighter}, "LevelSelctionPanel/Page1/Level2"},
+      {{level1, level2, copy, fight, fighter}, "LevelSelctionPanel/FightButton"},
+      {{copy, fighter}, "Characters/Character3"},
+  };
+  for (const auto& [buttons, expected] : steps) {
+    SCOPED_TRACE(expected);
+    const app::ScreenView view{"character selection", nullptr, buttons};
+    const app::UiButton* pressed = player.Decide(view);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(pressed->path, expected);
+  }
+}
+
 // Player 1 fought by the autopilot through the touch controller: it lands hits and the battle
 // ends; without it, player 1 stands still.
 TEST(AutopilotFight, PlaysPlayerOneThroughTheTouchController) {
@@ -172,7 +199,7 @@ TEST(AutopilotFight, PlaysPlayerOneThroughTheTouchController) {
 
 TEST(PayoutAudit, TheRuleOfWinsAndDoublings) {
   struct Step {
-    char what;  // 'w' win (a = level, b = levels before), 'r' reward, 'c' cash (a = delta, b = levels now)
+    char what;  // 'w' win (a = level, b = levels before), 'r' a rewarded video on screen, 'c' cash (a = delta, b = levels now)
     int a, b;
     bool broken;  // the step breaks the rule
   };
@@ -188,8 +215,7 @@ TEST(PayoutAudit, TheRuleOfWinsAndDoublings) {
                                            {'c', 200, 2, false}, {'c', 200, 2, true}}},
       {"coins with no win", {{'c', 100, 0, true}}},
       {"spending is not a payout", {{'c', -500, 0, false}}},
-      {"level not known: first win by levels", {{'w', 0, 4, false}, {'c', 500, 5, false}}},
-      {"level not known: impossible replay", {{'w', 0, 2, false}, {'c', 150, 2, true}}},
+      {"a win with no level chosen pays nothing", {{'w', 0, 4, false}, {'c', 500, 5, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
