@@ -25,7 +25,7 @@ let screenSize = [1920, 1080];
 
 // ------------------------------------------------------------------ commands
 
-export async function send(command) {
+async function post(command) {
   let answer;
   try {
     const res = await fetch('/command', {
@@ -40,6 +40,15 @@ export async function send(command) {
   const errorEl = $('#error');
   errorEl.hidden = answer.ok;
   errorEl.textContent = answer.ok ? '' : answer.error;
+  return answer;
+}
+
+// One command at a time, in the order given: two requests in flight may arrive the other way
+// round, and a key let go before it was pressed would stay held.
+let last = Promise.resolve();
+export function send(command) {
+  const answer = last.then(() => post(command));
+  last = answer;
   return answer;
 }
 window.ringside = { send, state: () => state };
@@ -169,12 +178,14 @@ function drawBattle(battle) {
   const needed = Math.floor(battle.totalRounds / 2) + 1;
   for (const f of battle.fighters) {
     const side = f.player === 1 ? 'left' : 'right';
-    const life = f.maxLife ? Math.max(0, f.life / f.maxLife) : 0;
-    let marks = '';
-    for (let i = 0; i < needed; ++i) marks += `<span class="mark${i < f.roundsWon ? ' won' : ''}"></span>`;
-    if (hud) html += `<div class="life ${side}" data-player="${f.player}" data-life="${f.life}">
-      <div class="fill" style="width:${life * 100}%"></div><span>${escape(f.name)} ${Math.ceil(f.life)}</span></div>
-      <div class="marks ${side}" data-player="${f.player}" data-won="${f.roundsWon}">${marks}</div>`;
+    if (hud) {
+      const life = f.maxLife ? Math.max(0, f.life / f.maxLife) : 0;
+      let marks = '';
+      for (let i = 0; i < needed; ++i) marks += `<span class="mark${i < f.roundsWon ? ' won' : ''}"></span>`;
+      html += `<div class="life ${side}" data-player="${f.player}" data-life="${f.life}">
+        <div class="fill" style="width:${life * 100}%"></div><span>${escape(f.name)} ${Math.ceil(f.life)}</span></div>
+        <div class="marks ${side}" data-player="${f.player}" data-won="${f.roundsWon}">${marks}</div>`;
+    }
     const x = toX(f.position);
     html += `<div class="fighter p${f.player} ${f.state}" data-player="${f.player}" data-position="${f.position}"
       style="left:${x - 60}px; bottom:${H * 0.12}px">

@@ -13,17 +13,18 @@
 // Commands: Press and Touch are the player's taps: they are checked now (the button exists and
 // can be pressed, the touch controls exist) and carried out through the runtime's main-thread
 // queue, at the next frame the game runs. A touch button let go before the fight has run a frame
-// with it held (a key tapped between two frames) is let go after that frame, so no tap is lost. Speed applies at once. Lab commands are lines of the ad
-// lab (network, units, memory, the full-screen ad's close button, the test panels), run between
-// frames, so they work while the game is paused under an ad or the clock stands still.
+// with it held (a key tapped between two frames) is let go after that frame, so no tap is lost.
+// Speed applies at once. Lab commands are lines of the ad lab (network, units, memory, the
+// full-screen ad's close button, the test panels), run between frames, so they work while the
+// game is paused under an ad or the clock stands still.
 //
 // The state: "clock", "screen" [width, height], "scene", "ui"
 // (UiSnapshot), "ads" {"views": banners and MRecs on screen with their unit ids, positions and
 // rectangles; "fullscreen": the ad on screen with its countdown, or null; "reward": the last
-// reward granted, or null}, "battle" (the framework's battle, or null; "display": the game's battle display is up and draws
-// the life bars, timer and announcements itself), "touch" (player 1's held
-// buttons, or null without touch controls), "device" (network, memory) and "units" (how the
-// simulated network serves each ad unit).
+// reward granted, or null}, "battle" (the framework's battle, or null; its "display": the game's
+// battle display is up and draws the life bars, timer and announcements itself), "touch"
+// (player 1's held buttons, or null without touch controls), "device" (network, memory) and
+// "units" (how the simulated network serves each ad unit).
 //
 // Main thread only; the settings must outlive the session.
 #include <cstdint>

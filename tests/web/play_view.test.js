@@ -329,6 +329,7 @@ describe('a campaign battle in the page', () => {
     await walkUpAndHit('KeyZ');
     await h.waitForState(page, (s) => s.battle.fighters[1].life < s.battle.fighters[1].maxLife, undefined, 5000);
     assert.ok(await lifeBar(2) < 100, 'the battle display shows the blow');
+    await h.waitForState(page, (s) => s.touch.length === 0, undefined, 5000);
   });
 
   test('the pause button: the pause panel and the large banner at the bottom right, then resume', async () => {
