@@ -74,9 +74,8 @@ class managergame : public engine::Component {
   void ReleasePause();
 
   bool holds_pause_ = false;
-  // TimeScale0 calls and the pause's late showing of its buttons, not yet run: resuming cancels
-  // them, or the game would freeze after the panel went away with nothing left to raise the
-  // time scale again.
+  // TimeScale0 calls not yet run: resuming cancels them, or the game would freeze after the
+  // panel went away with nothing left to raise the time scale again.
   std::vector<engine::Scheduler::Id> pending_freezes_;
   static constexpr float kButtonsFallbackSeconds = 2.0f;
   engine::Scheduler::Id buttons_fallback_ = 0;  // the pause's buttons shown without an ad; 0: none
