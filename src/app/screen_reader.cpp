@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
+#include <utility>
 
 #include "platform/engine/canvas.h"
 #include "platform/engine/graphic.h"
@@ -23,9 +25,32 @@ int SortingOrder(const GameObject* o) {
   return 0;
 }
 
+// The kinds of component an object holds that reading a screen asks about. Looking each kind
+// up by a cast over every component of every object is what reading used to spend most on, so
+// the kinds are told by the components' own types, each type worked out once (a scene has few).
+enum Kind : unsigned { kCanvas = 1, kButton = 2, kGraphic = 4 };
+
+unsigned Kinds(const GameObject& o) {
+  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
+  unsigned kinds = 0;
+  for (const auto& c : o.components()) {
+    const engine::Component& component = *c;
+    const std::type_info* type = &typeid(component);
+    auto it = std::find_if(known.begin(), known.end(), [type](const auto& k) { return k.first == type; });
+    if (it == known.end()) {
+      const unsigned k = (dynamic_cast<const engine::Canvas*>(&component) ? kCanvas : 0u) |
+                         (dynamic_cast<const engine::Button*>(&component) ? kButton : 0u) |
+                         (dynamic_cast<const engine::Graphic*>(&component) ? kGraphic : 0u);
+      it = known.insert(known.end(), {type, k});
+    }
+    kinds |= it->second;
+  }
+  return kinds;
+}
+
 // The order `o` is drawn at, given the order its parent is drawn at: its own canvas decides.
-int OwnOrder(const GameObject& o, int parentOrder) {
-  const auto* c = o.GetComponent<engine::Canvas>();
+int OwnOrder(const GameObject& o, unsigned kinds, int parentOrder) {
+  const auto* c = kinds & kCanvas ? o.GetComponent<engine::Canvas>() : nullptr;
   return c ? c->sortingOrder : parentOrder;
 }
 
@@ -49,8 +74,9 @@ struct Catcher {
 // left out (and their rectangles, the dear part, never worked out).
 void CollectCatchers(const GameObject& o, int parentOrder, int minOrder, std::vector<Catcher>& out) {
   if (!o.activeInHierarchy()) return;
-  const int order = OwnOrder(o, parentOrder);
-  if (order > minOrder) {
+  const unsigned kinds = Kinds(o);
+  const int order = OwnOrder(o, kinds, parentOrder);
+  if (order > minOrder && (kinds & kGraphic)) {
     const auto* g = o.GetComponent<engine::Graphic>();
     if (g && g->raycastTarget && g->isActiveAndEnabled())
       if (const auto* r = o.GetComponent<engine::RectTransform>()) out.push_back({&o, order, r->WorldRect()});
@@ -85,8 +111,9 @@ struct Candidate {
 
 void CollectCandidates(GameObject& o, int parentOrder, int aboveOrder, std::vector<Candidate>& out) {
   if (!o.activeInHierarchy()) return;
-  const int order = OwnOrder(o, parentOrder);
-  if (order > aboveOrder)
+  const unsigned kinds = Kinds(o);
+  const int order = OwnOrder(o, kinds, parentOrder);
+  if (order > aboveOrder && (kinds & kButton))
     if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled())
       out.push_back({&o, b, order});
   for (const auto& child : o.children()) CollectCandidates(*child, order, aboveOrder, out);
