@@ -192,12 +192,14 @@ void PlayObserver::Tick() {
   Watch(overlay_, AdStackView::OverlayUp(rt_), "the loading overlay stayed up");
   Watch(frozen_, rt_.timeScale() == 0 && !adOnScreen, "time scale 0 with no ad on screen");
   if (frame_ % kIdleCheckFrames == 0) {
-    const std::optional<ScreenView> view = ReadScreen(rt_);
-    // A paused fight counts as a menu: its panel must offer a way back.
-    const bool menu = view && view->name != "loading battle" && view->name != "intro" &&
-                      (view->name != "battle display" || fighting::Framework::Of(rt_).isPaused());
-    Watch(idle_, menu && view->buttons.empty() && !adOnScreen,
-          "the " + (view ? view->name : std::string()) + " screen offered nothing to press");
+    // A paused fight counts as a menu: its panel must offer a way back. The buttons are looked
+    // for only when nothing else rules the streak out: reading them is the dear part.
+    fighting::Screen* top = adOnScreen ? nullptr : TopScreen(rt_);
+    const std::string_view name = top ? ScreenName(rt_, *top) : std::string_view();
+    const bool menu = top && name != "loading battle" && name != "intro" &&
+                      (name != "battle display" || fighting::Framework::Of(rt_).isPaused());
+    const bool idle = menu && !OffersButtons(rt_, *top);
+    Watch(idle_, idle, idle ? "the " + std::string(name) + " screen offered nothing to press" : std::string());
   }
 }
 

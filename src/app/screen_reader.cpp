@@ -1,6 +1,9 @@
 #include "app/screen_reader.h"
 
-#include <map>
+#include <algorithm>
+#include <limits>
+#include <typeinfo>
+#include <utility>
 
 #include "platform/engine/canvas.h"
 #include "platform/engine/graphic.h"
@@ -22,6 +25,35 @@ int SortingOrder(const GameObject* o) {
   return 0;
 }
 
+// The kinds of component an object holds that reading a screen asks about. Looking each kind
+// up by a cast over every component of every object is what reading used to spend most on, so
+// the kinds are told by the components' own types, each type worked out once (a scene has few).
+enum Kind : unsigned { kCanvas = 1, kButton = 2, kGraphic = 4 };
+
+unsigned Kinds(const GameObject& o) {
+  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
+  unsigned kinds = 0;
+  for (const auto& c : o.components()) {
+    const engine::Component& component = *c;
+    const std::type_info* type = &typeid(component);
+    auto it = std::find_if(known.begin(), known.end(), [type](const auto& k) { return k.first == type; });
+    if (it == known.end()) {
+      const unsigned k = (dynamic_cast<const engine::Canvas*>(&component) ? kCanvas : 0u) |
+                         (dynamic_cast<const engine::Button*>(&component) ? kButton : 0u) |
+                         (dynamic_cast<const engine::Graphic*>(&component) ? kGraphic : 0u);
+      it = known.insert(known.end(), {type, k});
+    }
+    kinds |= it->second;
+  }
+  return kinds;
+}
+
+// The order `o` is drawn at, given the order its parent is drawn at: its own canvas decides.
+int OwnOrder(const GameObject& o, unsigned kinds, int parentOrder) {
+  const auto* c = kinds & kCanvas ? o.GetComponent<engine::Canvas>() : nullptr;
+  return c ? c->sortingOrder : parentOrder;
+}
+
 bool Within(const GameObject* o, const GameObject* root) {
   for (; o; o = o->parent())
     if (o == root) return true;
@@ -38,41 +70,106 @@ struct Catcher {
   engine::Rect rect;
 };
 
-void CollectCatchers(const GameObject& o, std::vector<Catcher>& out) {
+// Only catchers drawn above `minOrder` can cover any of the buttons at hand, so the others are
+// left out (and their rectangles, the dear part, never worked out).
+void CollectCatchers(const GameObject& o, int parentOrder, int minOrder, std::vector<Catcher>& out) {
   if (!o.activeInHierarchy()) return;
-  const auto* g = o.GetComponent<engine::Graphic>();
-  const auto* r = o.GetComponent<engine::RectTransform>();
-  if (g && r && g->raycastTarget && g->isActiveAndEnabled()) out.push_back({&o, SortingOrder(&o), r->WorldRect()});
-  for (const auto& child : o.children()) CollectCatchers(*child, out);
+  const unsigned kinds = Kinds(o);
+  const int order = OwnOrder(o, kinds, parentOrder);
+  if (order > minOrder && (kinds & kGraphic)) {
+    const auto* g = o.GetComponent<engine::Graphic>();
+    if (g && g->raycastTarget && g->isActiveAndEnabled())
+      if (const auto* r = o.GetComponent<engine::RectTransform>()) out.push_back({&o, order, r->WorldRect()});
+  }
+  for (const auto& child : o.children()) CollectCatchers(*child, order, minOrder, out);
 }
 
-bool Covered(const GameObject& button, const std::vector<Catcher>& catchers) {
+std::vector<Catcher> Catchers(engine::Runtime& rt, int minOrder) {
+  std::vector<Catcher> catchers;
+  for (const auto& root : rt.roots()) CollectCatchers(*root, 0, minOrder, catchers);
+  return catchers;
+}
+
+bool Covered(const GameObject& button, int order, const std::vector<Catcher>& catchers) {
   const auto* r = button.GetComponent<engine::RectTransform>();
   if (!r) return false;  // no layout: nothing can lie over it
   const engine::Rect rect = r->WorldRect();
   const engine::Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-  const int order = SortingOrder(&button);
   for (const Catcher& c : catchers)
     if (c.order > order && Contains(c.rect, centre) && !Within(c.object, &button) && !Within(&button, c.object))
       return true;
   return false;
 }
 
-void CollectButtons(GameObject& o, const std::string& path, const std::vector<Catcher>& catchers,
-                    std::vector<UiButton>& out) {
+// An active, enabled, interactable button, before the covering check: what it takes to name
+// it is worked out only for the ones that stay.
+struct Candidate {
+  GameObject* object;
+  engine::Button* button;
+  int order;
+};
+
+void CollectCandidates(GameObject& o, int parentOrder, int aboveOrder, std::vector<Candidate>& out) {
   if (!o.activeInHierarchy()) return;
-  if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled() &&
-                                                   !Covered(o, catchers)) {
-    const auto* text = o.GetComponentInChildren<engine::Text>();
-    out.push_back({path, text ? text->text() : "", b});
-  }
-  std::map<std::string, int> seen;
-  for (const auto& child : o.children()) {
-    const int n = ++seen[child->name()];
-    const std::string name = n == 1 ? child->name() : child->name() + "#" + std::to_string(n);
-    CollectButtons(*child, path.empty() ? name : path + "/" + name, catchers, out);
-  }
+  const unsigned kinds = Kinds(o);
+  const int order = OwnOrder(o, kinds, parentOrder);
+  if (order > aboveOrder && (kinds & kButton))
+    if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled())
+      out.push_back({&o, b, order});
+  for (const auto& child : o.children()) CollectCandidates(*child, order, aboveOrder, out);
 }
+
+// The name of `child` among its siblings: "#n" for the n-th of a shared name.
+std::string Step(const GameObject& child) {
+  int n = 1;
+  if (const GameObject* parent = child.parent())
+    for (const auto& sibling : parent->children()) {
+      if (sibling.get() == &child) break;
+      if (sibling->name() == child.name()) ++n;
+    }
+  return n == 1 ? child.name() : child.name() + "#" + std::to_string(n);
+}
+
+// The path of `o` below `base`, which starts as `path`.
+std::string PathBelow(const GameObject& o, const GameObject& base, std::string path) {
+  std::vector<const GameObject*> chain;
+  for (const GameObject* at = &o; at != &base; at = at->parent()) chain.push_back(at);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::string step = Step(**it);
+    path = path.empty() ? std::move(step) : path + "/" + step;
+  }
+  return path;
+}
+
+// The buttons a tap reaches on the top screen, before they are named: the screen's own, then
+// those other roots draw above it, each in tree order.
+struct Reach {
+  GameObject* screenObject = nullptr;
+  std::vector<Candidate> found;
+  std::vector<GameObject*> base;  // of each found one: the screen's object or the root it is under
+  std::vector<Catcher> catchers;  // those that may cover any of them
+
+  Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
+    const int order = SortingOrder(screenObject);
+    CollectCandidates(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0,
+                      std::numeric_limits<int>::min(), found);
+    base.assign(found.size(), screenObject);
+    // What is drawn over the screen by others (a tutorial's highlighted copies, a dialog) is
+    // pressed as well; those buttons go by their path from their root.
+    const GameObject* own = screenObject;
+    while (own->parent()) own = own->parent();
+    for (const auto& root : rt.roots()) {
+      if (root.get() == own || !root->activeInHierarchy()) continue;
+      CollectCandidates(*root, 0, order, found);
+      base.resize(found.size(), root.get());
+    }
+    if (found.empty()) return;
+    int minOrder = found.front().order;
+    for (const Candidate& c : found) minOrder = std::min(minOrder, c.order);
+    catchers = Catchers(rt, minOrder);
+  }
+  bool reachable(std::size_t i) const { return !Covered(*found[i].object, found[i].order, catchers); }
+};
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
   GameObject* at = &root;
@@ -80,15 +177,12 @@ GameObject* FindPath(GameObject& root, std::string_view path) {
     const std::size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    std::map<std::string, int> seen;
     GameObject* next = nullptr;
-    for (const auto& child : at->children()) {
-      const int n = ++seen[child->name()];
-      if ((n == 1 ? child->name() : child->name() + "#" + std::to_string(n)) == part) {
+    for (const auto& child : at->children())
+      if (Step(*child) == part) {
         next = child.get();
         break;
       }
-    }
     if (!next) return nullptr;
     at = next;
   }
@@ -105,30 +199,34 @@ fighting::Screen* TopScreen(engine::Runtime& rt) {
   return fw.currentScreen();
 }
 
+std::string_view ScreenName(engine::Runtime& rt, fighting::Screen& top) {
+  fighting::BattleGUI* gui = fighting::Framework::Of(rt).battleGUI();
+  return gui && &top == gui->pauseScreenInstance() ? "pause" : fighting::ScreenKindName(top.kind());
+}
+
 std::optional<ScreenView> ReadScreen(engine::Runtime& rt) {
   fighting::Screen* top = TopScreen(rt);
   if (!top) return std::nullopt;
-  fighting::BattleGUI* gui = fighting::Framework::Of(rt).battleGUI();
   ScreenView view;
   view.screen = top;
-  view.name = gui && top == gui->pauseScreenInstance() ? "pause" : fighting::ScreenKindName(top->kind());
-  std::vector<Catcher> catchers;
-  for (const auto& root : rt.roots()) CollectCatchers(*root, catchers);
-  GameObject* screenObject = view.screen->gameObject();
-  CollectButtons(*screenObject, "", catchers, view.buttons);
-  // What is drawn over the screen by others (a tutorial's highlighted copies, a dialog) is
-  // pressed as well; those buttons go by their path from their root.
-  const int order = SortingOrder(screenObject);
-  const GameObject* own = screenObject;
-  while (own->parent()) own = own->parent();
-  for (const auto& root : rt.roots()) {
-    if (root.get() == own || !root->activeInHierarchy()) continue;
-    std::vector<UiButton> above;
-    CollectButtons(*root, root->name(), catchers, above);
-    for (UiButton& b : above)
-      if (SortingOrder(b.button->gameObject()) > order) view.buttons.push_back(std::move(b));
+  view.name = ScreenName(rt, *top);
+  const Reach reach(rt, *top);
+  for (std::size_t i = 0; i < reach.found.size(); ++i) {
+    if (!reach.reachable(i)) continue;
+    const Candidate& c = reach.found[i];
+    GameObject& base = *reach.base[i];
+    const auto* text = c.object->GetComponentInChildren<engine::Text>();
+    view.buttons.push_back({PathBelow(*c.object, base, &base == reach.screenObject ? std::string() : base.name()),
+                            text ? text->text() : "", c.button});
   }
   return view;
+}
+
+bool OffersButtons(engine::Runtime& rt, fighting::Screen& top) {
+  const Reach reach(rt, top);
+  for (std::size_t i = 0; i < reach.found.size(); ++i)
+    if (reach.reachable(i)) return true;
+  return false;
 }
 
 PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string_view path) {
@@ -141,9 +239,8 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr;
   if (!b) return PressResult::NotFound;
   if (!b->interactable || !b->isActiveAndEnabled()) return PressResult::NotInteractable;
-  std::vector<Catcher> catchers;
-  for (const auto& root : rt.roots()) CollectCatchers(*root, catchers);
-  if (Covered(*o, catchers)) return PressResult::Covered;
+  const int order = SortingOrder(o);
+  if (Covered(*o, order, Catchers(rt, order))) return PressResult::Covered;
   b->Press();
   return PressResult::Pressed;
 }

@@ -48,6 +48,10 @@ struct ScreenView {
 std::optional<ScreenView> ReadScreen(engine::Runtime& rt);
 // The screen ReadScreen would read, without reading it (cheap enough for every frame).
 fighting::Screen* TopScreen(engine::Runtime& rt);
+// The name ReadScreen gives the top screen `top`.
+std::string_view ScreenName(engine::Runtime& rt, fighting::Screen& top);
+// Whether ReadScreen would find any button on the top screen `top`, without naming them.
+bool OffersButtons(engine::Runtime& rt, fighting::Screen& top);
 
 enum class PressResult { Pressed, NotFound, NotInteractable, Covered };
 // Presses the button at `path` under the view's screen; tells why it could not.

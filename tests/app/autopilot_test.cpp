@@ -91,6 +91,31 @@ TEST_F(MenuWorld, ReadsTheButtonsATapReachesByPathWithLabels) {
   }
 }
 
+// A dialog drawn above the screen lends its buttons by their path from its root; the idle check's
+// quick look agrees with the full read, down to a screen whose one button left is covered.
+TEST_F(MenuWorld, DialogAboveAndTheQuickLookAgree) {
+  GameObject* dialog = rt.CreateObject("Dialog");
+  dialog->AddComponent<engine::Canvas>()->sortingOrder = 50;
+  dialog->AddComponent<engine::RectTransform>();
+  AddButton(rt, dialog, "Ok", "OK", -400);
+  auto paths = [&] {
+    std::vector<std::string> seen;
+    const std::optional<app::ScreenView> view = app::ReadScreen(rt);
+    for (const app::UiButton& b : view->buttons) seen.push_back(b.path);
+    return seen;
+  };
+  fighting::Screen& top = *app::TopScreen(rt);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"Panel/Play", "Panel/Play#2", "Dialog/Ok"}));
+  EXPECT_TRUE(app::OffersButtons(rt, top));
+
+  dialog->SetActive(false);
+  GameObject* panel = top.gameObject()->FindChild("Panel");
+  for (const auto& child : panel->children())
+    if (child->name() == "Play") child->SetActive(false);
+  EXPECT_EQ(paths(), std::vector<std::string>{});
+  EXPECT_FALSE(app::OffersButtons(rt, top));
+}
+
 TEST(ScreenReader, NoFrameworkNoScreen) {
   engine::Runtime rt;
   EXPECT_FALSE(app::ReadScreen(rt));
