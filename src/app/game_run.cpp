@@ -74,7 +74,8 @@ bool GameRun::Step() {
   rt_.MakeCurrent();
   rt_.Step();
   observer_.Tick();
-  player_.Tick();
+  // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
+  if (!sdk_.fullscreenShowing()) player_.Tick();
   return !over();
 }
 

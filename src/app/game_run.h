@@ -11,6 +11,7 @@
 //   run.Finish();                                  // the application quits
 //   run.observer().stats();
 //
+// The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
 // of this run have been paid out (0: no target; a returning player's replays count too), or
 // when the application asked to quit. The same settings,

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ads/mediation/ads_manager_general.h"
 #include "app/game_run.h"
 #include "app/simulate.h"
+#include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
 #include "support/test_runtime.h"
 
@@ -108,6 +111,22 @@ TEST(PlayObserver, ReportsAStuckFlow) {
     EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(c.report, 0) == 0; }))
         << ::testing::PrintToString(v);
   }
+}
+
+// A full-screen ad covers the game: the autopilot, like a player, cannot press the screens
+// beneath it. Session 370 of seed 0 under chaos pressed on through the first launch's menus
+// while the versus screen's interstitial was up, walked the tutorial past its highlights and
+// left its blocking panel over the stage selection.
+TEST(GameRun, TheAutopilotDoesNotPressUnderAFullScreenAd) {
+  ringside::testing::TempDir dir;
+  static const scenes::GameSettings shipped = [] {
+    scenes::GameSettings g = Settings();
+    g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+    return g;
+  }();
+  const app::SessionStats s =
+      app::PlaySession(shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s"});
+  EXPECT_TRUE(s.violations.empty()) << ::testing::PrintToString(s.violations);
 }
 
 }  // namespace

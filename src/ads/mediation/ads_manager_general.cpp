@@ -716,6 +716,10 @@ void AdsManagerGeneral::AfterLoadingBGBannerToShow() {
 void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
   Runtime& rt = runtime();
   engine::Application& app = rt.app();
+  // A duplicate brought in by a reloaded game scene would save the 0 the registered facade has
+  // just written and, resuming after it, write that 0 back: the game would stay frozen.
+  if (const AdsManagerGeneral* registered = rt.Statics<Statics>().instance.Get(); registered && registered != this)
+    return;
   if (pauseStatus) {
     // A pause inside the resume window would otherwise save the 0 written by the first pause,
     // and the pending restore would then leave the game frozen for good.

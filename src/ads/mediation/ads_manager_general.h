@@ -30,7 +30,7 @@
 // Lifetime and ordering:
 //  - the first facade created registers itself and is kept alive across scene loads; a later
 //    one is neither registered nor destroyed (it runs on its own settings, but `Instance()`
-//    never returns it);
+//    never returns it, and it leaves the application pause to the registered one);
 //  - 0.2 s of real time after Start the optional auto-loads run;
 //  - every delay (delayed shows, reloads, overlay hide, the resume step) is a routine of this
 //    component in real time, so it runs while the time scale is 0 and stops when the facade's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
 
@@ -627,6 +628,27 @@ TEST(AdsFacadeDevice, FirstFacadeIsTheInstanceAndSurvivesSceneLoads) {
 
   rt.Statics<AdsManagerGeneral::Statics>().instance.Reset();
   EXPECT_EQ(AdsManagerGeneral::Instance(), first) << "found among the loaded objects";
+}
+
+// A game scene loaded again brings a second facade with it; both hear the application pause.
+TEST(AdsFacadeDevice, ADuplicateFacadeLeavesThePauseToTheRegisteredOne) {
+  engine::Runtime rt;
+  rt.RegisterScene(0, [](engine::Runtime& r) { r.CreateObject("AdsManagerGeneral")->AddComponent<AdsManagerGeneral>(); });
+  rt.LoadScene(0);
+  rt.LoadScene(0);
+  rt.AdvanceSeconds(0.5);
+  ASSERT_EQ(std::count_if(rt.roots().begin(), rt.roots().end(),
+                          [](const std::unique_ptr<engine::GameObject>& o) { return o->GetComponent<AdsManagerGeneral>() != nullptr; }),
+            2);
+  rt.set_timeScale(0.5f);
+  rt.app().set_audio_paused(false);
+
+  rt.NotifyApplicationPause(true);
+  EXPECT_EQ(rt.timeScale(), 0.0f);
+  EXPECT_TRUE(rt.app().audio_paused());
+  rt.NotifyApplicationPause(false);
+  EXPECT_EQ(rt.timeScale(), 0.5f) << "not the 0 the first pause wrote";
+  EXPECT_FALSE(rt.app().audio_paused());
 }
 
 }  // namespace
