@@ -33,12 +33,8 @@ void CharacterSelectionScreen::TrySelectCharacter(int characterIndex, int player
 
 void CharacterSelectionScreen::OnCharacterSelectionAllowed(int characterIndex, int player) {
   if (closing || (player != 1 && player != 2)) return;
-  const auto selectable = GetSelectableCharacters();
-  if (characterIndex < 0 || characterIndex >= static_cast<int>(selectable.size())) return;
   Framework& fw = framework();
-  const CharacterInfo* c = selectable[static_cast<std::size_t>(characterIndex)];
-  fw.PlaySound(c->selectionSound);
-  fw.SetPlayer(player, c);
+  if (!fw.PickCharacter(GetSelectableCharacters(), characterIndex, player)) return;
   UpdateDisplay();
   const bool complete = fw.GetPlayer(1) && (fw.GetPlayer(2) || fw.gameMode() == GameMode::StoryMode);
   if (!complete) return;

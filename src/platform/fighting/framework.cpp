@@ -172,6 +172,14 @@ std::vector<const CharacterInfo*> Framework::GetSelectableCharacters() const {
   }
 }
 
+bool Framework::PickCharacter(const std::vector<const CharacterInfo*>& selectable, int index, int player) {
+  if (index < 0 || index >= static_cast<int>(selectable.size())) return false;
+  const CharacterInfo* c = selectable[static_cast<std::size_t>(index)];
+  PlaySound(c->selectionSound);
+  SetPlayer(player, c);
+  return true;
+}
+
 std::vector<const CharacterInfo*> Framework::GetTrainingRoomSelectableCharacters() const {
   std::vector<const CharacterInfo*> out;
   if (!config) return out;

@@ -186,6 +186,9 @@ class Framework {
   std::vector<const CharacterInfo*> GetVersusModeSelectableCharacters() const;
   // The list of the current game mode: story, training room, else versus.
   std::vector<const CharacterInfo*> GetSelectableCharacters() const;
+  // Entry `index` of `selectable` becomes `player`'s fighter with its selection sound; false
+  // (nothing done) when the index is outside the list.
+  bool PickCharacter(const std::vector<const CharacterInfo*>& selectable, int index, int player);
 
   // ---- sounds and music (audio.h: the log)
   AudioLog& audio() { return audio_; }

@@ -7,12 +7,7 @@ std::vector<const CharacterInfo*> VersusModeAfterBattleScreen::GetSelectableChar
 }
 
 void VersusModeAfterBattleScreen::OnCharacterSelectionAllowed(int characterIndex, int player) {
-  const auto selectable = GetSelectableCharacters();
-  if (characterIndex < 0 || characterIndex >= static_cast<int>(selectable.size())) return;
-  Framework& fw = framework();
-  const CharacterInfo* c = selectable[static_cast<std::size_t>(characterIndex)];
-  fw.PlaySound(c->selectionSound);
-  fw.SetPlayer(player, c);
+  framework().PickCharacter(GetSelectableCharacters(), characterIndex, player);
 }
 
 void VersusModeAfterBattleScreen::OnStageSelectionAllowed(int stageIndex) {
