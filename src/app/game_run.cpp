@@ -1,6 +1,7 @@
 #include "app/game_run.h"
 
 #include <random>
+#include <stdexcept>
 
 #include "ads/mediation/ads_manager_general.h"
 #include "platform/engine/preference_store.h"
@@ -64,8 +65,8 @@ void GameRun::Boot() {
   player_.set_fighting(true);
 }
 
-bool GameRun::over() const {
-  return rt_.unscaledTime() >= options_.seconds || const_cast<engine::Runtime&>(rt_).app().quit_requested() ||
+bool GameRun::over() {
+  return rt_.unscaledTime() >= options_.seconds || rt_.app().quit_requested() ||
          (options_.levels > 0 && observer_.paidWins() >= options_.levels);
 }
 
@@ -94,7 +95,7 @@ std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index) {
   return z ^ (z >> 31);
 }
 
-SessionStats PlaySession(const scenes::GameSettings& settings, const SessionSetup& setup) {
+SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSetup& setup) {
   SessionStats total;
   total.index = setup.index;
   total.seed = SessionSeed(setup.seed, setup.index);

@@ -2,7 +2,7 @@
 // One run of the game, from the splash to the end, played by the autopilot: its own runtime on
 // the settings' scenes and simulated ad network, a staged device, the autopilot player and the
 // observer that counts and checks what happens. `ringside run` prints one; `ringside simulate`
-// plays many in a row per player lifetime (PlaySession).
+// plays many in a row per player lifetime (PlayLifetime).
 //
 //   GameRun run(settings, {.seed = 7, .dataDir = d, .deviceDir = dev, .profile = FindProfile("watcher")});
 //   run.say = [](std::string_view line) { ... };   // the readable timeline (optional)
@@ -60,7 +60,7 @@ class GameRun {
   void Boot();
   // One frame; false once the run is over.
   bool Step();
-  bool over() const;
+  bool over();
   void Finish();
 
   engine::Runtime& runtime() { return rt_; }
@@ -94,6 +94,6 @@ struct SessionSetup {
 // The session's seed, a function of the simulation's seed and the session's index only.
 std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index);
 // Never throws: an exception of the game ends the session with an exception violation.
-SessionStats PlaySession(const scenes::GameSettings& settings, const SessionSetup& setup);
+SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSetup& setup);
 
 }  // namespace ringside::app

@@ -71,7 +71,7 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   std::atomic<std::size_t> next{0}, done{0};
   auto worker = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < indices.size();) {
-      results[k] = PlaySession(settings, {.index = indices[k],
+      results[k] = PlayLifetime(settings, {.index = indices[k],
                                           .seed = o.seed,
                                           .profile = o.profile,
                                           .chaos = o.chaos,

@@ -1,5 +1,5 @@
 #pragma once
-// `ringside simulate`: many player lifetimes (PlaySession), each on its own runtime and store
+// `ringside simulate`: many player lifetimes (PlayLifetime), each on its own runtime and store
 // folder, spread over `jobs` threads, added up in session order, so the same seed gives the same
 // totals whatever the number of jobs. Prints a table (with a progress bar on a terminal for long
 // runs), and writes the totals as JSON and as a self-contained HTML page on request.
