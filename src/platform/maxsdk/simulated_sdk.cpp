@@ -223,8 +223,7 @@ bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
   const UnitConfig& u = unit(adUnitId);
   code = 0;
   if (config_.chaos.enabled) {
-    if (Reachability(runtime_.app()) ==
-        engine::NetworkReachability::NotReachable) {
+    if (Reachability(runtime_.app()) == engine::NetworkReachability::NotReachable) {
       code = static_cast<std::int32_t>(ErrorCode::NoNetwork);
       return false;
     }
