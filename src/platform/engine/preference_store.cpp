@@ -595,10 +595,6 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
   Store(key, Value(std::string(value)));
 }
 
-}  // namespace ringside::engine
-
-namespace ringside::engine {
-
 std::vector<std::string> PreferenceStore::Keys() const {
   std::vector<std::string> keys;
   keys.reserve(values_.size());
