@@ -13,6 +13,7 @@
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab_words.h"
 #include "app/callback_probe.h"
+#include "app/game_run.h"
 #include "app/screen_reader.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/framework.h"
@@ -52,10 +53,10 @@ maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, std::
   return cfg;
 }
 
-engine::RuntimeOptions RuntimeOf(const AdLabOptions& o) {
+engine::RuntimeOptions RuntimeOf(const AdLabOptions& o, std::uint64_t seed) {
   engine::RuntimeOptions r;
   r.data_dir = o.data_dir;
-  r.seed = o.seed;
+  r.seed = seed;
   return r;
 }
 
@@ -116,6 +117,10 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
          &AdLab::Chaos},
         {"battle", "auto", "player 1 fights with the framework's autopilot input through the touch controller",
          &AdLab::Battle},
+        {"relaunch", "",
+         "the application quits and is started again on the same saved progress, as a returning player's next "
+         "run (scenes 0, 1, 2 again; the network, the device and the autopilot stay as they are)",
+         &AdLab::Relaunch},
         {"quit", "", "end the session", &AdLab::Quit},
     };
   }();
@@ -128,16 +133,22 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
     : settings_(settings),
       options_(std::move(options)),
       out_(out),
-      rt_(RuntimeOf(options_)),
-      sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_.seed))),
-      timeline_(out, rt_),
-      view_(rt_, sdk_),
+      rt_(std::make_unique<engine::Runtime>(RuntimeOf(options_, options_.seed))),
+      timeline_(out, *rt_),
       device_(options_.device_dir) {
-  rt_.log().SetCapture(false);
-  rt_.log().SetSink([this](engine::LogLevel level, std::string_view text) {
+  Launch(NetworkOf(settings, options_.seed));
+}
+
+AdLab::~AdLab() { Land(); }
+
+void AdLab::Launch(maxsdk::SimulatedSdkConfig network) {
+  sdk_ = &maxsdk::SimulatedSdk::Install(*rt_, std::move(network));
+  view_ = std::make_unique<AdStackView>(*rt_, *sdk_);
+  rt_->log().SetCapture(false);
+  rt_->log().SetSink([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
   });
-  sdk_.set_listener([this](const maxsdk::SdkTrace& t) {
+  sdk_->set_listener([this](const maxsdk::SdkTrace& t) {
     if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
       case maxsdk::SdkTrace::Kind::Call:
@@ -151,41 +162,42 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
         break;
     }
   });
-  rt_.set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
-  rt_.app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
-  rt_.app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
+  rt_->set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
+  rt_->app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
+  rt_->app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
 
   // A staged device, so that no run depends on the machine it runs on.
-  device_.Apply(rt_);
-  scenes::GameScenes::Register(rt_, settings_);
+  device_.Apply(*rt_);
+  scenes::GameScenes::Register(*rt_, settings_);
 }
 
-AdLab::~AdLab() {
+void AdLab::Land() {
   player_.reset();
   observer_.reset();
+  probe_attached_ = false;
   // The sinks point at this object, and the runtime's teardown may still log.
-  rt_.log().SetSink(nullptr);
-  sdk_.set_listener(nullptr);
-  rt_.set_time_scale_listener(nullptr);
-  rt_.app().set_audio_listener(nullptr);
-  rt_.app().set_url_listener(nullptr);
+  rt_->log().SetSink(nullptr);
+  sdk_->set_listener(nullptr);
+  rt_->set_time_scale_listener(nullptr);
+  rt_->app().set_audio_listener(nullptr);
+  rt_->app().set_url_listener(nullptr);
 }
 
 void AdLab::Start() {
-  rt_.MakeCurrent();
-  rt_.LoadScene(scenes::GameScenes::kSplash);
+  rt_->MakeCurrent();
+  rt_->LoadScene(scenes::GameScenes::kSplash);
   Observe();
 }
 
 bool AdLab::GameUp() {
   if (probe_attached_) return true;
-  if (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance())
+  if (rt_->activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance())
     return false;
   // Subscribed after the game's own handlers, so a callback line follows what they did.
-  engine::GameObject* probe = rt_.CreateObject("AdLabProbe");
-  rt_.DontDestroyOnLoad(probe);
+  engine::GameObject* probe = rt_->CreateObject("AdLabProbe");
+  rt_->DontDestroyOnLoad(probe);
   probe->AddComponent<CallbackProbe>()->report = [this](std::string_view what) { Say(what); };
-  observer_ = std::make_unique<PlayObserver>(rt_, sdk_, ObserverOptions{.adLines = false, .battleLevel = {}});
+  observer_ = std::make_unique<PlayObserver>(*rt_, *sdk_, ObserverOptions{.adLines = false, .battleLevel = {}});
   observer_->say = [this](std::string_view line) { Say(line); };
   observer_->Attach();
   probe_attached_ = true;
@@ -195,22 +207,22 @@ bool AdLab::GameUp() {
 void AdLab::Boot() {
   Start();
   while (!GameUp()) {
-    if (rt_.unscaledTime() > kBootLimitSeconds)
+    if (rt_->unscaledTime() > kBootLimitSeconds)
       throw std::runtime_error("the game scene did not come up within " + Num(kBootLimitSeconds) + " s");
     StepFrames(1);
   }
 }
 
 void AdLab::Step() {
-  rt_.MakeCurrent();
+  rt_->MakeCurrent();
   StepFrames(1);
   GameUp();
 }
 
 void AdLab::Finish() {
-  rt_.MakeCurrent();
+  rt_->MakeCurrent();
   Say("app Quit");
-  rt_.NotifyApplicationQuit();
+  rt_->NotifyApplicationQuit();
   Observe();
 }
 
@@ -219,7 +231,7 @@ void AdLab::Interrupt() { g_interrupted = 1; }
 // ------------------------------------------------------------------ running lines
 
 std::optional<std::string> AdLab::Execute(std::string_view line) {
-  rt_.MakeCurrent();
+  rt_->MakeCurrent();
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return std::nullopt;
   const auto& table = Commands();
@@ -293,15 +305,16 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
 
 void AdLab::StepFrames(std::int64_t frames) {
   for (std::int64_t i = 0; i < frames && !g_interrupted && !std::ferror(out_); ++i) {
-    rt_.Step();
+    rt_->Step();
     if (observer_) observer_->Tick();
-    if (player_ && autopilot_) player_->Tick();
+    // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
+    if (player_ && autopilot_ && !sdk_->fullscreenShowing()) player_->Tick();
     Observe();
   }
 }
 
 void AdLab::Observe() {
-  for (const std::string& change : view_.Changes()) Say(change);
+  for (const std::string& change : view_->Changes()) Say(change);
 }
 
 std::vector<std::string> AdLab::KnownUnits() const {
@@ -370,7 +383,7 @@ void AdLab::Facade(Args args) {
                                 [&](const FacadeOp& o) { return o.name == args[0]; });
   if (op == std::end(kFacadeOps))
     throw CommandError("facade: unknown op " + Quote(args[0]) + " (ops: " + OpList(kFacadeOps) + ")");
-  auto* panel = rt_.FindObjectOfType<mediation::TestingAdsManagerGeneral>();
+  auto* panel = rt_->FindObjectOfType<mediation::TestingAdsManagerGeneral>();
   if (!panel) throw CommandError("facade: the game scene has no TestingAdsManagerGeneral panel");
   (panel->*(op->press))();
 }
@@ -381,7 +394,7 @@ void AdLab::Applovin(Args args) {
                                 [&](const ApplovinOp& o) { return o.name == args[0]; });
   if (op == std::end(kApplovinOps))
     throw CommandError("applovin: unknown op " + Quote(args[0]) + " (ops: " + OpList(kApplovinOps) + ")");
-  auto* panel = rt_.FindObjectOfType<applovin::Testing_Applovin>();
+  auto* panel = rt_->FindObjectOfType<applovin::Testing_Applovin>();
   if (!panel) throw CommandError("applovin: the game scene has no Testing_Applovin panel");
   (panel->*(op->press))();
 }
@@ -416,7 +429,7 @@ void AdLab::Wait(Args args) {
   ExpectCount("wait", args, 1, 1, "wait <seconds>, e.g. wait 2.5");
   const double seconds = ParseDouble("wait", args[0], 0, kMaxSeconds);
   // Whole frames until the real time has advanced by at least `seconds`, as the runtime counts.
-  const auto frame_ns = std::llround(rt_.frame_seconds() * 1e9);
+  const auto frame_ns = std::llround(rt_->frame_seconds() * 1e9);
   const auto want_ns = std::llround(seconds * 1e9);
   StepFrames((want_ns + frame_ns - 1) / frame_ns);
 }
@@ -429,12 +442,13 @@ void AdLab::Frames(Args args) {
 void AdLab::Network(Args args) {
   ExpectCount("network", args, 1, 1, "network on|off|carrier|error");
   if (args[0] == "error") {
-    rt_.app().set_reachability_fails(true);
-    return;
+    device_.reachabilityFails = true;
+  } else {
+    device_.reachability = ParseName("network", args[0], kReachability);
+    device_.reachabilityFails = false;
   }
-  const engine::NetworkReachability r = ParseName("network", args[0], kReachability);
-  rt_.app().set_reachability_fails(false);
-  rt_.app().set_reachability(r);
+  rt_->app().set_reachability_fails(device_.reachabilityFails);
+  rt_->app().set_reachability(device_.reachability);
 }
 
 void AdLab::Unit(Args args) {
@@ -449,10 +463,10 @@ void AdLab::Unit(Args args) {
   }
   if (args.size() == 1) {
     if (id == "all") {
-      Say("unit defaults: " + Describe(sdk_.config().defaults));
-      for (const std::string& k : known) Say("unit " + k + ": " + Describe(sdk_.unit(k)));
+      Say("unit defaults: " + Describe(sdk_->config().defaults));
+      for (const std::string& k : known) Say("unit " + k + ": " + Describe(sdk_->unit(k)));
     } else {
-      Say("unit " + id + ": " + Describe(sdk_.unit(id)));
+      Say("unit " + id + ": " + Describe(sdk_->unit(id)));
     }
     return;
   }
@@ -461,14 +475,14 @@ void AdLab::Unit(Args args) {
   if (field == kUnitFields.end())
     throw CommandError("unit: unknown field " + Quote(args[1]) + " (fields: " + JoinNames(kUnitFields) + ")");
   // Checked on a copy first: a bad value changes nothing.
-  UnitConfig probe = sdk_.config().defaults;
+  UnitConfig probe = sdk_->config().defaults;
   field->set(probe, args.subspan(2));
   if (id == "all") {
-    field->set(sdk_.config().defaults, args.subspan(2));
-    for (const std::string& k : known) field->set(sdk_.unit(k), args.subspan(2));
-    for (auto& [k, u] : sdk_.config().units) field->set(u, args.subspan(2));
+    field->set(sdk_->config().defaults, args.subspan(2));
+    for (const std::string& k : known) field->set(sdk_->unit(k), args.subspan(2));
+    for (auto& [k, u] : sdk_->config().units) field->set(u, args.subspan(2));
   } else {
-    field->set(sdk_.unit(id), args.subspan(2));
+    field->set(sdk_->unit(id), args.subspan(2));
   }
 }
 
@@ -479,7 +493,7 @@ void AdLab::Memory(Args args) {
   const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
   if (args[0] == "total") {
     device_.totalMb = mb;
-    rt_.app().set_system_memory_mb(mb);
+    rt_->app().set_system_memory_mb(mb);
   } else {
     device_.availableMb = mb;
   }
@@ -489,13 +503,13 @@ void AdLab::Memory(Args args) {
 void AdLab::Pause(Args args) {
   ExpectCount("pause", args, 0, 0, "no arguments");
   Say("app Pause(true)");
-  rt_.NotifyApplicationPause(true);
+  rt_->NotifyApplicationPause(true);
 }
 
 void AdLab::Resume(Args args) {
   ExpectCount("resume", args, 0, 0, "no arguments");
   Say("app Pause(false)");
-  rt_.NotifyApplicationPause(false);
+  rt_->NotifyApplicationPause(false);
 }
 
 void AdLab::Focus(Args args) {
@@ -503,33 +517,33 @@ void AdLab::Focus(Args args) {
   if (args[0] != "on" && args[0] != "off") throw CommandError("focus: " + Quote(args[0]) + " is not on or off");
   const bool on = args[0] == "on";
   Say(on ? "app Focus(true)" : "app Focus(false)");
-  rt_.NotifyApplicationFocus(on);
+  rt_->NotifyApplicationFocus(on);
 }
 
 void AdLab::Close(Args args) {
   ExpectCount("close", args, 0, 0, "no arguments");
-  if (!sdk_.fullscreenShowing()) {
+  if (!sdk_->fullscreenShowing()) {
     Say("lab: no full-screen ad on screen to close");
     return;
   }
-  sdk_.CloseAd();
+  sdk_->CloseAd();
 }
 
 void AdLab::State(Args args) {
   ExpectCount("state", args, 0, 0, "no arguments");
-  engine::Application& app = rt_.app();
+  engine::Application& app = rt_->app();
   std::string reach;
   try {
     reach = NameOf(app.internetReachability(), kReachabilityNames);
   } catch (const std::exception&) {
     reach = "query fails";
   }
-  std::string text = "state\nscene " + std::to_string(rt_.activeSceneIndex()) + ", frame " +
-                     std::to_string(rt_.frameCount()) + ", time scale " + Num(rt_.timeScale()) + ", audio " +
+  std::string text = "state\nscene " + std::to_string(rt_->activeSceneIndex()) + ", frame " +
+                     std::to_string(rt_->frameCount()) + ", time scale " + Num(rt_->timeScale()) + ", audio " +
                      (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
                      std::to_string(device_.totalMb) + " MB, " + std::to_string(device_.availableMb) +
                      " MB available";
-  for (const std::string& line : view_.Report()) text += "\n" + line;
+  for (const std::string& line : view_->Report()) text += "\n" + line;
   Say(text);
 }
 
@@ -544,7 +558,7 @@ AutopilotPlayer& AdLab::Player(const PlayerProfile& profile) {
   if (!player_ || &player_->profile() != &profile) {
     const bool fighting = player_ && player_->fighting();
     player_.reset();
-    player_ = std::make_unique<AutopilotPlayer>(rt_, profile, options_.seed ^ 0x6a09e667f3bcc909ULL);
+    player_ = std::make_unique<AutopilotPlayer>(*rt_, profile, options_.seed ^ 0x6a09e667f3bcc909ULL);
     player_->say = [this](std::string_view line) { Say(line); };
     player_->onOffer = [this] {
       if (observer_) observer_->Offer();
@@ -556,7 +570,7 @@ AutopilotPlayer& AdLab::Player(const PlayerProfile& profile) {
 
 void AdLab::Screen(Args args) {
   ExpectCount("screen", args, 0, 0, "no arguments");
-  const std::optional<ScreenView> view = ReadScreen(rt_);
+  const std::optional<ScreenView> view = ReadScreen(*rt_);
   if (!view) {
     Say("screen: none (the game scene shows no screen of the fighting framework)");
     return;
@@ -570,9 +584,9 @@ void AdLab::Press(Args args) {
   ExpectCount("press", args, 1, SIZE_MAX, "press <button path> (screen lists them)");
   std::string path;
   for (const std::string& a : args) path += (path.empty() ? "" : " ") + a;  // object names may hold spaces
-  const std::optional<ScreenView> view = ReadScreen(rt_);
+  const std::optional<ScreenView> view = ReadScreen(*rt_);
   if (!view) throw CommandError("press: no screen of the fighting framework is up");
-  const PressResult r = PressButton(rt_, *view, path);
+  const PressResult r = PressButton(*rt_, *view, path);
   if (r != PressResult::Pressed)
     throw CommandError("press: " + Quote(path) + " on the " + view->name + " screen: " +
                        std::string(PressResultText(r)) + " (screen lists what can be pressed)");
@@ -581,7 +595,7 @@ void AdLab::Press(Args args) {
 
 void AdLab::Prefs(Args args) {
   ExpectCount("prefs", args, 0, 1, "prefs [key]");
-  engine::PreferenceStore& prefs = rt_.prefs();
+  engine::PreferenceStore& prefs = rt_->prefs();
   if (args.size() == 1) {
     Say("prefs " + args[0] + (prefs.HasKey(args[0]) ? " = " + prefs.Describe(args[0]) : ": not set"));
     return;
@@ -607,7 +621,7 @@ void AdLab::Autopilot(Args args) {
   if (!profile) throw CommandError("autopilot on: " + Quote(args[1]) + " is not one of " + ProfileNames());
   if (!observer_) throw CommandError("autopilot: the game scene is not up");
   Player(*profile).set_fighting(true);
-  fighting::Framework::Of(rt_).SetInputSource(1, nullptr);
+  fighting::Framework::Of(*rt_).SetInputSource(1, nullptr);
   autopilot_ = true;
   Say("autopilot on (" + std::string(profile->name) + ": " + std::string(profile->about) + ")");
 }
@@ -642,7 +656,7 @@ void AdLab::Fight(Args args) {
   ExpectCount("fight", args, 1, SIZE_MAX, "fight <at>[+<hold>]:<button>[,<button>...] ..., e.g. fight 0+0.5:forward 0.6:light");
   std::vector<fighting::ScriptedInput::Press> presses;
   for (const std::string& word : args) presses.push_back(ParsePress(word));
-  fighting::Framework& fw = fighting::Framework::Of(rt_);
+  fighting::Framework& fw = fighting::Framework::Of(*rt_);
   if (!fw.host()) throw CommandError("fight: the game scene has no fighting framework");
   if (player_) player_->set_fighting(false);
   fw.SetInputSource(1, std::make_shared<fighting::ScriptedInput>(std::move(presses)));
@@ -652,17 +666,40 @@ void AdLab::Fight(Args args) {
 void AdLab::Battle(Args args) {
   ExpectCount("battle", args, 1, 1, "battle auto");
   if (args[0] != "auto") throw CommandError("battle: " + Quote(args[0]) + " is not auto");
-  fighting::Framework& fw = fighting::Framework::Of(rt_);
+  fighting::Framework& fw = fighting::Framework::Of(*rt_);
   if (!fw.host()) throw CommandError("battle: the game scene has no fighting framework");
   fw.SetInputSource(1, nullptr);
   Player(player_ ? player_->profile() : Profiles().front()).set_fighting(true);
   Say("battle auto: player 1 fights with the autopilot through the touch controller");
 }
 
+void AdLab::Relaunch(Args args) {
+  ExpectCount("relaunch", args, 0, 0, "no arguments");
+  const PlayerProfile* profile = autopilot_ && player_ ? &player_->profile() : nullptr;
+  Finish();
+  // The network and the phone are the world around the game: what the script changed on them
+  // stays. The game's own state goes with its process, except what the store keeps.
+  maxsdk::SimulatedSdkConfig network = sdk_->config();
+  ++run_;
+  network.seed = SessionSeed(options_.seed, run_);
+  Land();
+  timeline_.Detach();
+  rt_.reset();  // the old run is gone, with every write it made on the way out
+  rt_ = std::make_unique<engine::Runtime>(RuntimeOf(options_, network.seed));
+  timeline_.Follow(*rt_);
+  Launch(std::move(network));
+  Say("relaunch: run " + std::to_string(run_) + " of the application, on the same saved progress");
+  Boot();
+  if (profile) {
+    Player(*profile).set_fighting(true);
+    autopilot_ = true;
+  }
+}
+
 void AdLab::Chaos(Args args) {
   ExpectCount("chaos", args, 1, 1, "chaos on|off");
   if (args[0] != "on" && args[0] != "off") throw CommandError("chaos: " + Quote(args[0]) + " is not on or off");
-  sdk_.config().chaos.enabled = args[0] == "on";
+  sdk_->config().chaos.enabled = args[0] == "on";
 }
 
 }  // namespace ringside::app

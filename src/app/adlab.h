@@ -86,8 +86,10 @@ class AdLab {
   std::optional<std::string> Execute(std::string_view line);
   bool quit_requested() const { return quit_; }
 
-  engine::Runtime& runtime() { return rt_; }
-  maxsdk::SimulatedSdk& sdk() { return sdk_; }
+  // The application's runtime and network of the current run; a `relaunch` replaces both.
+  engine::Runtime& runtime() { return *rt_; }
+  maxsdk::SimulatedSdk& sdk() { return *sdk_; }
+  std::uint64_t run() const { return run_; }  // 1, then one more per relaunch
   // The staged device's memory, in MB, as `memory` set it.
   std::int32_t memoryTotalMb() const { return device_.totalMb; }
   std::int32_t memoryAvailableMb() const { return device_.availableMb; }
@@ -141,6 +143,11 @@ class AdLab {
   void Fight(Args args);
   void Battle(Args args);
   void Chaos(Args args);
+  void Relaunch(Args args);
+
+  // Installs the network on rt_ and hooks the timeline to it; Land unhooks it again.
+  void Launch(maxsdk::SimulatedSdkConfig network);
+  void Land();
 
   AutopilotPlayer& Player(const PlayerProfile& profile);
 
@@ -151,16 +158,17 @@ class AdLab {
   const scenes::GameSettings& settings_;
   AdLabOptions options_;
   std::FILE* out_;
-  engine::Runtime rt_;
-  maxsdk::SimulatedSdk& sdk_;
+  std::unique_ptr<engine::Runtime> rt_;  // this run's; a relaunch starts another on the same store
+  maxsdk::SimulatedSdk* sdk_ = nullptr;  // installed on rt_
   Timeline timeline_;
-  AdStackView view_;
-  StagedDevice device_;
+  std::unique_ptr<AdStackView> view_;
+  StagedDevice device_;  // the same phone from one run to the next
   std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
   bool autopilot_ = false;                   // the player works the menus too
   bool quit_ = false;
   bool probe_attached_ = false;
+  std::uint64_t run_ = 1;  // the application's runs in this session
 };
 
 }  // namespace ringside::app

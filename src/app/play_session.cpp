@@ -74,8 +74,16 @@ std::FILE* OpenLineStream(void* cookie, cookie_write_function_t* write) {
 
 PlaySession::PlaySession(const scenes::GameSettings& settings, AdLabOptions options)
     : out_(OpenLineStream(this, &PlaySession::WriteOut)),
-      lab_(std::make_unique<AdLab>(settings, std::move(options), out_)),
-      ui_(lab_->runtime()) {}
+      lab_(std::make_unique<AdLab>(settings, std::move(options), out_)) {}
+
+UiSnapshot& PlaySession::Ui() {
+  if (!ui_ || ui_run_ != lab_->run()) {
+    ui_.reset();
+    ui_.emplace(lab_->runtime());
+    ui_run_ = lab_->run();
+  }
+  return *ui_;
+}
 
 PlaySession::~PlaySession() {
   lab_.reset();
@@ -120,7 +128,7 @@ std::optional<std::string> PlaySession::Run(const PlayCommand& c) {
 }
 
 std::optional<std::string> PlaySession::Press(std::int64_t id) {
-  engine::GameObject* o = ui_.Find(id);
+  engine::GameObject* o = Ui().Find(id);
   if (!o) return "press: no object with id " + std::to_string(id) + " on screen";
   auto* button = o->GetComponent<engine::Button>();
   if (!button) return "press: " + Quote(o->name()) + " is not a button";
@@ -271,7 +279,7 @@ json PlaySession::State() {
             {"appPaused", rt.applicationPaused()}}},
           {"screen", json::array({screen.x, screen.y})},
           {"scene", rt.activeSceneIndex()},
-          {"ui", ui_.Take()},
+          {"ui", Ui().Take()},
           {"ads", Ads()},
           {"battle", Battle()},
           {"touch", std::move(touch)},

@@ -9,7 +9,8 @@ void StagedDevice::Apply(engine::Runtime& rt) const {
   rt.app().set_system_memory_mb(totalMb);
   rt.app().set_meminfo_path(dir / "meminfo");
   WriteMemoryFile();
-  rt.app().set_reachability(engine::NetworkReachability::ViaLocalAreaNetwork);
+  rt.app().set_reachability(reachability);
+  rt.app().set_reachability_fails(reachabilityFails);
 }
 
 void StagedDevice::WriteMemoryFile() const {

@@ -38,11 +38,24 @@ std::size_t Utf8Length(std::string_view s) {
 }
 }  // namespace
 
-Timeline::Timeline(std::FILE* out, const engine::Runtime& runtime) : out_(out), runtime_(runtime) {}
+Timeline::Timeline(std::FILE* out, const engine::Runtime& runtime) : out_(out), runtime_(&runtime) {}
+
+void Timeline::Detach() {
+  if (!runtime_) return;
+  time_offset_ += runtime_->time();
+  unscaled_offset_ += runtime_->unscaledTime();
+  runtime_ = nullptr;
+}
+
+void Timeline::Follow(const engine::Runtime& runtime) {
+  Detach();
+  runtime_ = &runtime;
+}
 
 std::string Timeline::Stamp() const {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%8.3f %8.3f  ", runtime_.time(), runtime_.unscaledTime());
+  std::snprintf(stamp, sizeof stamp, "%8.3f %8.3f  ", time_offset_ + (runtime_ ? runtime_->time() : 0),
+                unscaled_offset_ + (runtime_ ? runtime_->unscaledTime() : 0));
   return stamp;
 }
 

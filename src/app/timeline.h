@@ -12,7 +12,11 @@
 // that are not UTF-8 (a log line may carry text from the network) are written as \xNN, so
 // nothing reaches the terminal as a control sequence.
 //
-// The runtime must outlive the timeline. Every line is flushed, so a pipe or a terminal sees it
+// When the application is launched again on a new runtime, Detach (before the old runtime goes)
+// and Follow(new runtime) keep both clocks counting on from where the old one stopped, so one
+// timeline reads in order across runs; lines written in between carry the old run's last stamp.
+//
+// The runtime followed must outlive the timeline (or the next Follow). Every line is flushed, so a pipe or a terminal sees it
 // at once.
 #include <cstdio>
 #include <string>
@@ -29,6 +33,8 @@ class Timeline {
   Timeline(std::FILE* out, const engine::Runtime& runtime);
 
   void Line(std::string_view text);
+  void Detach();
+  void Follow(const engine::Runtime& runtime);
   // The stamp alone, as Line writes it: "   6.250    6.250  ".
   std::string Stamp() const;
 
@@ -38,7 +44,8 @@ class Timeline {
 
  private:
   std::FILE* out_;
-  const engine::Runtime& runtime_;
+  const engine::Runtime* runtime_;
+  double time_offset_ = 0, unscaled_offset_ = 0;  // the clocks of the runtimes followed before
 };
 
 }  // namespace ringside::app

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, AdLabExample, ::testing::ValuesIn(ExampleName
 TEST(AdLabExamples, EveryScriptHasItsTimelineAndTheFlowsAreThere) {
   const std::vector<std::string> names = ExampleNames();
   for (const char* flow : {"interstitial_fill", "interstitial_no_fill", "rewarded_closed_early", "remote_config",
-                           "pause_in_resume_window"})
+                           "pause_in_resume_window", "first_launch", "returning_player", "versus_interstitial",
+                           "stage_step_interstitial", "battle_pause", "battle_lost", "chaos_rewarded"})
     EXPECT_NE(std::find(names.begin(), names.end(), flow), names.end()) << flow;
   for (const std::string& name : names)
     EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;
@@ -133,6 +134,7 @@ const BadLine kBadLines[] = {
     {"wait -1", "wait: \"-1\" is out of range (0 to 86400)"},
     {"wait nan", "wait: \"nan\" is out of range"},
     {"wait 1 2", "wait: unexpected \"2\""},
+    {"relaunch now", "relaunch: unexpected \"now\""},
     {"frames 1.5", "frames: \"1.5\" is not a whole number"},
     {"frames 99999999999999999999", "frames: \"99999999999999999999\" is out of range"},
     {"facade ShowRewardedVideo", "facade: unknown op \"ShowRewardedVideo\" (ops: ShowSmallBanner"},
