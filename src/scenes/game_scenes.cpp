@@ -66,6 +66,19 @@ void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook b
   });
 }
 
+void GameScenes::Check(const GameSettings& settings) {
+  Runtime* current = Runtime::Current();
+  try {
+    Runtime rt;
+    Register(rt, settings);
+    rt.LoadScene(kGame);
+  } catch (...) {
+    if (current) current->MakeCurrent();
+    throw;
+  }
+  if (current) current->MakeCurrent();
+}
+
 void GameScenes::BuildSplash(Runtime& rt) {
   rt.CreateObject("Splash")->AddComponent<flow::splashtoLevel>();
 }

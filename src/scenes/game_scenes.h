@@ -49,6 +49,9 @@ class GameScenes {
 
   // `settings` must outlive the runtime's scene loads.
   static void Register(engine::Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck = {});
+  // Builds the game scene once in a runtime of its own (in-memory store) and drops it: throws the
+  // load's engine::SceneError, for a command that plays the game on runtimes it cannot watch.
+  static void Check(const GameSettings& settings);
 
  private:
   static void BuildSplash(engine::Runtime& rt);
