@@ -12,11 +12,13 @@
 // intro), the screen each template builds (built under an inactive holder and destroyed with it,
 // so nothing of it wakes), the battle display's pause screen, the tutorial manager (the kept one)
 // and the battle interface. Fields that the game reads only when the author set them are left
-// out: the menus' banner plates, the versus-mode loading panel, the cash label of the game-mode
-// selection, the level panel's banner plate, the special-move control, the network screen's
-// label, the framework's fade overlay and the framework's own labels, pictures and controls on
-// its screens (names, portraits, stage picture, the options' sliders and toggle, the battle
-// display's panels, the pause screen's dialog).
+// out: the menus' banner plates, the versus-mode loading panel, the game-mode selection's cash
+// label, the level panel's banner plate, the special-move control, the loading-battle screen's
+// names and pictures, the network screen's label, the lobby screens' status labels (never
+// written), the framework's fade overlay and the framework's own labels, pictures and controls
+// on its screens (the selection screens' names, portraits and stage picture, the options'
+// sliders, labels and toggle, the battle display's player panels and alerts, the pause screen's
+// dialog).
 #include "platform/engine/runtime.h"
 
 namespace ringside::scenes {
