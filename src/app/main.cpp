@@ -23,6 +23,7 @@
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/data_dir.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scene_error.h"
 #include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_scenes.h"
@@ -312,6 +313,13 @@ int main(int argc, char** argv) {
     }
     const std::optional<scenes::GameSettings> settings = LoadSettings(simSettings, simFighting);
     if (!settings) return kBadSetup;
+    // Each session catches what its runs throw; a scene that cannot start is the set-up's fault.
+    try {
+      scenes::GameScenes::Check(*settings);
+    } catch (const engine::SceneError& e) {
+      std::fprintf(stderr, "ringside simulate: %s\n", e.what());
+      return kBadSetup;
+    }
     return app::RunSimulate(*settings, sim, stdout, stderr);
   }
   // `run`'s options given before another subcommand would be ignored without a word.

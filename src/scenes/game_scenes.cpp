@@ -19,6 +19,7 @@
 #include "scenes/fighting_scene.h"
 #include "scenes/game_settings.h"
 #include "scenes/menu_screens.h"
+#include "scenes/scene_check.h"
 #include "scenes/ui_authoring.h"
 #include "services/device_size.h"
 #include "services/service_manager.h"
@@ -52,13 +53,30 @@ T* AddConfigured(GameObject* o, Configure&& configure) {
 }
 }  // namespace
 
-void GameScenes::Register(Runtime& rt, const GameSettings& settings) {
+void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck) {
   if (settings.device.android) android::AndroidPhone::Install(rt, settings.device.phone);
   android::XrDisplaySubsystems::Of(rt) = settings.device.xrDisplays;
   android::UserReporting::SetDefaultSettings(rt, settings.device.feedback);
   rt.RegisterScene(kSplash, [](Runtime& r) { BuildSplash(r); });
   rt.RegisterScene(kLoading, [&settings](Runtime& r) { BuildLoading(r, settings); });
-  rt.RegisterScene(kGame, [&settings](Runtime& r) { BuildGame(r, settings); });
+  rt.RegisterScene(kGame, [&settings, beforeCheck = std::move(beforeCheck)](Runtime& r) {
+    BuildGame(r, settings);
+    if (beforeCheck) beforeCheck(r);
+    SceneCheck::GameScene(r);
+  });
+}
+
+void GameScenes::Check(const GameSettings& settings) {
+  Runtime* current = Runtime::Current();
+  try {
+    Runtime rt;
+    Register(rt, settings);
+    rt.LoadScene(kGame);
+  } catch (...) {
+    if (current) current->MakeCurrent();
+    throw;
+  }
+  if (current) current->MakeCurrent();
 }
 
 void GameScenes::BuildSplash(Runtime& rt) {

@@ -23,9 +23,15 @@
 // panel; the campaign's damage rule is plugged into the framework, and the settings' fighting
 // configuration is loaded on the first game scene of a run.
 //
+// The game scene is checked once built, before its first frame (scene_check.h): an authored
+// object that the game relies on and that is missing fails the load with an engine::SceneError
+// naming it.
+//
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report
 // service's default settings.
+#include <functional>
+
 #include "platform/engine/runtime.h"
 
 namespace ringside::scenes {
@@ -38,8 +44,14 @@ class GameScenes {
   static constexpr int kLoading = 1;
   static constexpr int kGame = 2;
 
+  // Runs on the built game scene just before its check; tests take authored objects away in it.
+  using BuiltHook = std::function<void(engine::Runtime&)>;
+
   // `settings` must outlive the runtime's scene loads.
-  static void Register(engine::Runtime& rt, const GameSettings& settings);
+  static void Register(engine::Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck = {});
+  // Builds the game scene once in a runtime of its own (in-memory store) and drops it: throws the
+  // load's engine::SceneError, for a command that plays the game on runtimes it cannot watch.
+  static void Check(const GameSettings& settings);
 
  private:
   static void BuildSplash(engine::Runtime& rt);

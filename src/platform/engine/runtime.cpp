@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/engine/preference_store.h"
+#include "platform/engine/scene_error.h"
 
 namespace ringside::engine {
 
@@ -23,6 +24,23 @@ void LogException(Log& log, const char* what, const std::exception_ptr& error) {
     log.Error(std::string("Exception in ") + what);
   }
 }
+
+// Holds one level of `iterating_` until the scope ends or End(); a scene error thrown through a
+// frame leaves the count as it was.
+class Nesting {
+ public:
+  explicit Nesting(int& depth) : depth_(&depth) { ++*depth_; }
+  ~Nesting() { End(); }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+  void End() {
+    if (depth_) --*depth_;
+    depth_ = nullptr;
+  }
+
+ private:
+  int* depth_;
+};
 
 template <class F>
 void Guarded(Log& log, const char* what, F&& f) {
@@ -93,7 +111,7 @@ void Runtime::set_frame_seconds(double s) {
 
 void Runtime::Step() {
   MakeCurrent();
-  ++iterating_;
+  Nesting nesting(iterating_);
   ++frame_count_;
   real_ns_ += frame_ns_;
   if (application_paused_) {
@@ -102,7 +120,6 @@ void Runtime::Step() {
     delta_ns_ = 0;
     constexpr std::int64_t kHeld = INT64_MIN;
     scheduler_.RunDue({kHeld, kHeld, real_ns_});
-    --iterating_;
     return;
   }
   delta_ns_ = time_scale_ == 1 ? frame_ns_ : std::llround(static_cast<double>(frame_ns_) * time_scale_);
@@ -186,7 +203,7 @@ void Runtime::Step() {
     SwitchScene(index);
   }
 
-  --iterating_;
+  nesting.End();
   if (CompactDue()) Compact();
 }
 
@@ -441,7 +458,7 @@ void Runtime::AdvanceLoads() {
 void Runtime::SwitchScene(int index) {
   auto it = builders_.find(index);
   if (it == builders_.end()) return;
-  ++iterating_;
+  Nesting nesting(iterating_);
   std::vector<GameObject*> old;
   for (auto& r : roots_)
     if (r->scene_ != kKeptScene) old.push_back(r.get());
@@ -451,8 +468,13 @@ void Runtime::SwitchScene(int index) {
                roots_.end());
   active_scene_ = index;
   SceneBuilder builder = it->second;  // a builder may register scenes
-  Guarded(log_, "scene builder", [&] { builder(*this); });
-  --iterating_;
+  try {
+    builder(*this);
+  } catch (const SceneError&) {
+    throw;  // the scene cannot run: its loader ends the run
+  } catch (...) {
+    LogException(log_, "scene builder", std::current_exception());
+  }
 }
 
 // ---------------------------------------------------------------- notifications

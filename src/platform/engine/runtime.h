@@ -56,6 +56,8 @@
 //     an active object, scene objects and kept-alive objects alike.
 //   - Scene unload (on a scene switch or an activated asynchronous load): every object of the
 //     old scene is destroyed at once as in phase 9; kept-alive objects stay.
+//   - Scene builders: what a builder throws is logged and the load goes on, except a SceneError
+//     (scene_error.h), which leaves the load and reaches the caller of LoadScene or Step.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
