@@ -70,24 +70,22 @@ struct Catcher {
   engine::Rect rect;
 };
 
-// Only catchers drawn above `minOrder` can cover any of the buttons at hand, so the others are
-// left out (and their rectangles, the dear part, never worked out).
-void CollectCatchers(const GameObject& o, int parentOrder, int minOrder, std::vector<Catcher>& out) {
-  if (!o.activeInHierarchy()) return;
-  const unsigned kinds = Kinds(o);
-  const int order = OwnOrder(o, kinds, parentOrder);
-  if (order > minOrder && (kinds & kGraphic)) {
-    const auto* g = o.GetComponent<engine::Graphic>();
-    if (g && g->raycastTarget && g->isActiveAndEnabled())
-      if (const auto* r = o.GetComponent<engine::RectTransform>()) out.push_back({&o, order, r->WorldRect()});
-  }
-  for (const auto& child : o.children()) CollectCatchers(*child, order, minOrder, out);
-}
+// A graphic that may catch taps, before the dear part: whether it does and where it lies are
+// worked out only for those drawn above the lowest button at hand.
+struct Pending {
+  const GameObject* object;
+  int order;
+};
 
-std::vector<Catcher> Catchers(engine::Runtime& rt, int minOrder) {
-  std::vector<Catcher> catchers;
-  for (const auto& root : rt.roots()) CollectCatchers(*root, 0, minOrder, catchers);
-  return catchers;
+std::vector<Catcher> Above(const std::vector<Pending>& pending, int minOrder) {
+  std::vector<Catcher> out;
+  for (const Pending& p : pending) {
+    if (p.order <= minOrder) continue;
+    const auto* g = p.object->GetComponent<engine::Graphic>();
+    if (g && g->raycastTarget && g->isActiveAndEnabled())
+      if (const auto* r = p.object->GetComponent<engine::RectTransform>()) out.push_back({p.object, p.order, r->WorldRect()});
+  }
+  return out;
 }
 
 bool Covered(const GameObject& button, int order, const std::vector<Catcher>& catchers) {
@@ -109,14 +107,25 @@ struct Candidate {
   int order;
 };
 
-void CollectCandidates(GameObject& o, int parentOrder, int aboveOrder, std::vector<Candidate>& out) {
-  if (!o.activeInHierarchy()) return;
+// One walk of the active tree under `o` for both: the buttons drawn above `aboveOrder` (when
+// `buttons` is given) and the graphics that may catch taps (when `catchers` is given), leaving
+// out the subtree of `skip`, already walked.
+void Collect(GameObject& o, int parentOrder, int aboveOrder, std::vector<Candidate>* buttons,
+             std::vector<Pending>* catchers, const GameObject* skip = nullptr) {
+  if (!o.activeInHierarchy() || &o == skip) return;
   const unsigned kinds = Kinds(o);
   const int order = OwnOrder(o, kinds, parentOrder);
-  if (order > aboveOrder && (kinds & kButton))
+  if (buttons && order > aboveOrder && (kinds & kButton))
     if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled())
-      out.push_back({&o, b, order});
-  for (const auto& child : o.children()) CollectCandidates(*child, order, aboveOrder, out);
+      buttons->push_back({&o, b, order});
+  if (catchers && (kinds & kGraphic)) catchers->push_back({&o, order});
+  for (const auto& child : o.children()) Collect(*child, order, aboveOrder, buttons, catchers, skip);
+}
+
+std::vector<Catcher> Catchers(engine::Runtime& rt, int minOrder) {
+  std::vector<Pending> pending;
+  for (const auto& root : rt.roots()) Collect(*root, 0, 0, nullptr, &pending);
+  return Above(pending, minOrder);
 }
 
 // The name of `child` among its siblings: "#n" for the n-th of a shared name.
@@ -151,22 +160,30 @@ struct Reach {
 
   Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
     const int order = SortingOrder(screenObject);
-    CollectCandidates(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0,
-                      std::numeric_limits<int>::min(), found);
+    const GameObject* own = screenObject;
+    while (own->parent()) own = own->parent();
+    bool ownListed = false;
+    for (const auto& root : rt.roots()) ownListed = ownListed || root.get() == own;
+    // The catchers come from every root's tree, the screen's included, in the same walks that
+    // find the buttons; the rest of the screen's own root is walked for catchers alone.
+    std::vector<Pending> pending;
+    Collect(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0,
+            std::numeric_limits<int>::min(), &found, ownListed ? &pending : nullptr);
     base.assign(found.size(), screenObject);
     // What is drawn over the screen by others (a tutorial's highlighted copies, a dialog) is
     // pressed as well; those buttons go by their path from their root.
-    const GameObject* own = screenObject;
-    while (own->parent()) own = own->parent();
     for (const auto& root : rt.roots()) {
-      if (root.get() == own || !root->activeInHierarchy()) continue;
-      CollectCandidates(*root, 0, order, found);
+      if (root.get() == own) {
+        Collect(*root, 0, 0, nullptr, &pending, screenObject);
+        continue;
+      }
+      Collect(*root, 0, order, &found, &pending);
       base.resize(found.size(), root.get());
     }
     if (found.empty()) return;
     int minOrder = found.front().order;
     for (const Candidate& c : found) minOrder = std::min(minOrder, c.order);
-    catchers = Catchers(rt, minOrder);
+    catchers = Above(pending, minOrder);
   }
   bool reachable(std::size_t i) const { return !Covered(*found[i].object, found[i].order, catchers); }
 };

@@ -109,6 +109,11 @@ void Runtime::set_frame_seconds(double s) {
 
 // ---------------------------------------------------------------- frames
 
+std::size_t Runtime::NextStaticsId() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Runtime::Step() {
   MakeCurrent();
   Nesting nesting(iterating_);

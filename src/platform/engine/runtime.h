@@ -194,10 +194,16 @@ class Runtime {
   const std::filesystem::path& data_dir() const { return options_.data_dir; }
 
   // Class-wide values of the game, one T per runtime, created on first use.
+  // Looked up several times a frame, so each type has a small number of its own to find its
+  // value by, rather than hashing the type's name on every call.
   template <class T>
   T& Statics() {
+    const std::size_t id = StaticsId<T>();
+    if (id < statics_by_id_.size() && statics_by_id_[id]) return *static_cast<T*>(statics_by_id_[id]);
     auto& slot = statics_[std::type_index(typeid(T))];
     if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    if (id >= statics_by_id_.size()) statics_by_id_.resize(id + 1, nullptr);
+    statics_by_id_[id] = slot.get();
     return *static_cast<T*>(slot.get());
   }
 
@@ -297,7 +303,16 @@ class Runtime {
   std::vector<std::function<void()>> queue_;
   std::atomic<bool> posted_{false};  // set with the queue's lock held; spares idle frames the lock
 
+  // The values, and by StaticsId the same values unowned.
   std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+  std::vector<void*> statics_by_id_;
+
+  static std::size_t NextStaticsId();
+  template <class T>
+  static std::size_t StaticsId() {
+    static const std::size_t id = NextStaticsId();
+    return id;
+  }
 };
 
 }  // namespace ringside::engine

@@ -238,7 +238,8 @@ bool Framework::HasScreen(ScreenKind kind) const {
 
 Screen* Framework::currentScreen() const { return current_.Get(); }
 
-BattleGUI* Framework::battleGUI() const { return dynamic_cast<BattleGUI*>(current_.Get()); }
+// Asked for every fixed step and by every look at the screen: the cast is done once per showing.
+BattleGUI* Framework::battleGUI() const { return current_.Get() ? current_gui_ : nullptr; }
 
 void Framework::HideScreens() {
   Screen* old = current_.Get();
@@ -266,6 +267,7 @@ Screen* Framework::ShowScreen(ScreenKind kind, float fadeTime) {
   }
   s->kind_ = kind;
   current_ = s;
+  current_gui_ = dynamic_cast<BattleGUI*>(s);
   s->gameObject()->SetActive(true);
   s->OnShow();
   if (current_.Get() != s) return current_.Get();  // showing it moved on already

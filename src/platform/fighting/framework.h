@@ -324,6 +324,7 @@ class Framework {
   engine::Runtime* rt_ = nullptr;
   engine::Weak<FrameworkHost> host_;
   engine::Weak<Screen> current_;
+  BattleGUI* current_gui_ = nullptr;  // current_ as a battle display, cast once when it is shown
   AudioLog audio_;
   std::vector<Delayed> delayed_;  // small; kept sorted by (due, order)
   std::uint64_t next_order_ = 1;
