@@ -71,7 +71,7 @@ struct Catcher {
 };
 
 // A graphic that may catch taps, before the dear part: whether it does and where it lies are
-// worked out only for those drawn above the lowest button at hand.
+// worked out only for those drawn at or above the lowest button at hand.
 struct Pending {
   const GameObject* object;
   int order;
@@ -80,7 +80,7 @@ struct Pending {
 std::vector<Catcher> Above(const std::vector<Pending>& pending, int minOrder) {
   std::vector<Catcher> out;
   for (const Pending& p : pending) {
-    if (p.order <= minOrder) continue;
+    if (p.order < minOrder) continue;
     const auto* g = p.object->GetComponent<engine::Graphic>();
     if (g && g->raycastTarget && g->isActiveAndEnabled())
       if (const auto* r = p.object->GetComponent<engine::RectTransform>()) out.push_back({p.object, p.order, r->WorldRect()});
@@ -88,13 +88,38 @@ std::vector<Catcher> Above(const std::vector<Pending>& pending, int minOrder) {
   return out;
 }
 
-bool Covered(const GameObject& button, int order, const std::vector<Catcher>& catchers) {
+// Whether `a` is drawn after `b` in a canvas they share: the later one in tree order, roots
+// in the runtime's order. Neither may hold the other.
+bool DrawnAfter(engine::Runtime& rt, const GameObject* a, const GameObject* b) {
+  std::vector<const GameObject*> chainA, chainB;  // root first
+  for (; a; a = a->parent()) chainA.insert(chainA.begin(), a);
+  for (; b; b = b->parent()) chainB.insert(chainB.begin(), b);
+  if (chainA.front() != chainB.front()) {
+    for (const auto& root : rt.roots()) {
+      if (root.get() == chainA.front()) return false;
+      if (root.get() == chainB.front()) return true;
+    }
+    return false;
+  }
+  std::size_t i = 1;
+  while (chainA[i] == chainB[i]) ++i;  // they part below the shared root
+  for (const auto& child : chainA[i - 1]->children()) {
+    if (child.get() == chainA[i]) return false;
+    if (child.get() == chainB[i]) return true;
+  }
+  return false;
+}
+
+// A tap at the button's centre reaches the topmost catcher there: one of a higher order, or of
+// the same order drawn after it (a panel put up over a screen's buttons in the same canvas).
+bool Covered(engine::Runtime& rt, const GameObject& button, int order, const std::vector<Catcher>& catchers) {
   const auto* r = button.GetComponent<engine::RectTransform>();
   if (!r) return false;  // no layout: nothing can lie over it
   const engine::Rect rect = r->WorldRect();
   const engine::Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
   for (const Catcher& c : catchers)
-    if (c.order > order && Contains(c.rect, centre) && !Within(c.object, &button) && !Within(&button, c.object))
+    if (c.order >= order && Contains(c.rect, centre) && !Within(c.object, &button) && !Within(&button, c.object) &&
+        (c.order > order || DrawnAfter(rt, c.object, &button)))
       return true;
   return false;
 }
@@ -153,12 +178,13 @@ std::string PathBelow(const GameObject& o, const GameObject& base, std::string p
 // The buttons a tap reaches on the top screen, before they are named: the screen's own, then
 // those other roots draw above it, each in tree order.
 struct Reach {
+  engine::Runtime* runtime;
   GameObject* screenObject = nullptr;
   std::vector<Candidate> found;
   std::vector<GameObject*> base;  // of each found one: the screen's object or the root it is under
   std::vector<Catcher> catchers;  // those that may cover any of them
 
-  Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
+  Reach(engine::Runtime& rt, fighting::Screen& screen) : runtime(&rt), screenObject(screen.gameObject()) {
     const int order = SortingOrder(screenObject);
     const GameObject* own = screenObject;
     while (own->parent()) own = own->parent();
@@ -185,7 +211,7 @@ struct Reach {
     for (const Candidate& c : found) minOrder = std::min(minOrder, c.order);
     catchers = Above(pending, minOrder);
   }
-  bool reachable(std::size_t i) const { return !Covered(*found[i].object, found[i].order, catchers); }
+  bool reachable(std::size_t i) const { return !Covered(*runtime, *found[i].object, found[i].order, catchers); }
 };
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
@@ -257,7 +283,7 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   if (!b) return PressResult::NotFound;
   if (!b->interactable || !b->isActiveAndEnabled()) return PressResult::NotInteractable;
   const int order = SortingOrder(o);
-  if (Covered(*o, order, Catchers(rt, order))) return PressResult::Covered;
+  if (Covered(rt, *o, order, Catchers(rt, order))) return PressResult::Covered;
   b->Press();
   return PressResult::Pressed;
 }

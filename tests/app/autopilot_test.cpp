@@ -116,6 +116,32 @@ TEST_F(MenuWorld, DialogAboveAndTheQuickLookAgree) {
   EXPECT_FALSE(app::OffersButtons(rt, top));
 }
 
+// In one canvas, what comes later in the tree is drawn over what comes before: a loading veil put
+// up over the screen takes the tap, a backdrop laid before the buttons does not.
+TEST_F(MenuWorld, LaterInTheSameCanvasIsDrawnOver) {
+  fighting::Screen& top = *app::TopScreen(rt);
+  auto image = [&](const char* name, GameObject* parent, float x, float size) {
+    GameObject* o = rt.CreateObject(name, parent);
+    auto* r = o->AddComponent<engine::RectTransform>();
+    r->anchoredPosition = {x, 0};
+    r->sizeDelta = {size, size};
+    o->AddComponent<engine::Image>();
+    return o;
+  };
+  GameObject* panel = top.gameObject()->FindChild("Panel");
+  std::vector<GameObject*> buttons;
+  for (const auto& child : panel->children()) buttons.push_back(child.get());
+  image("Backdrop", panel, 0, 2000);
+  for (GameObject* b : buttons) b->SetAsLastSibling();  // the backdrop first, under them all
+  image("Veil", top.gameObject(), 0, 60);
+  const std::optional<app::ScreenView> view = app::ReadScreen(rt);
+  std::vector<std::string> seen;
+  for (const app::UiButton& b : view->buttons) seen.push_back(b.path);
+  EXPECT_EQ(seen, std::vector<std::string>{"Panel/Play#2"});
+  EXPECT_EQ(app::PressButton(rt, *view, "Panel/Play"), PressResult::Covered);
+  EXPECT_EQ(app::PressButton(rt, *view, "Panel/Play#2"), PressResult::Pressed);
+}
+
 TEST(ScreenReader, NoFrameworkNoScreen) {
   engine::Runtime rt;
   EXPECT_FALSE(app::ReadScreen(rt));
