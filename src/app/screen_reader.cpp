@@ -64,94 +64,83 @@ bool Contains(const engine::Rect& r, engine::Vector2 p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
+// A graphic that may catch taps, numbered in drawing order (a walk of the roots in order, each
+// tree in pre-order). Whether it does catch taps and where it lies, the dear part, are worked out
+// only when a button's covering asks, once.
 struct Catcher {
   const GameObject* object;
   int order;
-  engine::Rect rect;
-};
+  std::size_t seq;
+  mutable signed char catches = -1;  // -1 not yet known
+  mutable engine::Rect rect{};
 
-// A graphic that may catch taps, before the dear part: whether it does and where it lies are
-// worked out only for those drawn at or above the lowest button at hand.
-struct Pending {
-  const GameObject* object;
-  int order;
-};
-
-std::vector<Catcher> Above(const std::vector<Pending>& pending, int minOrder) {
-  std::vector<Catcher> out;
-  for (const Pending& p : pending) {
-    if (p.order < minOrder) continue;
-    const auto* g = p.object->GetComponent<engine::Graphic>();
-    if (g && g->raycastTarget && g->isActiveAndEnabled())
-      if (const auto* r = p.object->GetComponent<engine::RectTransform>()) out.push_back({p.object, p.order, r->WorldRect()});
-  }
-  return out;
-}
-
-// Whether `a` is drawn after `b` in a canvas they share: the later one in tree order, roots
-// in the runtime's order. Neither may hold the other.
-bool DrawnAfter(engine::Runtime& rt, const GameObject* a, const GameObject* b) {
-  std::vector<const GameObject*> chainA, chainB;  // root first
-  for (; a; a = a->parent()) chainA.insert(chainA.begin(), a);
-  for (; b; b = b->parent()) chainB.insert(chainB.begin(), b);
-  if (chainA.front() != chainB.front()) {
-    for (const auto& root : rt.roots()) {
-      if (root.get() == chainA.front()) return false;
-      if (root.get() == chainB.front()) return true;
+  bool CatchesAt(engine::Vector2 p) const {
+    if (catches < 0) {
+      const auto* g = object->GetComponent<engine::Graphic>();
+      const auto* r = g && g->raycastTarget && g->isActiveAndEnabled() ? object->GetComponent<engine::RectTransform>()
+                                                                       : nullptr;
+      catches = r ? 1 : 0;
+      if (r) rect = r->WorldRect();
     }
-    return false;
+    return catches == 1 && Contains(rect, p);
   }
-  std::size_t i = 1;
-  while (chainA[i] == chainB[i]) ++i;  // they part below the shared root
-  for (const auto& child : chainA[i - 1]->children()) {
-    if (child.get() == chainA[i]) return false;
-    if (child.get() == chainB[i]) return true;
-  }
-  return false;
-}
-
-// A tap at the button's centre reaches the topmost catcher there: one of a higher order, or of
-// the same order drawn after it (a panel put up over a screen's buttons in the same canvas).
-bool Covered(engine::Runtime& rt, const GameObject& button, int order, const std::vector<Catcher>& catchers) {
-  const auto* r = button.GetComponent<engine::RectTransform>();
-  if (!r) return false;  // no layout: nothing can lie over it
-  const engine::Rect rect = r->WorldRect();
-  const engine::Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-  for (const Catcher& c : catchers)
-    if (c.order >= order && Contains(c.rect, centre) && !Within(c.object, &button) && !Within(&button, c.object) &&
-        (c.order > order || DrawnAfter(rt, c.object, &button)))
-      return true;
-  return false;
-}
+};
 
 // An active, enabled, interactable button, before the covering check: what it takes to name
-// it is worked out only for the ones that stay.
+// it is worked out only for the ones that stay. `seq` to `end` are its own and its children's
+// numbers in the walk.
 struct Candidate {
   GameObject* object;
   engine::Button* button;
   int order;
+  std::size_t seq, end;
 };
 
-// One walk of the active tree under `o` for both: the buttons drawn above `aboveOrder` (when
-// `buttons` is given) and the graphics that may catch taps (when `catchers` is given), leaving
-// out the subtree of `skip`, already walked.
-void Collect(GameObject& o, int parentOrder, int aboveOrder, std::vector<Candidate>* buttons,
-             std::vector<Pending>* catchers, const GameObject* skip = nullptr) {
-  if (!o.activeInHierarchy() || &o == skip) return;
-  const unsigned kinds = Kinds(o);
-  const int order = OwnOrder(o, kinds, parentOrder);
-  if (buttons && order > aboveOrder && (kinds & kButton))
-    if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled())
-      buttons->push_back({&o, b, order});
-  if (catchers && (kinds & kGraphic)) catchers->push_back({&o, order});
-  for (const auto& child : o.children()) Collect(*child, order, aboveOrder, buttons, catchers, skip);
+// A tap at the button's centre reaches the topmost catcher there: one of a higher order, or of
+// the same order drawn after it (a panel put up over a screen's buttons in the same canvas). The
+// button's own graphics and those of what holds it do not count.
+bool Covered(const Candidate& b, const std::vector<Catcher>& catchers) {
+  const auto* r = b.object->GetComponent<engine::RectTransform>();
+  if (!r) return false;  // no layout: nothing can lie over it
+  const engine::Rect rect = r->WorldRect();
+  const engine::Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
+  for (const Catcher& c : catchers) {
+    if (c.order < b.order || (c.seq >= b.seq && c.seq <= b.end)) continue;
+    if (c.seq < b.seq && (c.order == b.order || Within(b.object, c.object))) continue;
+    if (c.CatchesAt(centre)) return true;
+  }
+  return false;
 }
 
-std::vector<Catcher> Catchers(engine::Runtime& rt, int minOrder) {
-  std::vector<Pending> pending;
-  for (const auto& root : rt.roots()) Collect(*root, 0, 0, nullptr, &pending);
-  return Above(pending, minOrder);
-}
+// The walk: every graphic as a catcher, and the buttons a tap may reach: all of the screen's
+// own (under `screen`), and those of other roots drawn above `screenOrder` (a tutorial's
+// highlighted copies, a dialog). The rest of the screen's own root only catches taps.
+struct Walk {
+  const GameObject* screen;
+  const GameObject* ownRoot;
+  int screenOrder;
+  std::vector<Candidate> own, others;
+  std::vector<Catcher> catchers;
+  std::size_t next = 0;
+
+  void Visit(GameObject& o, int parentOrder, bool inScreen, bool inOwnRoot) {
+    if (!o.activeInHierarchy()) return;
+    const unsigned kinds = Kinds(o);
+    const int order = OwnOrder(o, kinds, parentOrder);
+    inScreen = inScreen || &o == screen;
+    const std::size_t seq = next++;
+    std::vector<Candidate>* into = inScreen ? &own : (!inOwnRoot && order > screenOrder ? &others : nullptr);
+    std::size_t at = SIZE_MAX;
+    if (into && (kinds & kButton))
+      if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled()) {
+        at = into->size();
+        into->push_back({&o, b, order, seq, seq});
+      }
+    if (kinds & kGraphic) catchers.push_back({&o, order, seq});
+    for (const auto& child : o.children()) Visit(*child, order, inScreen, inOwnRoot);
+    if (at != SIZE_MAX) (*into)[at].end = next - 1;
+  }
+};
 
 // The name of `child` among its siblings: "#n" for the n-th of a shared name.
 std::string Step(const GameObject& child) {
@@ -178,40 +167,28 @@ std::string PathBelow(const GameObject& o, const GameObject& base, std::string p
 // The buttons a tap reaches on the top screen, before they are named: the screen's own, then
 // those other roots draw above it, each in tree order.
 struct Reach {
-  engine::Runtime* runtime;
   GameObject* screenObject = nullptr;
   std::vector<Candidate> found;
   std::vector<GameObject*> base;  // of each found one: the screen's object or the root it is under
-  std::vector<Catcher> catchers;  // those that may cover any of them
+  std::vector<Catcher> catchers;
 
-  Reach(engine::Runtime& rt, fighting::Screen& screen) : runtime(&rt), screenObject(screen.gameObject()) {
-    const int order = SortingOrder(screenObject);
+  Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
     const GameObject* own = screenObject;
     while (own->parent()) own = own->parent();
-    bool ownListed = false;
-    for (const auto& root : rt.roots()) ownListed = ownListed || root.get() == own;
-    // The catchers come from every root's tree, the screen's included, in the same walks that
-    // find the buttons; the rest of the screen's own root is walked for catchers alone.
-    std::vector<Pending> pending;
-    Collect(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0,
-            std::numeric_limits<int>::min(), &found, ownListed ? &pending : nullptr);
-    base.assign(found.size(), screenObject);
-    // What is drawn over the screen by others (a tutorial's highlighted copies, a dialog) is
-    // pressed as well; those buttons go by their path from their root.
+    Walk walk{screenObject, own, SortingOrder(screenObject), {}, {}, {}};
+    std::vector<GameObject*> otherBase;
     for (const auto& root : rt.roots()) {
-      if (root.get() == own) {
-        Collect(*root, 0, 0, nullptr, &pending, screenObject);
-        continue;
-      }
-      Collect(*root, 0, order, &found, &pending);
-      base.resize(found.size(), root.get());
+      const std::size_t before = walk.others.size();
+      walk.Visit(*root, 0, false, root.get() == own);
+      otherBase.resize(otherBase.size() + walk.others.size() - before, root.get());
     }
-    if (found.empty()) return;
-    int minOrder = found.front().order;
-    for (const Candidate& c : found) minOrder = std::min(minOrder, c.order);
-    catchers = Above(pending, minOrder);
+    found = std::move(walk.own);
+    base.assign(found.size(), screenObject);
+    found.insert(found.end(), walk.others.begin(), walk.others.end());
+    base.insert(base.end(), otherBase.begin(), otherBase.end());
+    catchers = std::move(walk.catchers);
   }
-  bool reachable(std::size_t i) const { return !Covered(*runtime, *found[i].object, found[i].order, catchers); }
+  bool reachable(std::size_t i) const { return !Covered(found[i], catchers); }
 };
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
@@ -282,8 +259,12 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr;
   if (!b) return PressResult::NotFound;
   if (!b->interactable || !b->isActiveAndEnabled()) return PressResult::NotInteractable;
-  const int order = SortingOrder(o);
-  if (Covered(rt, *o, order, Catchers(rt, order))) return PressResult::Covered;
+  // Not among the buttons a tap reaches on this screen: something is drawn over it, or it lies
+  // under the screen itself.
+  const Reach reach(rt, *view.screen);
+  const auto it = std::find_if(reach.found.begin(), reach.found.end(), [o](const Candidate& c) { return c.object == o; });
+  if (it == reach.found.end() || !reach.reachable(static_cast<std::size_t>(it - reach.found.begin())))
+    return PressResult::Covered;
   b->Press();
   return PressResult::Pressed;
 }
