@@ -205,9 +205,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--data-dir", run.data_dir,
                  "Folder of the saved progress and other files (default: $XDG_DATA_HOME/ringside)");
-  cli.add_option("--duration", run.duration, "Seconds to run, on the game's clock")
-      ->check(CLI::Range(0.0, 1e7))
-      ->capture_default_str();
+  CLI::Option* duration = cli.add_option("--duration", run.duration,
+                                         "Seconds to run, on the game's clock (with --levels and no --duration: "
+                                         "until the levels are won, at most 1e7)")
+                               ->check(CLI::Range(0.0, 1e7))
+                               ->capture_default_str();
   cli.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
   cli.add_option("--player", run.player, "Who plays: " + app::ProfileNames())->capture_default_str();
   cli.add_option("--levels", run.levels, "Stop once this run has won this many battles and been paid for them (0: play until --duration)")
@@ -338,5 +340,7 @@ int main(int argc, char** argv) {
     const std::optional<scenes::GameSettings> settings = LoadSettings(serve.settings, serve.fighting);
     return settings ? app::RunServe(serve, *settings) : kBadSetup;
   }
+  // Asked for levels, a player plays until they are won, not for the few seconds of a look.
+  if (run.levels > 0 && duration->count() == 0) run.duration = 1e7;
   return RunGame(run);
 }

@@ -306,6 +306,15 @@ TEST(RingsideRun, BootsTheScenesWithOrWithoutTheSubcommand) {
   }
 }
 
+// Asked for levels without a duration, the run plays until they are won (not the 10 s default).
+TEST(RingsideRun, LevelsWithoutADurationArePlayedToTheEnd) {
+  testing::TempDir dir;
+  const ProgramRun run =
+      Ringside({"run", "--settings", "config/ringside.toml", "--levels", "2", "--data-dir", dir.path().string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "coins paid 400, levels 2, battles 2 (2 won)")) << run.out;
+}
+
 // What the store finds while the runtime is being built reaches the output of both programs.
 TEST(RingsideRun, ADamagedStoreIsReportedByTheGameAndTheLab) {
   testing::TempDir dir;
