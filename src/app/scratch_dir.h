@@ -3,6 +3,7 @@
 //
 //   ScratchDir scratch("ringside-adlab");   // $TMPDIR/ringside-adlab-XXXXXX
 //   std::filesystem::create_directories(scratch.path() / "data");
+//   ScratchDir memory("ringside-simulate", ScratchDir::InMemory());   // /dev/shm/... when there is one
 #include <filesystem>
 #include <string_view>
 
@@ -10,8 +11,11 @@ namespace ringside::app {
 
 class ScratchDir {
  public:
-  // Throws std::runtime_error when no folder can be made in the temporary folder.
-  explicit ScratchDir(std::string_view prefix);
+  // Throws std::runtime_error when no folder can be made in `base` (default: the temporary folder).
+  explicit ScratchDir(std::string_view prefix, std::filesystem::path base = {});
+  // A memory-backed folder to make scratch folders in (/dev/shm), or the temporary folder when
+  // there is none: for throwaway stores whose every synced write would otherwise wait for a disk.
+  static std::filesystem::path InMemory();
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

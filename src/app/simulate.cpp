@@ -67,7 +67,9 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   std::vector<std::uint64_t> indices;
   for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount) indices.push_back(static_cast<std::uint64_t>(i));
   std::vector<SessionStats> results(indices.size());
-  ScratchDir scratch("ringside-simulate");
+  // Each lifetime's store is thrown away with it: kept in memory, the synced writes of many jobs
+  // do not queue for one disk (on a disk, J = 8 ran at under half of 8 times one job).
+  ScratchDir scratch("ringside-simulate", ScratchDir::InMemory());
   std::atomic<std::size_t> next{0}, done{0};
   auto worker = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < indices.size();) {
