@@ -16,9 +16,10 @@
 // (overlay, wait panel, banners and MRecs with their positions, plates, the facade's lists, the
 // adapter's ad unit ids; see ad_stack_view.h). The game itself, once the game scene has the
 // fighting framework's screens: "screen <name>" on every switch, the autopilot's and the
-// script's presses, rounds and results, "coins" and "levels" when they change, and a line
-// "INVARIANT ..." for a broken payout rule or a stuck flow (play_observer.h). In a script each
-// command is echoed first as "> <command>".
+// script's presses (the autopilot's not while a full-screen ad covers the game), rounds and
+// results, "coins" and "levels" when they change, and a line "INVARIANT ..." for a broken payout
+// rule or a stuck flow (play_observer.h). In a script each command is echoed first as
+// "> <command>".
 //
 // Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
 // device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the
@@ -28,6 +29,10 @@
 //
 // Commands are listed in one table (name, arguments, help, handler), which `help` prints. Every
 // handler checks all of its arguments before it does anything, so a bad line changes nothing.
+//
+// `relaunch` closes the application and starts it again on a new runtime over the same
+// `data_dir` (a returning player's next run): the network's settings, the staged device and the
+// autopilot carry over, the timeline's clocks count on, and runtime() and sdk() are the new run's.
 //
 // Lifetime: `settings` must outlive the lab (the scenes read it on every load). The lab owns its
 // runtime; `data_dir` and `device_dir` must exist and are not removed by the lab.

@@ -9,9 +9,10 @@
 //   }
 //
 // A button counts when it is active in the hierarchy, enabled and interactable, and no tap
-// catcher covers its centre: an active graphic with `raycastTarget` on a canvas drawn above the
-// button's own (a higher sorting order), outside the button's subtree. That is how the ad wait
-// panel, the loading overlay and a tutorial's blocking panel keep a player's taps away.
+// catcher covers its centre: an active graphic with `raycastTarget`, outside the button's subtree
+// and not holding it, on a canvas drawn above the button's own (a higher sorting order) or on the
+// same one after it in tree order. That is how the ad wait panel, the loading overlay, a
+// tutorial's blocking panel and a screen's own loading cover keep a player's taps away.
 //
 // Paths are object names joined by "/" below the screen's object; a name shared by earlier
 // siblings gets "#2", "#3", ... so every path names one object. Buttons that other objects draw
