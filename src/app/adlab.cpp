@@ -575,7 +575,9 @@ void AdLab::Screen(Args args) {
     Say("screen: none (the game scene shows no screen of the fighting framework)");
     return;
   }
-  std::string text = "screen " + view->name + (view->buttons.empty() ? ": nothing to press" : "");
+  // What lies under a full-screen ad is listed, but no tap reaches it until the ad closes.
+  std::string text = "screen " + view->name + (sdk_->fullscreenShowing() ? " (under a full-screen ad)" : "") +
+                     (view->buttons.empty() ? ": nothing to press" : "");
   for (const UiButton& b : view->buttons) text += "\n" + b.path + (b.label.empty() ? "" : " \"" + b.label + "\"");
   Say(text);
 }
@@ -584,6 +586,8 @@ void AdLab::Press(Args args) {
   ExpectCount("press", args, 1, SIZE_MAX, "press <button path> (screen lists them)");
   std::string path;
   for (const std::string& a : args) path += (path.empty() ? "" : " ") + a;  // object names may hold spaces
+  if (sdk_->fullscreenShowing())
+    throw CommandError("press: a full-screen ad covers the game (close closes it, or wait)");
   const std::optional<ScreenView> view = ReadScreen(*rt_);
   if (!view) throw CommandError("press: no screen of the fighting framework is up");
   const PressResult r = PressButton(*rt_, *view, path);

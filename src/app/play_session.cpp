@@ -128,6 +128,7 @@ std::optional<std::string> PlaySession::Run(const PlayCommand& c) {
 }
 
 std::optional<std::string> PlaySession::Press(std::int64_t id) {
+  if (lab_->sdk().fullscreenShowing()) return "press: a full-screen ad covers the game";
   engine::GameObject* o = Ui().Find(id);
   if (!o) return "press: no object with id " + std::to_string(id) + " on screen";
   auto* button = o->GetComponent<engine::Button>();

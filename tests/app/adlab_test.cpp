@@ -174,6 +174,18 @@ TEST(AdLabScript, StopsAtTheFirstBadLineWithItsNumber) {
   }
 }
 
+// A player's tap reaches the ad, not the game under it: the lab says so rather than pressing.
+TEST(AdLabScript, NoPressReachesTheGameUnderAFullScreenAd) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "under.adlab";
+  Write(script, "wait 3\nfacade ShowInterstitial\nwait 0.5\nscreen\npress TutorialManager/VersusMode(Clone)\n");
+  const ProgramRun run = Ringside(AdLabArgs(script.string()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, ":5: press: a full-screen ad covers the game")) << run.err;
+  EXPECT_TRUE(Contains(run.out, "screen main menu (under a full-screen ad)")) << run.out;
+  EXPECT_FALSE(Contains(run.out, "screen versus mode")) << run.out;
+}
+
 TEST(AdLabInteractive, ReportsEachBadLineAndGoesOn) {
   std::string input;
   for (const BadLine& bad : kBadLines) input += std::string(bad.line) + "\n";
