@@ -1,5 +1,7 @@
 #include "scenes/game_scenes.h"
 
+#include <memory>
+
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/applovin/testing_applovin.h"
 #include "ads/mediation/ads_manager.h"
@@ -59,10 +61,15 @@ void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook b
   android::UserReporting::SetDefaultSettings(rt, settings.device.feedback);
   rt.RegisterScene(kSplash, [](Runtime& r) { BuildSplash(r); });
   rt.RegisterScene(kLoading, [&settings](Runtime& r) { BuildLoading(r, settings); });
-  rt.RegisterScene(kGame, [&settings, beforeCheck = std::move(beforeCheck)](Runtime& r) {
+  // Checked at the run's first load: the same settings build the same scene on every reload.
+  // (The runtime calls a copy of the builder, so the flag is shared.)
+  rt.RegisterScene(kGame, [&settings, beforeCheck = std::move(beforeCheck),
+                           checked = std::make_shared<bool>(false)](Runtime& r) {
     BuildGame(r, settings);
+    if (*checked) return;
     if (beforeCheck) beforeCheck(r);
     SceneCheck::GameScene(r);
+    *checked = true;
   });
 }
 

@@ -23,9 +23,9 @@
 // panel; the campaign's damage rule is plugged into the framework, and the settings' fighting
 // configuration is loaded on the first game scene of a run.
 //
-// The game scene is checked once built, before its first frame (scene_check.h): an authored
-// object that the game relies on and that is missing fails the load with an engine::SceneError
-// naming it.
+// The game scene is checked once built, before its first frame, at the first load of a run
+// (scene_check.h): an authored object that the game relies on and that is missing fails the load
+// with an engine::SceneError naming it.
 //
 // Register also stages the device of the settings' `device` part on the runtime: the Android
 // phone when it is one (else the run is a desktop one), the XR displays and the feedback-report
