@@ -68,6 +68,7 @@ PlayObserver::PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, Obser
     : rt_(rt), sdk_(sdk), options_(std::move(options)) {
   cash_ = rt_.prefs().GetInt("cash", 0);
   levels_ = rt_.prefs().GetInt("levels", 0);
+  prefsSeen_ = rt_.prefs().changes();
 }
 
 PlayObserver::~PlayObserver() {
@@ -173,8 +174,12 @@ void PlayObserver::Tick() {
   const bool adOnScreen = sdk_.fullscreenShowing();
   ++(adOnScreen ? stats_.adFrames : stats_.playFrames);
 
-  const std::int32_t cash = rt_.prefs().GetInt("cash", 0);
-  const std::int32_t levels = rt_.prefs().GetInt("levels", 0);
+  // Every frame, but read again only when the store has changed: a payout is seen in its frame.
+  const engine::PreferenceStore& prefs = rt_.prefs();
+  const bool changed = prefs.changes() != prefsSeen_;
+  prefsSeen_ = prefs.changes();
+  const std::int32_t cash = changed ? prefs.GetInt("cash", 0) : cash_;
+  const std::int32_t levels = changed ? prefs.GetInt("levels", 0) : levels_;
   if (cash != cash_) {
     const std::int64_t delta = static_cast<std::int64_t>(cash) - cash_;
     if (delta > 0) stats_.coinsPaid += delta;

@@ -113,6 +113,7 @@ class PlayObserver {
   PayoutAudit audit_;
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
+  std::uint64_t prefsSeen_ = 0;  // the store's change count when cash_ and levels_ were read
   std::map<std::string, bool> bannerShown_;
   Streak waitPanel_, overlay_, frozen_, idle_;
   std::int64_t frame_ = 0;

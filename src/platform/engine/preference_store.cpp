@@ -474,6 +474,7 @@ std::optional<PreferenceStore::Value> PreferenceStore::Decode(sqlite3_stmt* st, 
 }
 
 void PreferenceStore::Remember(std::string_view key, Value value) {
+  ++changes_;
   if (auto it = values_.find(key); it != values_.end()) {
     it->second = std::move(value);
   } else {
@@ -556,6 +557,7 @@ void PreferenceStore::ReloadKey(std::string_view key) {
   std::optional<Value> stored;
   if (rc == SQLITE_ROW) stored = Decode(select_, 0);
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    ++changes_;
     if (stored) {
       values_.insert_or_assign(std::string(key), std::move(*stored));
     } else if (auto it = values_.find(key); it != values_.end()) {

@@ -81,6 +81,9 @@ class PreferenceStore {
   // absent), for tools that show the store.
   std::vector<std::string> Keys() const;
   std::string Describe(std::string_view key) const;
+  // Counts the changes to the values held (each Set, each value taken back from the file after a
+  // failed write): a reader that keeps values needs to look again only when it has moved.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
@@ -106,6 +109,7 @@ class PreferenceStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   Map values_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace ringside::engine

@@ -480,6 +480,23 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
 
 // Disk full, simulated with a file size limit in a child: the failed write is logged, memory
 // keeps the stored value, and later writes work again.
+// A reader that keeps values looks again when the count moves: every Set moves it, reads do not.
+TEST_F(PreferenceStoreTest, TheChangeCountMovesWithEverySetAndNoRead) {
+  Log log;
+  std::unique_ptr<PreferenceStore> stores[] = {PreferenceStore::Open(Path(), log), PreferenceStore::OpenInMemory(log)};
+  for (const auto& prefs : stores) {
+    const std::uint64_t start = prefs->changes();
+    prefs->GetInt("cash");
+    prefs->HasKey("levels");
+    EXPECT_EQ(prefs->changes(), start);
+    prefs->SetInt("cash", 100);
+    prefs->SetInt("cash", 100);  // the same value again still counts: it was written
+    prefs->SetInts({{"cash", 200}, {"levels", 1}});
+    prefs->SetString("UCSM", "x");
+    EXPECT_EQ(prefs->changes(), start + 5);
+  }
+}
+
 TEST_F(PreferenceStoreTest, FailedWriteIsLoggedAndKeepsStoredValue) {
   const int code = InChild([this] {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -491,8 +508,10 @@ TEST_F(PreferenceStoreTest, FailedWriteIsLoggedAndKeepsStoredValue) {
     rlimit small = old;
     small.rlim_cur = 256 * 1024;
     ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::uint64_t changes = prefs->changes();
     prefs->SetString("UCSM", std::string(2 * 1024 * 1024, 'x'));
     if (prefs->GetString("UCSM") != "before") return 10;
+    if (prefs->changes() == changes) return 14;  // taken back from the file: a reader looks again
     const auto errors = Errors(log);
     if (errors.size() != 1) return 11;
     if (errors[0].find("could not save \"UCSM\"") == std::string::npos) return 12;
