@@ -118,12 +118,13 @@ int RunGame(const RunOptions& o) {
         std::this_thread::sleep_until(next);
       }
     }
+    const bool quit = rt.app().quit_requested();
     // The game kills its process when it quits; the run's summary still has to be printed.
     rt.app().set_kill_handler([&rt] { std::printf("%8.3f s  process killed\n", rt.unscaledTime()); });
     run.Finish();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const app::SessionStats& s = run.observer().stats();
-    std::printf("%8.3f s  stopped\n", rt.unscaledTime());
+    std::printf("%8.3f s  stopped%s\n", rt.unscaledTime(), quit ? ": the player quit the game" : "");
     std::printf("coins paid %lld, levels %d, battles %lld (%lld won), real-time factor %.0fx\n",
                 static_cast<long long>(s.coinsPaid), s.levelReached, static_cast<long long>(s.battles),
                 static_cast<long long>(s.wins), wall > 0 ? rt.unscaledTime() / wall : 0.0);
