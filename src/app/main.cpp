@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
                  "Folder of the saved progress and other files (default: $XDG_DATA_HOME/ringside)");
   CLI::Option* duration = cli.add_option("--duration", run.duration,
                                          "Seconds to run, on the game's clock (with --levels and no --duration: "
-                                         "until the levels are won, at most 1e7)")
+                                         "until the levels are won, at most a day)")
                                ->check(CLI::Range(0.0, 1e7))
                                ->capture_default_str();
   cli.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
@@ -342,6 +342,6 @@ int main(int argc, char** argv) {
     return settings ? app::RunServe(serve, *settings) : kBadSetup;
   }
   // Asked for levels, a player plays until they are won, not for the few seconds of a look.
-  if (run.levels > 0 && duration->count() == 0) run.duration = 1e7;
+  if (run.levels > 0 && duration->count() == 0) run.duration = 24 * 3600;
   return RunGame(run);
 }
