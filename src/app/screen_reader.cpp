@@ -117,7 +117,6 @@ bool Covered(const Candidate& b, const std::vector<Catcher>& catchers) {
 // highlighted copies, a dialog). The rest of the screen's own root only catches taps.
 struct Walk {
   const GameObject* screen;
-  const GameObject* ownRoot;
   int screenOrder;
   std::vector<Candidate> own, others;
   std::vector<Catcher> catchers;
@@ -175,13 +174,18 @@ struct Reach {
   Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
     const GameObject* own = screenObject;
     while (own->parent()) own = own->parent();
-    Walk walk{screenObject, own, SortingOrder(screenObject), {}, {}, {}};
+    Walk walk{screenObject, SortingOrder(screenObject), {}, {}, {}};
     std::vector<GameObject*> otherBase;
+    bool ownWalked = false;
     for (const auto& root : rt.roots()) {
       const std::size_t before = walk.others.size();
+      ownWalked = ownWalked || root.get() == own;
       walk.Visit(*root, 0, false, root.get() == own);
       otherBase.resize(otherBase.size() + walk.others.size() - before, root.get());
     }
+    // A screen outside the runtime's roots still offers its own buttons.
+    if (!ownWalked)
+      walk.Visit(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0, true, true);
     found = std::move(walk.own);
     base.assign(found.size(), screenObject);
     found.insert(found.end(), walk.others.begin(), walk.others.end());
