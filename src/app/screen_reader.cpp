@@ -266,7 +266,8 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   // Not among the buttons a tap reaches on this screen: something is drawn over it, or it lies
   // under the screen itself.
   const Reach reach(rt, *view.screen);
-  const auto it = std::find_if(reach.found.begin(), reach.found.end(), [o](const Candidate& c) { return c.object == o; });
+  const auto it =
+      std::find_if(reach.found.begin(), reach.found.end(), [o](const Candidate& c) { return c.object == o; });
   if (it == reach.found.end() || !reach.reachable(static_cast<std::size_t>(it - reach.found.begin())))
     return PressResult::Covered;
   b->Press();
