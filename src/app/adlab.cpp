@@ -12,7 +12,6 @@
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab_words.h"
-#include "app/callback_probe.h"
 #include "app/game_run.h"
 #include "app/screen_reader.h"
 #include "platform/engine/preference_store.h"
@@ -174,7 +173,6 @@ void AdLab::Launch(maxsdk::SimulatedSdkConfig network) {
 void AdLab::Land() {
   player_.reset();
   observer_.reset();
-  probe_attached_ = false;
   // The sinks point at this object, and the runtime's teardown may still log.
   rt_->log().SetSink(nullptr);
   sdk_->set_listener(nullptr);
@@ -190,17 +188,15 @@ void AdLab::Start() {
 }
 
 bool AdLab::GameUp() {
-  if (probe_attached_) return true;
+  if (observer_) return true;
   if (rt_->activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance())
     return false;
-  // Subscribed after the game's own handlers, so a callback line follows what they did.
-  engine::GameObject* probe = rt_->CreateObject("AdLabProbe");
-  rt_->DontDestroyOnLoad(probe);
-  probe->AddComponent<CallbackProbe>()->report = [this](std::string_view what) { Say(what); };
-  observer_ = std::make_unique<PlayObserver>(*rt_, *sdk_, ObserverOptions{.adLines = false, .battleLevel = {}});
+  // Attached after the game's own handlers, so a callback line follows what they did. The lab
+  // prints its own lines for the SDK's calls and events; the observer, the callbacks.
+  observer_ = std::make_unique<PlayObserver>(
+      *rt_, *sdk_, ObserverOptions{.adLines = false, .callbackLines = true, .battleLevel = {}});
   observer_->say = [this](std::string_view line) { Say(line); };
   observer_->Attach();
-  probe_attached_ = true;
   return true;
 }
 

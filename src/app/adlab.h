@@ -172,7 +172,6 @@ class AdLab {
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
   bool autopilot_ = false;                   // the player works the menus too
   bool quit_ = false;
-  bool probe_attached_ = false;
   std::uint64_t run_ = 1;  // the application's runs in this session
 };
 

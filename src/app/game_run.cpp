@@ -35,7 +35,7 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
       rt_(RuntimeOf(options_)),
       sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_))),
       device_(options_.deviceDir),
-      observer_(rt_, sdk_, {.adLines = options_.adLines, .battleLevel = {}}),
+      observer_(rt_, sdk_, {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
   rt_.log().SetCapture(false);
   rt_.log().SetSink(nullptr);

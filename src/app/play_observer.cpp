@@ -100,7 +100,7 @@ void PlayObserver::Attach() {
     if (what == "callback ClosedInterstitial") ++stats_.closedInterstitial;
     else if (what == "callback UserEarnedReward(true)") ++stats_.rewardTrue;
     else ++stats_.rewardFalse;
-    if (options_.adLines) Say(what);
+    if (options_.callbackLines) Say(what);
   };
 }
 

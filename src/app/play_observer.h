@@ -64,7 +64,8 @@ class PayoutAudit {
 };
 
 struct ObserverOptions {
-  bool adLines = true;   // timeline lines for ad placements (the lab prints its own)
+  bool adLines = true;        // timeline lines for ad placements (the lab prints its own)
+  bool callbackLines = true;  // a line per ad outcome callback, as "callback <name>"
   // The level of the battle that just ended; null: the campaign's current level.
   std::function<int()> battleLevel;
 };
