@@ -94,7 +94,6 @@ class AdLab {
   // The application's runtime and network of the current run; a `relaunch` replaces both.
   engine::Runtime& runtime() { return *rt_; }
   maxsdk::SimulatedSdk& sdk() { return *sdk_; }
-  std::uint64_t run() const { return run_; }  // 1, then one more per relaunch
   // The staged device's memory, in MB, as `memory` set it.
   std::int32_t memoryTotalMb() const { return device_.totalMb; }
   std::int32_t memoryAvailableMb() const { return device_.availableMb; }

@@ -74,16 +74,8 @@ std::FILE* OpenLineStream(void* cookie, cookie_write_function_t* write) {
 
 PlaySession::PlaySession(const scenes::GameSettings& settings, AdLabOptions options)
     : out_(OpenLineStream(this, &PlaySession::WriteOut)),
-      lab_(std::make_unique<AdLab>(settings, std::move(options), out_)) {}
-
-UiSnapshot& PlaySession::Ui() {
-  if (!ui_ || ui_run_ != lab_->run()) {
-    ui_.reset();
-    ui_.emplace(lab_->runtime());
-    ui_run_ = lab_->run();
-  }
-  return *ui_;
-}
+      lab_(std::make_unique<AdLab>(settings, std::move(options), out_)),
+      ui_(lab_->runtime()) {}
 
 PlaySession::~PlaySession() {
   lab_.reset();
@@ -129,7 +121,7 @@ std::optional<std::string> PlaySession::Run(const PlayCommand& c) {
 
 std::optional<std::string> PlaySession::Press(std::int64_t id) {
   if (lab_->sdk().fullscreenShowing()) return "press: a full-screen ad covers the game";
-  engine::GameObject* o = Ui().Find(id);
+  engine::GameObject* o = ui_.Find(id);
   if (!o) return "press: no object with id " + std::to_string(id) + " on screen";
   auto* button = o->GetComponent<engine::Button>();
   if (!button) return "press: " + Quote(o->name()) + " is not a button";
@@ -280,7 +272,7 @@ json PlaySession::State() {
             {"appPaused", rt.applicationPaused()}}},
           {"screen", json::array({screen.x, screen.y})},
           {"scene", rt.activeSceneIndex()},
-          {"ui", Ui().Take()},
+          {"ui", ui_.Take()},
           {"ads", Ads()},
           {"battle", Battle()},
           {"touch", std::move(touch)},

@@ -77,9 +77,8 @@ class PlaySession {
   std::string partial_;
   std::FILE* out_ = nullptr;  // the lab's timeline, cut into lines_
   std::unique_ptr<AdLab> lab_;
-  UiSnapshot& Ui();
-  std::optional<UiSnapshot> ui_;  // of the lab's current run (a relaunch brings a new runtime)
-  std::uint64_t ui_run_ = 0;
+  // Of the lab's runtime, which stays for the session: the page's commands have no relaunch.
+  UiSnapshot ui_;
   int speed_ = 1;
   std::uint8_t unseen_presses_ = 0;  // touch buttons pressed at fight frame pressed_at_
   std::uint8_t late_releases_ = 0;   // ... and let go since
