@@ -46,20 +46,7 @@ std::string_view LevelTag(engine::LogLevel level) {
   }
 }
 
-maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, std::uint64_t seed) {
-  maxsdk::SimulatedSdkConfig cfg = settings.network;
-  cfg.seed = seed;
-  return cfg;
-}
-
-engine::RuntimeOptions RuntimeOf(const AdLabOptions& o, std::uint64_t seed) {
-  engine::RuntimeOptions r;
-  r.data_dir = o.data_dir;
-  r.seed = seed;
-  return r;
-}
-
-constexpr double kBootLimitSeconds = 120;
+constexpr double kBootLimitSeconds = GameRun::kBootLimitSeconds;
 
 }  // namespace
 
@@ -132,10 +119,10 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
     : settings_(settings),
       options_(std::move(options)),
       out_(out),
-      rt_(std::make_unique<engine::Runtime>(RuntimeOf(options_, options_.seed))),
+      rt_(std::make_unique<engine::Runtime>(RunRuntime(options_.data_dir, options_.seed))),
       timeline_(out, *rt_),
       device_(options_.device_dir) {
-  Launch(NetworkOf(settings, options_.seed));
+  Launch(RunNetwork(settings, options_.seed, /*chaos=*/false));
 }
 
 AdLab::~AdLab() { Land(); }
@@ -685,7 +672,7 @@ void AdLab::Relaunch(Args args) {
   Land();
   timeline_.Detach();
   rt_.reset();  // the old run is gone, with every write it made on the way out
-  rt_ = std::make_unique<engine::Runtime>(RuntimeOf(options_, network.seed));
+  rt_ = std::make_unique<engine::Runtime>(RunRuntime(options_.data_dir, network.seed));
   timeline_.Follow(*rt_);
   Launch(std::move(network));
   Say("relaunch: run " + std::to_string(run_) + " of the application, on the same saved progress");

@@ -12,28 +12,28 @@ namespace ringside::app {
 
 namespace {
 
-engine::RuntimeOptions RuntimeOf(const GameRunOptions& o) {
-  engine::RuntimeOptions r;
-  r.data_dir = o.dataDir;
-  r.seed = o.seed;
-  return r;
-}
-
-maxsdk::SimulatedSdkConfig NetworkOf(const scenes::GameSettings& settings, const GameRunOptions& o) {
-  maxsdk::SimulatedSdkConfig cfg = settings.network;
-  cfg.seed = o.seed;
-  if (o.chaos) cfg.chaos.enabled = true;
-  return cfg;
-}
-
 const PlayerProfile& ProfileOf(const GameRunOptions& o) { return o.profile ? *o.profile : Profiles().front(); }
 
 }  // namespace
 
+engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed) {
+  engine::RuntimeOptions r;
+  r.data_dir = dataDir;
+  r.seed = seed;
+  return r;
+}
+
+maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std::uint64_t seed, bool chaos) {
+  maxsdk::SimulatedSdkConfig cfg = settings.network;
+  cfg.seed = seed;
+  if (chaos) cfg.chaos.enabled = true;
+  return cfg;
+}
+
 GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
     : options_(std::move(options)),
-      rt_(RuntimeOf(options_)),
-      sdk_(maxsdk::SimulatedSdk::Install(rt_, NetworkOf(settings, options_))),
+      rt_(RunRuntime(options_.dataDir, options_.seed)),
+      sdk_(maxsdk::SimulatedSdk::Install(rt_, RunNetwork(settings, options_.seed, options_.chaos))),
       device_(options_.deviceDir),
       observer_(rt_, sdk_, {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {

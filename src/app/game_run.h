@@ -83,6 +83,11 @@ class GameRun {
   AutopilotPlayer player_;
 };
 
+// One run of the application on its own runtime: the runtime's options (the store in `dataDir`)
+// and the simulated network of the settings, both on `seed`.
+engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed);
+maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std::uint64_t seed, bool chaos);
+
 // One player lifetime: a first launch and several returning runs on one store folder.
 struct SessionSetup {
   std::uint64_t index = 0;
