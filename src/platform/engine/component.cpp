@@ -6,39 +6,38 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/sanitizer.h"
 
 namespace ringside::engine {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RINGSIDE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RINGSIDE_ASAN 1
-#endif
-#endif
-
-// Under AddressSanitizer components come from the ordinary heap. The pool hands a freed block
-// to the next component of the same size at once, so a write through a stale pointer would land
-// in a live component; poisoning freed blocks would not help either, as they are reused before
-// the stale write comes. The sanitizer's own allocator keeps freed memory in quarantine and
-// reports such a write as a use after free.
-#ifdef RINGSIDE_ASAN
-void* Component::operator new(std::size_t size) { return ::operator new(size); }
-void Component::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-#else
 namespace {
-std::pmr::memory_resource& ComponentPool() {
+[[maybe_unused]] std::pmr::memory_resource& ComponentPool() {  // not called under AddressSanitizer
   // Shared by all runtimes (and threads); it only hands out memory and holds no game state.
   static std::pmr::synchronized_pool_resource pool;
   return pool;
 }
 }  // namespace
 
-void* Component::operator new(std::size_t size) { return ComponentPool().allocate(size, alignof(std::max_align_t)); }
-void Component::operator delete(void* p, std::size_t size) noexcept {
-  ComponentPool().deallocate(p, size, alignof(std::max_align_t));
+// Under AddressSanitizer components come from the ordinary heap. The pool hands a freed block
+// to the next component of the same size at once, so a write through a stale pointer would land
+// in a live component; poisoning freed blocks would not help either, as they are reused before
+// the stale write comes. The sanitizer's own allocator keeps freed memory in quarantine and
+// reports such a write as a use after free.
+void* Component::operator new(std::size_t size) {
+  if constexpr (kAddressSanitizer) {
+    return ::operator new(size);
+  } else {
+    return ComponentPool().allocate(size, alignof(std::max_align_t));
+  }
 }
-#endif
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+  if constexpr (kAddressSanitizer) {
+    ::operator delete(p);
+  } else {
+    ComponentPool().deallocate(p, size, alignof(std::max_align_t));
+  }
+}
 
 Runtime& Component::runtime() const { return owner_->runtime(); }
 

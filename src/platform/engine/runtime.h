@@ -67,8 +67,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -199,12 +197,12 @@ class Runtime {
   template <class T>
   T& Statics() {
     const std::size_t id = StaticsId<T>();
-    if (id < statics_by_id_.size() && statics_by_id_[id]) return *static_cast<T*>(statics_by_id_[id]);
-    auto& slot = statics_[std::type_index(typeid(T))];
-    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-    if (id >= statics_by_id_.size()) statics_by_id_.resize(id + 1, nullptr);
-    statics_by_id_[id] = slot.get();
-    return *static_cast<T*>(slot.get());
+    if (id < statics_.size() && statics_[id]) return *static_cast<T*>(statics_[id].get());
+    // Made before the list grows: a constructor may ask for other values.
+    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
+    if (id >= statics_.size()) statics_.resize(id + 1);
+    statics_[id] = std::move(made);
+    return *static_cast<T*>(statics_[id].get());
   }
 
  private:
@@ -303,9 +301,8 @@ class Runtime {
   std::vector<std::function<void()>> queue_;
   std::atomic<bool> posted_{false};  // set with the queue's lock held; spares idle frames the lock
 
-  // The values, and by StaticsId the same values unowned.
-  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
-  std::vector<void*> statics_by_id_;
+  // The values, by StaticsId; empty where a type has none in this runtime yet.
+  std::vector<std::shared_ptr<void>> statics_;
 
   static std::size_t NextStaticsId();
   template <class T>

@@ -130,38 +130,40 @@ const DifficultySettings* Framework::GetAIDifficulty() const {
   return &config->difficultySettings[static_cast<std::size_t>(config->selectedDifficulty)];
 }
 
-void Framework::UnlockCharacterInStoryMode(const CharacterInfo& c) {
-  std::string list = prefs().GetString(kStoryUnlocks, "");
+void Framework::Unlock(const char* key, const CharacterInfo& c) {
+  std::string list = prefs().GetString(key, "");
   if (ListHas(list, c.id)) return;
-  prefs().SetString(kStoryUnlocks, list.empty() ? c.id : list + "," + c.id);
+  prefs().SetString(key, list.empty() ? c.id : list + "," + c.id);
 }
 
-void Framework::UnlockCharacterInVersusMode(const CharacterInfo& c) {
-  std::string list = prefs().GetString(kVersusUnlocks, "");
-  if (ListHas(list, c.id)) return;
-  prefs().SetString(kVersusUnlocks, list.empty() ? c.id : list + "," + c.id);
+void Framework::UnlockCharacterInStoryMode(const CharacterInfo& c) { Unlock(kStoryUnlocks, c); }
+void Framework::UnlockCharacterInVersusMode(const CharacterInfo& c) { Unlock(kVersusUnlocks, c); }
+
+std::vector<const CharacterInfo*> Framework::Selectable(const std::vector<std::int32_t>& roster,
+                                                        bool CharacterInfo::*locked, const char* key) const {
+  std::vector<const CharacterInfo*> out;
+  const std::string unlocked = locked ? prefs().GetString(key, "") : std::string();
+  for (std::int32_t i : roster) {
+    const CharacterInfo& c = config->characters[static_cast<std::size_t>(i)];
+    if (!locked || !(c.*locked) || ListHas(unlocked, c.id)) out.push_back(&c);
+  }
+  return out;
 }
 
 std::vector<const CharacterInfo*> Framework::GetStoryModeSelectableCharacters() const {
-  std::vector<const CharacterInfo*> out;
-  if (!config) return out;
-  const std::string unlocked = prefs().GetString(kStoryUnlocks, "");
-  for (std::int32_t i : config->storyModeCharacters) {
-    const CharacterInfo& c = config->characters[static_cast<std::size_t>(i)];
-    if (!c.lockedInStoryMode || ListHas(unlocked, c.id)) out.push_back(&c);
-  }
-  return out;
+  if (!config) return {};
+  return Selectable(config->storyModeCharacters, &CharacterInfo::lockedInStoryMode, kStoryUnlocks);
 }
 
 std::vector<const CharacterInfo*> Framework::GetVersusModeSelectableCharacters() const {
-  std::vector<const CharacterInfo*> out;
-  if (!config) return out;
-  const std::string unlocked = prefs().GetString(kVersusUnlocks, "");
-  for (std::int32_t i : config->versusModeCharacters) {
-    const CharacterInfo& c = config->characters[static_cast<std::size_t>(i)];
-    if (!c.lockedInVersusMode || ListHas(unlocked, c.id)) out.push_back(&c);
-  }
-  return out;
+  if (!config) return {};
+  return Selectable(config->versusModeCharacters, &CharacterInfo::lockedInVersusMode, kVersusUnlocks);
+}
+
+// The training room has no locks.
+std::vector<const CharacterInfo*> Framework::GetTrainingRoomSelectableCharacters() const {
+  if (!config) return {};
+  return Selectable(config->trainingModeCharacters, nullptr, nullptr);
 }
 
 std::vector<const CharacterInfo*> Framework::GetSelectableCharacters() const {
@@ -178,13 +180,6 @@ bool Framework::PickCharacter(const std::vector<const CharacterInfo*>& selectabl
   PlaySound(c->selectionSound);
   SetPlayer(player, c);
   return true;
-}
-
-std::vector<const CharacterInfo*> Framework::GetTrainingRoomSelectableCharacters() const {
-  std::vector<const CharacterInfo*> out;
-  if (!config) return out;
-  for (std::int32_t i : config->trainingModeCharacters) out.push_back(&config->characters[static_cast<std::size_t>(i)]);
-  return out;
 }
 
 // ---------------------------------------------------------------- sounds
@@ -322,31 +317,19 @@ void Framework::SetCpuControl(int player, bool cpu) {
   if (player == 1 || player == 2) cpu_[static_cast<std::size_t>(player - 1)] = cpu;
 }
 
-void Framework::StartVersus(bool p1cpu, bool p2cpu, float fadeTime) {
-  game_mode_ = GameMode::VersusMode;
+void Framework::StartMode(GameMode mode, bool p1cpu, bool p2cpu, float fadeTime) {
+  game_mode_ = mode;
   cpu_ = {p1cpu, p2cpu};
   players_ = {nullptr, nullptr};
+  if (mode == GameMode::StoryMode) story_index_ = 0;  // the story starts from its first opponent
   StartCharacterSelectionScreen(fadeTime);
 }
 
-void Framework::StartPlayerVersusCpu(float fadeTime) { StartVersus(false, true, fadeTime); }
-void Framework::StartPlayerVersusPlayer(float fadeTime) { StartVersus(false, false, fadeTime); }
-void Framework::StartCpuVersusCpu(float fadeTime) { StartVersus(true, true, fadeTime); }
-
-void Framework::StartTrainingMode(float fadeTime) {
-  game_mode_ = GameMode::TrainingRoom;
-  cpu_ = {false, true};
-  players_ = {nullptr, nullptr};
-  StartCharacterSelectionScreen(fadeTime);
-}
-
-void Framework::StartStoryMode(float fadeTime) {
-  game_mode_ = GameMode::StoryMode;
-  cpu_ = {false, true};
-  players_ = {nullptr, nullptr};
-  story_index_ = 0;
-  StartCharacterSelectionScreen(fadeTime);
-}
+void Framework::StartPlayerVersusCpu(float fadeTime) { StartMode(GameMode::VersusMode, false, true, fadeTime); }
+void Framework::StartPlayerVersusPlayer(float fadeTime) { StartMode(GameMode::VersusMode, false, false, fadeTime); }
+void Framework::StartCpuVersusCpu(float fadeTime) { StartMode(GameMode::VersusMode, true, true, fadeTime); }
+void Framework::StartTrainingMode(float fadeTime) { StartMode(GameMode::TrainingRoom, false, true, fadeTime); }
+void Framework::StartStoryMode(float fadeTime) { StartMode(GameMode::StoryMode, false, true, fadeTime); }
 
 void Framework::Quit() { rt_->app().Quit(); }
 

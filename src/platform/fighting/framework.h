@@ -316,7 +316,13 @@ class Framework {
     std::shared_ptr<engine::Object*> owner;  // null: no owner
   };
   void Delay(std::function<void()> action, float seconds, const engine::Object* owner);
-  void StartVersus(bool p1cpu, bool p2cpu, float fadeTime);
+  void Unlock(const char* key, const CharacterInfo& c);
+  // The characters of `roster` (indexes into the configuration's characters) that are not
+  // `locked`, or are unlocked under `key`; a null `locked` takes them all.
+  std::vector<const CharacterInfo*> Selectable(const std::vector<std::int32_t>& roster,
+                                               bool CharacterInfo::*locked, const char* key) const;
+  // Sets the mode and who the CPU plays, forgets the fighters, goes to character selection.
+  void StartMode(GameMode mode, bool p1cpu, bool p2cpu, float fadeTime);
   void ReadOptions();
   void HideScreens();
   engine::PreferenceStore& prefs() const;

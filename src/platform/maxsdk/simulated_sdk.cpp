@@ -146,12 +146,16 @@ void SimulatedSdk::Deliver(std::function<void()> fn) {
   });
 }
 
-void SimulatedSdk::After(double seconds, std::function<void()> fn) {
+void SimulatedSdk::OnPlatformTime(double seconds, std::function<void()> fn) {
   std::weak_ptr<int> alive = alive_;
-  // The network works on while an ad pauses the game; what it reports waits for the game.
-  runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [this, alive, fn = std::move(fn)]() mutable {
-    if (alive.lock()) Deliver(std::move(fn));
+  runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
   });
+}
+
+void SimulatedSdk::After(double seconds, std::function<void()> fn) {
+  // The network works on while an ad pauses the game; what it reports waits for the game.
+  OnPlatformTime(seconds, [this, fn = std::move(fn)]() mutable { Deliver(std::move(fn)); });
 }
 
 void SimulatedSdk::DeliverEvent(std::function<void()> fn) {
@@ -176,18 +180,16 @@ double SimulatedSdk::ChaosLag() {
 }
 
 void SimulatedSdk::ChaosNetworkDrop() {
-  std::weak_ptr<int> alive = alive_;
   const double start = ChaosUniform(1.0);
   const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxNetworkDropSeconds - 0.5));
-  runtime_.Invoke(nullptr, engine::TimeKind::Platform, start, [this, alive, length] {
-    if (!alive.lock()) return;
+  OnPlatformTime(start, [this, length] {
     if (network_drops_++ == 0) {
       reachability_before_drop_ = Reachability(runtime_.app());
       runtime_.app().set_reachability(engine::NetworkReachability::NotReachable);
       Record(SdkTrace::Kind::Application, "Network(off)", "", "");
     }
-    runtime_.Invoke(nullptr, engine::TimeKind::Platform, length, [this, alive] {
-      if (!alive.lock() || --network_drops_ > 0) return;
+    OnPlatformTime(length, [this] {
+      if (--network_drops_ > 0) return;
       runtime_.app().set_reachability(reachability_before_drop_);
       Record(SdkTrace::Kind::Application, "Network(on)", "", "");
     });
@@ -195,18 +197,16 @@ void SimulatedSdk::ChaosNetworkDrop() {
 }
 
 void SimulatedSdk::ChaosBackground() {
-  std::weak_ptr<int> alive = alive_;
   const double start = ChaosUniform(0.2);
   const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxBackgroundSeconds - 0.5));
-  runtime_.Invoke(nullptr, engine::TimeKind::Platform, start, [this, alive, length] {
+  OnPlatformTime(start, [this, length] {
     // An ad on screen already holds the application in the background.
-    if (!alive.lock() || open_ || runtime_.applicationPaused()) return;
+    if (open_ || runtime_.applicationPaused()) return;
     Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
     runtime_.NotifyApplicationFocus(false);
     Record(SdkTrace::Kind::Application, "Pause(true)", "", "");
     runtime_.NotifyApplicationPause(true);
-    runtime_.Invoke(nullptr, engine::TimeKind::Platform, length, [this, alive] {
-      if (!alive.lock()) return;
+    OnPlatformTime(length, [this] {
       Record(SdkTrace::Kind::Application, "Focus(true)", "", "");
       runtime_.NotifyApplicationFocus(true);
       Record(SdkTrace::Kind::Application, "Pause(false)", "", "");
@@ -466,11 +466,8 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
     Record(SdkTrace::Kind::Event, "OnAdDisplayedEvent", fname, adUnitId);
     EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(adUnitId));
     if (open_ && open_->serial == serial) open_->closesAt = runtime_.unscaledTime() + seconds;
-    std::weak_ptr<int> alive = alive_;
     // The ad plays while the game is paused: its end comes from the platform, not the game.
-    runtime_.Invoke(nullptr, engine::TimeKind::Platform, seconds, [this, alive, serial] {
-      if (alive.lock()) FinishClose(serial);
-    });
+    OnPlatformTime(seconds, [this, serial] { FinishClose(serial); });
   });
 }
 
@@ -478,10 +475,7 @@ void SimulatedSdk::CloseAd() {
   if (!open_) return;
   open_->rewarded = false;  // closed before the end: no reward
   const std::uint64_t serial = open_->serial;
-  std::weak_ptr<int> alive = alive_;
-  runtime_.Invoke(nullptr, engine::TimeKind::Platform, 0, [this, alive, serial] {
-    if (alive.lock()) FinishClose(serial);
-  });
+  OnPlatformTime(0, [this, serial] { FinishClose(serial); });
 }
 
 void SimulatedSdk::FinishClose(std::uint64_t serial) {

@@ -220,6 +220,9 @@ class SimulatedSdk final : public MaxSdk {
   // Runs `fn` on the main thread after `seconds` of real time (0: next frame), unless this SDK
   // is gone by then.
   void After(double seconds, std::function<void()> fn);
+  // `fn` runs after `seconds` of platform time (it goes on while the game is paused), unless the
+  // SDK is gone by then.
+  void OnPlatformTime(double seconds, std::function<void()> fn);
   void Deliver(std::function<void()> fn);  // next frame
   // An event: next frame, or later when chaos lags it.
   void DeliverEvent(std::function<void()> fn);

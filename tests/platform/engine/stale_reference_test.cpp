@@ -1,23 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/runtime.h"
+#include "platform/engine/sanitizer.h"
 #include "platform/engine/text.h"
 
 namespace {
 
 using namespace ringside::engine;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // A text is destroyed and a new one of the same size is created at once; a write through the
 // old pointer must not land quietly in the new text.
