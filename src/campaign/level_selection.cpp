@@ -1,6 +1,7 @@
 #include "campaign/level_selection.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
@@ -24,7 +25,10 @@ GameObject* Child(GameObject* o, std::size_t index) { return o ? o->child(index)
 LevelSelection::Statics& LevelSelection::statics() { return statics(*engine::Runtime::Current()); }
 
 std::int32_t LevelSelection::CoinsForWin(std::int32_t level, std::int32_t levelsWon) {
-  return levelsWon < level ? 100 * level : 50 * level;
+  // Level comes from class-wide state anyone may set: the product saturates instead of wrapping.
+  const std::int64_t coins = static_cast<std::int64_t>(levelsWon < level ? 100 : 50) * level;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(coins, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t LevelSelection::DifficultyEntry(std::int32_t level) {
