@@ -87,25 +87,24 @@ void LevelSelection::OnDisable() {
 }
 
 engine::Routine LevelSelection::Pulse(engine::Weak<engine::RectTransform> rect) {
-  // Grow, then shrink, each over kPulseDuration of game time; a rectangle that goes away ends it.
+  // Grow, then shrink, each over kPulseDuration of game time, until stopped; a rectangle that
+  // goes away ends it.
   const std::pair<float, float> legs[] = {{kPulseStart, kPulseEnd}, {kPulseEnd, kPulseStart}};
-  for (const auto& [from, to] : legs) {
-    float elapsed = 0;
-    while (elapsed < kPulseDuration) {
+  for (;;) {
+    for (const auto& [from, to] : legs) {
+      float elapsed = 0;
+      while (elapsed < kPulseDuration) {
+        engine::RectTransform* r = rect.Get();
+        if (!r) co_return;
+        const float s = from + (to - from) * std::min(elapsed / kPulseDuration, 1.0f);
+        r->localScale = {s, s};
+        elapsed += runtime().deltaTime();
+        co_await engine::NextFrame{};
+      }
       engine::RectTransform* r = rect.Get();
       if (!r) co_return;
-      const float s = from + (to - from) * std::min(elapsed / kPulseDuration, 1.0f);
-      r->localScale = {s, s};
-      elapsed += runtime().deltaTime();
-      co_await engine::NextFrame{};
+      r->localScale = {to, to};
     }
-    engine::RectTransform* r = rect.Get();
-    if (!r) co_return;
-    r->localScale = {to, to};
-  }
-  if (_animationEnumerator) {
-    StopCoroutine(_animationEnumerator);
-    _animationEnumerator = StartCoroutine(Pulse(rect));
   }
 }
 
