@@ -17,6 +17,11 @@ void SetActive(const ObjectList& objects, bool active) {
   for (const auto& o : objects) SetActive(o, active);
 }
 
+engine::Scheduler::Id HideWhileAnAdMayCover(engine::Component& owner, const ObjectList& objects, float seconds) {
+  SetActive(objects, !HasInternet());
+  return owner.Invoke([&objects] { SetActive(objects, true); }, seconds);
+}
+
 void ShowSmallBanner() {
   if (auto* f = AdsManagerGeneral::Instance())
     f->ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, NetworkType::Automatic);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ads/mediation/ad_types.h"
+#include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 
 namespace ringside::battle {
@@ -13,6 +14,12 @@ using ObjectList = std::vector<engine::Weak<engine::GameObject>>;
 
 void SetActive(const engine::Weak<engine::GameObject>& object, bool active);
 void SetActive(const ObjectList& objects, bool active);
+
+// The objects an interstitial may cover: hidden while the facade reports a connection (an ad
+// may come), shown otherwise, and shown again `seconds` of game time later whatever came. The
+// later call belongs to `owner`, whose member `objects` must be.
+engine::Scheduler::Id HideWhileAnAdMayCover(engine::Component& owner, const ObjectList& objects,
+                                            float seconds = 2.0f);
 
 // ShowBanner(smallBanner, TopCentre, Automatic).
 void ShowSmallBanner();

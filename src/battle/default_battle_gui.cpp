@@ -124,12 +124,7 @@ void DefaultBattleGUI::OnRoundEnd(fighting::Fighter* winner, fighting::Fighter* 
       ads->ClosedInterstitial.Subscribe(this, &DefaultBattleGUI::ShowToggledObjects);
     }
     Invoke([this] { roundcomplete_ads(); }, 0);
-    if (HasInternet()) {
-      HideToggledObjects();
-    } else {
-      ShowToggledObjects();
-    }
-    Invoke([this] { ShowToggledObjects(); }, 2.0f);
+    HideWhileAnAdMayCover(*this, objectsToToggle);
     SetActive(roundcompletepanel, true);
   }
   BattleGUI::OnRoundEnd(winner, loser);
@@ -198,7 +193,6 @@ void DefaultBattleGUI::ShowLargeBannerBG() {
 void DefaultBattleGUI::TimeScale0() { runtime().set_timeScale(0); }
 void DefaultBattleGUI::DelayedTimeScale1() { runtime().set_timeScale(1); }
 void DefaultBattleGUI::ShowToggledObjects() { SetActive(objectsToToggle, true); }
-void DefaultBattleGUI::HideToggledObjects() { SetActive(objectsToToggle, false); }
 
 void DefaultBattleGUI::DoFixedUpdate() {
   BattleGUI::DoFixedUpdate();

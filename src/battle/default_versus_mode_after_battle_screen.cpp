@@ -40,12 +40,7 @@ void DefaultVersusModeAfterBattleScreen::OnEnable() {
     ads->ClosedInterstitial.Subscribe(this, &DefaultVersusModeAfterBattleScreen::ShowLargeBanner);
     ads->ClosedInterstitial.Subscribe(this, &DefaultVersusModeAfterBattleScreen::ShowToggledObjects);
   }
-  if (HasInternet()) {
-    HideToggledObjects();
-  } else {
-    ShowToggledObjects();
-  }
-  Invoke([this] { ShowToggledObjects(); }, kToggledObjectsSeconds);
+  HideWhileAnAdMayCover(*this, objectsToToggle, kToggledObjectsSeconds);
 }
 
 void DefaultVersusModeAfterBattleScreen::OnDisable() {
@@ -196,7 +191,6 @@ void DefaultVersusModeAfterBattleScreen::HideLargeBanner() {
 }
 
 void DefaultVersusModeAfterBattleScreen::ShowToggledObjects() { SetActive(objectsToToggle, true); }
-void DefaultVersusModeAfterBattleScreen::HideToggledObjects() { SetActive(objectsToToggle, false); }
 
 void DefaultVersusModeAfterBattleScreen::OnShow() {
   VersusModeAfterBattleScreen::OnShow();

@@ -97,7 +97,6 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
   void ShowLargeBanner();
   void HideLargeBanner();
   void ShowToggledObjects();
-  void HideToggledObjects();
   void ShowTotals();
 
   std::int32_t total_ = 0;
