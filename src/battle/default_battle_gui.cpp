@@ -31,8 +31,6 @@ void DefaultBattleGUI::Awake() {
 
 void DefaultBattleGUI::OnDisable() {
   RemoveBreakHandlers();
-  if (_ads_manager* ads = _ads_manager::Instance())
-    ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
 }
 
 void DefaultBattleGUI::OnHide() {
@@ -165,8 +163,6 @@ void DefaultBattleGUI::roundcomplete_play() {
   break_open_ = false;
   TouchControls(true);
   SetActive(largeBannerPanel, false);
-  if (_ads_manager* ads = _ads_manager::Instance())
-    ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
   RemoveBreakHandlers();
   SetActive(roundcompletepanel, false);
   runtime().set_timeScale(1);
@@ -180,6 +176,7 @@ void DefaultBattleGUI::RemoveBreakHandlers() {
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowLargeBanner);
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowLargeBannerBG);
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowToggledObjects);
+  ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
 }
 
 void DefaultBattleGUI::AdClicked() { runtime().app().OpenURL(promotedGamePage); }
