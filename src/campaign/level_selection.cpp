@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
 #include "platform/fighting/fighter.h"
@@ -61,7 +62,7 @@ void LevelSelection::Awake() {
   ShowPage(keys.levels() > 9 ? 2 : 1);
   _init_Store();
   if (statics(runtime()).isStore) GamePlayDesign("store");
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  mediation::HideBanners(BannerType::largeBanner);
 }
 
 void LevelSelection::OnEnable() {
@@ -217,7 +218,7 @@ void LevelSelection::LeftPage() {
 }
 
 void LevelSelection::Ads_Banner() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  mediation::HideBanners(BannerType::largeBanner);
 }
 
 void LevelSelection::TrySelectStage() { TrySelectStage(runtime().app().RandomRange(0, 4)); }
