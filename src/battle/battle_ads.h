@@ -1,27 +1,30 @@
 #pragma once
-// The few ad requests and object switches every battle-side screen makes, in one place: the
-// fixed argument sets of the placements, and "show or hide if it is set" for authored objects.
-// Every request goes to the registered ad facade and is skipped when there is none.
+// What every battle-side screen does with its authored objects around ads: "show or hide if it
+// is set", and the objects an interstitial may cover. The ad requests themselves are the game's
+// fixed ones (ads/mediation/ad_requests.h).
 #include <vector>
 
-#include "ads/mediation/ad_types.h"
+#include "ads/mediation/ad_requests.h"
+#include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 
 namespace ringside::battle {
+
+using mediation::HasInternet;
+using mediation::HideBanners;
+using mediation::RequestLargeBanner;
+using mediation::ShowInterstitial;
+using mediation::ShowSmallBanner;
 
 using ObjectList = std::vector<engine::Weak<engine::GameObject>>;
 
 void SetActive(const engine::Weak<engine::GameObject>& object, bool active);
 void SetActive(const ObjectList& objects, bool active);
 
-// ShowBanner(smallBanner, TopCentre, Automatic).
-void ShowSmallBanner();
-// ShowBanner(largeBanner, BottomRight, Automatic).
-void RequestLargeBanner();
-void HideBanners(mediation::BannerType type);
-// ShowInterstitial(interstitial, 1, Automatic): the ad layer restores time scale 1 after it.
-void ShowInterstitial();
-// The facade's connectivity check; false without a facade.
-bool HasInternet();
+// The objects an interstitial may cover: hidden while the facade reports a connection (an ad
+// may come), shown otherwise, and shown again `seconds` of game time later whatever came. The
+// later call belongs to `owner`, whose member `objects` must be.
+engine::Scheduler::Id HideWhileAnAdMayCover(engine::Component& owner, const ObjectList& objects,
+                                            float seconds = 2.0f);
 
 }  // namespace ringside::battle

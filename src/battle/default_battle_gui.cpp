@@ -31,8 +31,6 @@ void DefaultBattleGUI::Awake() {
 
 void DefaultBattleGUI::OnDisable() {
   RemoveBreakHandlers();
-  if (_ads_manager* ads = _ads_manager::Instance())
-    ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
 }
 
 void DefaultBattleGUI::OnHide() {
@@ -124,12 +122,7 @@ void DefaultBattleGUI::OnRoundEnd(fighting::Fighter* winner, fighting::Fighter* 
       ads->ClosedInterstitial.Subscribe(this, &DefaultBattleGUI::ShowToggledObjects);
     }
     Invoke([this] { roundcomplete_ads(); }, 0);
-    if (HasInternet()) {
-      HideToggledObjects();
-    } else {
-      ShowToggledObjects();
-    }
-    Invoke([this] { ShowToggledObjects(); }, 2.0f);
+    HideWhileAnAdMayCover(*this, objectsToToggle);
     SetActive(roundcompletepanel, true);
   }
   BattleGUI::OnRoundEnd(winner, loser);
@@ -170,8 +163,6 @@ void DefaultBattleGUI::roundcomplete_play() {
   break_open_ = false;
   TouchControls(true);
   SetActive(largeBannerPanel, false);
-  if (_ads_manager* ads = _ads_manager::Instance())
-    ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
   RemoveBreakHandlers();
   SetActive(roundcompletepanel, false);
   runtime().set_timeScale(1);
@@ -185,6 +176,7 @@ void DefaultBattleGUI::RemoveBreakHandlers() {
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowLargeBanner);
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowLargeBannerBG);
   ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::ShowToggledObjects);
+  ads->ClosedInterstitial.Unsubscribe(this, &DefaultBattleGUI::TimeScale0);
 }
 
 void DefaultBattleGUI::AdClicked() { runtime().app().OpenURL(promotedGamePage); }
@@ -198,7 +190,6 @@ void DefaultBattleGUI::ShowLargeBannerBG() {
 void DefaultBattleGUI::TimeScale0() { runtime().set_timeScale(0); }
 void DefaultBattleGUI::DelayedTimeScale1() { runtime().set_timeScale(1); }
 void DefaultBattleGUI::ShowToggledObjects() { SetActive(objectsToToggle, true); }
-void DefaultBattleGUI::HideToggledObjects() { SetActive(objectsToToggle, false); }
 
 void DefaultBattleGUI::DoFixedUpdate() {
   BattleGUI::DoFixedUpdate();

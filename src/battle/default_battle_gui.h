@@ -88,7 +88,6 @@ class DefaultBattleGUI : public fighting::BattleGUI {
   void TimeScale0();
   void DelayedTimeScale1();
   void ShowToggledObjects();
-  void HideToggledObjects();
   void RemoveBreakHandlers();
   bool Fighter1LifeLeft() const;
   void DrawName(const engine::Weak<engine::Text>& label);

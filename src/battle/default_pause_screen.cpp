@@ -8,12 +8,7 @@ namespace ringside::battle {
 void DefaultPauseScreen::OnEnable() {
   if (auto* ads = mediation::_ads_manager::Instance())
     ads->ClosedInterstitial.Subscribe(this, &DefaultPauseScreen::ShowToggledObjects);
-  if (HasInternet()) {
-    HideToggledObjects();
-  } else {
-    ShowToggledObjects();
-  }
-  Invoke([this] { ShowToggledObjects(); }, 2.0f);
+  HideWhileAnAdMayCover(*this, objectsToToggle);
 }
 
 void DefaultPauseScreen::OnDisable() {
@@ -23,6 +18,5 @@ void DefaultPauseScreen::OnDisable() {
 
 void DefaultPauseScreen::Pausebannertohome() { RequestLargeBanner(); }
 void DefaultPauseScreen::ShowToggledObjects() { battle::SetActive(objectsToToggle, true); }
-void DefaultPauseScreen::HideToggledObjects() { battle::SetActive(objectsToToggle, false); }
 
 }  // namespace ringside::battle

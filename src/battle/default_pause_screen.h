@@ -27,7 +27,6 @@ class DefaultPauseScreen : public PauseScreen {
 
  private:
   void ShowToggledObjects();
-  void HideToggledObjects();
 };
 
 }  // namespace ringside::battle

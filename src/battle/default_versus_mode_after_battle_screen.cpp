@@ -1,5 +1,6 @@
 #include "battle/default_versus_mode_after_battle_screen.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "ads/mediation/ads_manager.h"
@@ -39,12 +40,7 @@ void DefaultVersusModeAfterBattleScreen::OnEnable() {
     ads->ClosedInterstitial.Subscribe(this, &DefaultVersusModeAfterBattleScreen::ShowLargeBanner);
     ads->ClosedInterstitial.Subscribe(this, &DefaultVersusModeAfterBattleScreen::ShowToggledObjects);
   }
-  if (HasInternet()) {
-    HideToggledObjects();
-  } else {
-    ShowToggledObjects();
-  }
-  Invoke([this] { ShowToggledObjects(); }, kToggledObjectsSeconds);
+  HideWhileAnAdMayCover(*this, objectsToToggle, kToggledObjectsSeconds);
 }
 
 void DefaultVersusModeAfterBattleScreen::OnDisable() {
@@ -90,11 +86,8 @@ void DefaultVersusModeAfterBattleScreen::Win() {
   const std::int32_t levels = keys.levels();
   runtime().log().Info("LevelSelection.currentLevel = " + std::to_string(level) +
                        " || Level = " + std::to_string(levels));
-  const bool firstWin = levels < level;
-  reward_ = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(static_cast<std::int64_t>(firstWin ? kFirstWinRate : kReplayRate) * level,
-                               std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  keys.set_progress(firstWin ? level : levels, AddCoins(keys.cash(), reward_));
+  reward_ = campaign::LevelSelection::CoinsForWin(level, levels);
+  keys.set_progress(std::max(level, levels), AddCoins(keys.cash(), reward_));
   total_ = keys.cash();
   ShowTotals();
   SetText(rewardText, "\" " + std::to_string(AddCoins(reward_, reward_)) + " \" REWARD");
@@ -198,7 +191,6 @@ void DefaultVersusModeAfterBattleScreen::HideLargeBanner() {
 }
 
 void DefaultVersusModeAfterBattleScreen::ShowToggledObjects() { SetActive(objectsToToggle, true); }
-void DefaultVersusModeAfterBattleScreen::HideToggledObjects() { SetActive(objectsToToggle, false); }
 
 void DefaultVersusModeAfterBattleScreen::OnShow() {
   VersusModeAfterBattleScreen::OnShow();

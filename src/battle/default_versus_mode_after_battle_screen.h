@@ -73,8 +73,6 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
   void OnShow() override;
   void DoFixedUpdate() override;
 
-  static constexpr std::int32_t kFirstWinRate = 100;
-  static constexpr std::int32_t kReplayRate = 50;
   static constexpr float kPromotionDelay = 0.5f;
   static constexpr float kWaitPanelSeconds = 6.0f;
   static constexpr float kToggledObjectsSeconds = 2.0f;
@@ -99,7 +97,6 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
   void ShowLargeBanner();
   void HideLargeBanner();
   void ShowToggledObjects();
-  void HideToggledObjects();
   void ShowTotals();
 
   std::int32_t total_ = 0;

@@ -1,7 +1,9 @@
 #include "campaign/level_selection.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
 #include "platform/fighting/fighter.h"
@@ -24,7 +26,10 @@ GameObject* Child(GameObject* o, std::size_t index) { return o ? o->child(index)
 LevelSelection::Statics& LevelSelection::statics() { return statics(*engine::Runtime::Current()); }
 
 std::int32_t LevelSelection::CoinsForWin(std::int32_t level, std::int32_t levelsWon) {
-  return levelsWon < level ? 100 * level : 50 * level;
+  // Level comes from class-wide state anyone may set: the product saturates instead of wrapping.
+  const std::int64_t coins = static_cast<std::int64_t>(levelsWon < level ? 100 : 50) * level;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(coins, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t LevelSelection::DifficultyEntry(std::int32_t level) {
@@ -57,7 +62,7 @@ void LevelSelection::Awake() {
   ShowPage(keys.levels() > 9 ? 2 : 1);
   _init_Store();
   if (statics(runtime()).isStore) GamePlayDesign("store");
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  mediation::HideBanners(BannerType::largeBanner);
 }
 
 void LevelSelection::OnEnable() {
@@ -83,25 +88,24 @@ void LevelSelection::OnDisable() {
 }
 
 engine::Routine LevelSelection::Pulse(engine::Weak<engine::RectTransform> rect) {
-  // Grow, then shrink, each over kPulseDuration of game time; a rectangle that goes away ends it.
+  // Grow, then shrink, each over kPulseDuration of game time, until stopped; a rectangle that
+  // goes away ends it.
   const std::pair<float, float> legs[] = {{kPulseStart, kPulseEnd}, {kPulseEnd, kPulseStart}};
-  for (const auto& [from, to] : legs) {
-    float elapsed = 0;
-    while (elapsed < kPulseDuration) {
+  for (;;) {
+    for (const auto& [from, to] : legs) {
+      float elapsed = 0;
+      while (elapsed < kPulseDuration) {
+        engine::RectTransform* r = rect.Get();
+        if (!r) co_return;
+        const float s = from + (to - from) * std::min(elapsed / kPulseDuration, 1.0f);
+        r->localScale = {s, s};
+        elapsed += runtime().deltaTime();
+        co_await engine::NextFrame{};
+      }
       engine::RectTransform* r = rect.Get();
       if (!r) co_return;
-      const float s = from + (to - from) * std::min(elapsed / kPulseDuration, 1.0f);
-      r->localScale = {s, s};
-      elapsed += runtime().deltaTime();
-      co_await engine::NextFrame{};
+      r->localScale = {to, to};
     }
-    engine::RectTransform* r = rect.Get();
-    if (!r) co_return;
-    r->localScale = {to, to};
-  }
-  if (_animationEnumerator) {
-    StopCoroutine(_animationEnumerator);
-    _animationEnumerator = StartCoroutine(Pulse(rect));
   }
 }
 
@@ -214,7 +218,7 @@ void LevelSelection::LeftPage() {
 }
 
 void LevelSelection::Ads_Banner() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  mediation::HideBanners(BannerType::largeBanner);
 }
 
 void LevelSelection::TrySelectStage() { TrySelectStage(runtime().app().RandomRange(0, 4)); }

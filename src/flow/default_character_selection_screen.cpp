@@ -1,6 +1,6 @@
 #include "flow/default_character_selection_screen.h"
 
-#include "ads/mediation/ads_manager_general.h"
+#include "ads/mediation/ad_requests.h"
 #include "campaign/level_selection.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -8,7 +8,6 @@ namespace ringside::flow {
 
 using campaign::LevelSelection;
 using fighting::GameMode;
-using mediation::AdsManagerGeneral;
 using mediation::BannerType;
 
 void DefaultCharacterSelectionScreen::Start() {
@@ -32,8 +31,7 @@ void DefaultCharacterSelectionScreen::Start() {
 
 void DefaultCharacterSelectionScreen::OnShow() {
   CharacterSelectionScreen::OnShow();
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowBanner(BannerType::smallBanner, mediation::BannerPosition::TopCentre, mediation::NetworkType::Automatic);
+  mediation::ShowSmallBanner();
 }
 
 void DefaultCharacterSelectionScreen::TrySelectCharacter() { TrySelectCharacter(0); }
@@ -80,7 +78,7 @@ void DefaultCharacterSelectionScreen::LeaveAfter(float seconds) {
 }
 
 void DefaultCharacterSelectionScreen::GoToPreviousScreen() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::smallBanner);
+  mediation::HideBanners(BannerType::smallBanner);
   fighting::Framework& fw = framework();
   if (fw.gameMode() != GameMode::VersusMode || !fw.HasScreen(fighting::ScreenKind::VersusMode)) {
     LeaveAfter(kLeaveDelay);

@@ -1,5 +1,6 @@
 #include "flow/default_game_mode_selection_screen.h"
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
 #include "flow/open_page.h"
@@ -15,7 +16,7 @@ void DefaultGameModeSelectionScreen::OnEnable() {
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
   if (!ads) return;
   if (engine::GameObject* p = bannerPanel.Get()) p->SetActive(true);
-  ads->ShowBanner(BannerType::smallBanner, mediation::BannerPosition::TopCentre, mediation::NetworkType::Automatic);
+  mediation::ShowSmallBanner();
 }
 
 void DefaultGameModeSelectionScreen::OnDisable() {

@@ -1,7 +1,7 @@
 #include "flow/default_loading_battle_screen.h"
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
-#include "ads/mediation/ads_manager_general.h"
 #include "platform/engine/animator.h"
 
 namespace ringside::flow {
@@ -36,9 +36,7 @@ void DefaultLoadingBattleScreen::OnShow() {
     if (auto* animator = screenshot->GetComponent<engine::Animator>())
       animator->SetEnabled(fw.gameMode() != fighting::GameMode::StoryMode);
   }
-  if (mediation::_ads_manager::Instance())
-    if (mediation::AdsManagerGeneral* ads = mediation::AdsManagerGeneral::Instance())
-      ads->HideBanners(mediation::BannerType::none);
+  if (mediation::_ads_manager::Instance()) mediation::HideBanners(mediation::BannerType::none);
   fw.DelaySynchronizedAction([this] { StartBattle(); }, delayBeforeLoadingNextScreen, this);
 }
 

@@ -1,5 +1,6 @@
 #include "flow/default_main_menu_screen.h"
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
@@ -12,7 +13,6 @@ namespace ringside::flow {
 
 using mediation::_ads_manager;
 using mediation::AdsManagerGeneral;
-using mediation::BannerPosition;
 using mediation::BannerType;
 using mediation::InterstitialType;
 using mediation::NetworkType;
@@ -122,9 +122,8 @@ void DefaultMainMenuScreen::crossPromoGame2() {
 void DefaultMainMenuScreen::privacy() { OpenPage(runtime(), privacyURL, "the privacy policy"); }
 
 void DefaultMainMenuScreen::GoToOptionsScreen() {
-  AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
-  if (!ads) return;
-  ads->ShowBanner(BannerType::largeBanner, BannerPosition::BottomRight, NetworkType::Automatic);
+  if (!AdsManagerGeneral::Instance()) return;
+  mediation::RequestLargeBanner();
   MainMenuScreen::GoToOptionsScreen();
 }
 
@@ -137,14 +136,10 @@ void DefaultMainMenuScreen::ShowSmallBanner() {
 void DefaultMainMenuScreen::ShowLargeBanner() {
   SetActive(smallBannerPanel, false);
   SetActive(largeBannerPanel, true);
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowBanner(BannerType::largeBanner, BannerPosition::BottomRight, NetworkType::Automatic);
+  mediation::RequestLargeBanner();
 }
 
-void DefaultMainMenuScreen::ShowBanner() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, NetworkType::Automatic);
-}
+void DefaultMainMenuScreen::ShowBanner() { mediation::ShowSmallBanner(); }
 
 void DefaultMainMenuScreen::CloseResessionWaitPanel() {
   _ads_manager* m = _ads_manager::Instance();

@@ -1,15 +1,12 @@
 #include "flow/default_options_screen.h"
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
-#include "ads/mediation/ads_manager_general.h"
 #include "flow/open_page.h"
 
 namespace ringside::flow {
 
-using mediation::AdsManagerGeneral;
-using mediation::BannerPosition;
 using mediation::BannerType;
-using mediation::NetworkType;
 
 void DefaultOptionsScreen::OnShow() {
   OptionsScreen::OnShow();
@@ -22,17 +19,14 @@ void DefaultOptionsScreen::OnShow() {
   // Volumes, difficulty and its name, the AI engine's name, debug mode and the controls
   // button, in that order.
   RefreshControls();
-  if (mediation::_ads_manager::Instance())
-    if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-      ads->ShowBanner(BannerType::largeBanner, BannerPosition::BottomRight, NetworkType::Automatic);
+  if (mediation::_ads_manager::Instance()) mediation::RequestLargeBanner();
   HighlightOption(FindFirstSelectable());
 }
 
 void DefaultOptionsScreen::OnHide() {
   OptionsScreen::OnHide();
   visible = false;
-  if (mediation::_ads_manager::Instance())
-    if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  if (mediation::_ads_manager::Instance()) mediation::HideBanners(BannerType::largeBanner);
 }
 
 void DefaultOptionsScreen::DoFixedUpdate() {
@@ -48,13 +42,10 @@ void DefaultOptionsScreen::ChangeTrack(int track) {
 void DefaultOptionsScreen::credits(bool iscredit) {
   if (engine::GameObject* panel = creditsPanel.Get()) panel->SetActive(iscredit);
   if (!iscredit) return;
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::largeBanner);
+  mediation::HideBanners(BannerType::largeBanner);
 }
 
-void DefaultOptionsScreen::ShowBanner() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowBanner(BannerType::smallBanner, BannerPosition::TopCentre, NetworkType::Automatic);
-}
+void DefaultOptionsScreen::ShowBanner() { mediation::ShowSmallBanner(); }
 
 void DefaultOptionsScreen::privacy() { OpenPage(runtime(), privacyURL, "the privacy policy"); }
 

@@ -1,13 +1,12 @@
 #include "flow/default_stage_selection_screen.h"
 
 #include "ads/applovin/ads_manager_applovin.h"
-#include "ads/mediation/ads_manager_general.h"
+#include "ads/mediation/ad_requests.h"
 #include "campaign/level_selection.h"
 #include "campaign/saved_keys.h"
 
 namespace ringside::flow {
 
-using mediation::AdsManagerGeneral;
 using mediation::_ads_manager;
 
 void DefaultStageSelectionScreen::OnEnable() {
@@ -32,8 +31,7 @@ void DefaultStageSelectionScreen::OnStageConfirmed() {
     return;
   }
   runtime().log().Info("here1");
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowInterstitial(mediation::InterstitialType::interstitial, 1, mediation::NetworkType::Automatic);
+  mediation::ShowInterstitial();
   waiting_ = true;
   if (wait_) StopCoroutine(wait_);
   wait_ = StartCoroutine(WaitForInterstitial());
@@ -61,7 +59,7 @@ void DefaultStageSelectionScreen::GoToCharacterSelectionScreen() {
   waiting_ = false;
   // Hidden before the character selection screen shows its small banner, which would otherwise
   // go with the large one.
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(mediation::BannerType::largeBanner);
+  mediation::HideBanners(mediation::BannerType::largeBanner);
   StageSelectionScreen::GoToCharacterSelectionScreen();
 }
 

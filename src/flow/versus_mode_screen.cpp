@@ -1,5 +1,6 @@
 #include "flow/versus_mode_screen.h"
 
+#include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "campaign/saved_keys.h"
@@ -52,8 +53,7 @@ void VersusModeScreen::ShowStaticInterstitial() {
     ++showBannerSubscriptions_;
   }
   runtime().log().Info("here2");
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowInterstitial(InterstitialType::interstitial, 1.0f, NetworkType::Automatic);
+  mediation::ShowInterstitial();
   if (_isFightClicked) StartCoroutine(GiveUpOnInterstitial());
 }
 
@@ -66,15 +66,12 @@ engine::Routine VersusModeScreen::GiveUpOnInterstitial() {
 
 void VersusModeScreen::AfterAdAction() { StartCoroutine(AfterAdRoutine(true)); }
 
-void VersusModeScreen::ShowBanner() {
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance())
-    ads->ShowBanner(BannerType::smallBanner, mediation::BannerPosition::TopCentre, NetworkType::Automatic);
-}
+void VersusModeScreen::ShowBanner() { mediation::ShowSmallBanner(); }
 
 void VersusModeScreen::HideBannersAndPanels() {
   if (engine::GameObject* p = smallBannerPanel.Get()) p->SetActive(false);
   if (engine::GameObject* p = largeBannerPanel.Get()) p->SetActive(false);
-  if (AdsManagerGeneral* ads = AdsManagerGeneral::Instance()) ads->HideBanners(BannerType::none);
+  mediation::HideBanners(BannerType::none);
 }
 
 engine::Routine VersusModeScreen::AfterAdRoutine(bool wait) {

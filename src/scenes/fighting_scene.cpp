@@ -3,6 +3,7 @@
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/runtime.h"
 #include "platform/fighting/touch_controller.h"
+#include "scenes/ui_authoring.h"
 
 namespace ringside::scenes {
 
@@ -13,10 +14,7 @@ fighting::FrameworkHost* FightingScene::Build(Runtime& rt, fighting::ScreenTempl
   GameObject* root = rt.CreateObject("FightingFramework");
   GameObject* canvasObj = rt.CreateObject("Canvas", root);
   auto* canvas = canvasObj->AddComponent<Canvas>();
-  auto* rect = canvasObj->AddComponent<RectTransform>();
-  rect->anchorMin = {0, 0};
-  rect->anchorMax = {1, 1};
-  rect->sizeDelta = {0, 0};
+  FullScreen(canvasObj);
   GameObject* fade = rt.CreateObject("Fade", canvasObj);
   auto* fadeImage = fade->AddComponent<Image>();
   fadeImage->set_color({0, 0, 0, 0});
@@ -25,17 +23,14 @@ fighting::FrameworkHost* FightingScene::Build(Runtime& rt, fighting::ScreenTempl
   GameObject* touch = rt.CreateObject("TouchControls");
   touch->AddComponent<fighting::TouchController>();
 
-  // The host wakes with its fields set, as an authored object does.
-  root->SetActive(false);
-  auto* host = root->AddComponent<fighting::FrameworkHost>();
-  host->canvas = canvas;
-  host->mainCamera = cam;
-  host->touchControls = touch;
-  host->fadeImage = fadeImage;
-  host->screens = std::move(templates);
-  host->showStartScreen = showStartScreen;
-  root->SetActive(true);
-  return host;
+  return AddConfigured<fighting::FrameworkHost>(root, [&](fighting::FrameworkHost& host) {
+    host.canvas = canvas;
+    host.mainCamera = cam;
+    host.touchControls = touch;
+    host.fadeImage = fadeImage;
+    host.screens = std::move(templates);
+    host.showStartScreen = showStartScreen;
+  });
 }
 
 }  // namespace ringside::scenes

@@ -41,9 +41,11 @@ class Reader {
     if (required) Need(key);
     f_.BindEnum(key, field, NameTable<E>(names, N));
   }
-  // A list of table names under `prefix`, as indexes into `names`.
-  std::vector<std::int32_t> Ids(const std::string& key, const std::vector<std::pair<std::string_view, std::int32_t>>& names) {
+  // A list of names out of `tables`, as indexes into it.
+  std::vector<std::int32_t> Ids(const std::string& key, const std::vector<std::string>& tables) {
     Need(key);
+    std::vector<std::pair<std::string_view, std::int32_t>> names;
+    for (std::size_t i = 0; i < tables.size(); ++i) names.emplace_back(tables[i], static_cast<std::int32_t>(i));
     std::vector<std::int32_t> out;
     f_.BindEnumList(key, out, NameTable<std::int32_t>(names.data(), names.size()));
     if (out.empty()) throw SettingsError(f_.name() + ": " + key + ": the list is empty");
@@ -169,15 +171,13 @@ GlobalConfig FightingSettings::Read(SettingsFile file) {
     ReadMove(r, p + ".moves.special", ch.special, false);
     c.characters.push_back(std::move(ch));
   }
-  std::vector<std::pair<std::string_view, std::int32_t>> names;
-  for (std::size_t i = 0; i < c.characters.size(); ++i)
-    names.emplace_back(c.characters[i].id, static_cast<std::int32_t>(i));
-  c.versusModeCharacters = r.Ids("roster.versus", names);
-  c.storyModeCharacters = r.Ids("roster.story", names);
-  c.trainingModeCharacters = r.Ids("roster.training", names);
+  c.versusModeCharacters = r.Ids("roster.versus", ids);
+  c.storyModeCharacters = r.Ids("roster.story", ids);
+  c.trainingModeCharacters = r.Ids("roster.training", ids);
 
   std::vector<StageOptions> stages;
-  for (const std::string& id : file.TablesUnder("stages")) {
+  const std::vector<std::string> stageIds = file.TablesUnder("stages");
+  for (const std::string& id : stageIds) {
     const std::string p = "stages." + id;
     StageOptions s;
     s.id = id;
@@ -187,9 +187,7 @@ GlobalConfig FightingSettings::Read(SettingsFile file) {
     r.Get(p + ".halfWidth", s.halfWidth, 1.0, 100.0);
     stages.push_back(std::move(s));
   }
-  names.clear();
-  for (std::size_t i = 0; i < stages.size(); ++i) names.emplace_back(stages[i].id, static_cast<std::int32_t>(i));
-  for (std::int32_t i : r.Ids("roster.stages", names)) c.stages.push_back(stages[static_cast<std::size_t>(i)]);
+  for (std::int32_t i : r.Ids("roster.stages", stageIds)) c.stages.push_back(stages[static_cast<std::size_t>(i)]);
 
   std::vector<DifficultySettings> entries;
   const std::vector<std::string> levels = file.TablesUnder("difficulty");
@@ -203,9 +201,7 @@ GlobalConfig FightingSettings::Read(SettingsFile file) {
     r.Get(p + ".accuracy", d.accuracy, 0.0, 1.0);
     entries.push_back(std::move(d));
   }
-  names.clear();
-  for (std::size_t i = 0; i < levels.size(); ++i) names.emplace_back(levels[i], static_cast<std::int32_t>(i));
-  for (std::int32_t i : r.Ids("ai.difficultyTable", names)) c.difficultySettings.push_back(entries[static_cast<std::size_t>(i)]);
+  for (std::int32_t i : r.Ids("ai.difficultyTable", levels)) c.difficultySettings.push_back(entries[static_cast<std::size_t>(i)]);
   r.Get("ai.difficultyLevel", c.selectedDifficulty, 0, static_cast<std::int64_t>(c.difficultySettings.size()) - 1);
 
   if (c.camera.maxFieldOfView < c.camera.minFieldOfView)

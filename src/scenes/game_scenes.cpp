@@ -43,16 +43,6 @@ GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 siz
   plate->SetActive(false);
   return plate;
 }
-// Adds a component with its authored fields set before it wakes, as a loaded scene does.
-template <class T, class Configure>
-T* AddConfigured(GameObject* o, Configure&& configure) {
-  const bool active = o->activeSelf();
-  o->SetActive(false);
-  T* c = o->AddComponent<T>();
-  configure(*c);
-  o->SetActive(active);
-  return c;
-}
 }  // namespace
 
 void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck) {

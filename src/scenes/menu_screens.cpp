@@ -281,13 +281,12 @@ void BuildTutorial(Runtime& rt) {
     a->AddComponent<Image>()->sprite = "tutorial_arrow";
     arrows.emplace_back(a);
   }
-  obj->SetActive(false);
-  auto* manager = obj->AddComponent<tutorial::TutorialManager>();
-  manager->arrowsContainerTransform = containerRect;
-  manager->buttonStrokeTransform = strokeRect;
-  manager->raycastBlockingPanel = shade;
-  manager->arrowsTemplateList = arrows;
-  obj->SetActive(true);
+  AddConfigured<tutorial::TutorialManager>(obj, [&](tutorial::TutorialManager& manager) {
+    manager.arrowsContainerTransform = containerRect;
+    manager.buttonStrokeTransform = strokeRect;
+    manager.raycastBlockingPanel = shade;
+    manager.arrowsTemplateList = arrows;
+  });
 }
 
 template <class S>

@@ -1,5 +1,5 @@
 #pragma once
-// Small builders the scene authors share: a rectangle, a full-screen rectangle, a screen's root,
+// Small builders the scene authors share: a component set up before it wakes, a rectangle, a full-screen rectangle, a screen's root,
 // a label, a picture, a button bound to a component, a panel's backdrop, a hidden object.
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
@@ -13,6 +13,17 @@
 #include "platform/engine/text.h"
 
 namespace ringside::scenes {
+
+// Adds a component with its authored fields set before it wakes, as a loaded scene does.
+template <class T, class Configure>
+T* AddConfigured(engine::GameObject* o, Configure&& configure) {
+  const bool active = o->activeSelf();
+  o->SetActive(false);
+  T* c = o->AddComponent<T>();
+  configure(*c);
+  o->SetActive(active);
+  return c;
+}
 
 // Under a button's white label.
 inline constexpr engine::Color kButtonColor{0.15f, 0.2f, 0.35f, 1};
@@ -47,10 +58,7 @@ inline engine::GameObject* ScreenObject(engine::GameObject* parent, std::string 
   engine::GameObject* o = parent ? parent->runtime().CreateObject(std::move(name), parent)
                                  : engine::Runtime::Current()->CreateObject(std::move(name));
   o->SetActive(false);
-  auto* r = o->AddComponent<engine::RectTransform>();
-  r->anchorMin = {0, 0};
-  r->anchorMax = {1, 1};
-  r->sizeDelta = {0, 0};
+  FullScreen(o);
   return o;
 }
 
