@@ -106,27 +106,35 @@ void DefaultVersusModeAfterBattleScreen::ShowTotals() {
   SetText(Ttext, std::to_string(total_));
 }
 
-void DefaultVersusModeAfterBattleScreen::_reward(bool rewarded) {
+void DefaultVersusModeAfterBattleScreen::_reward(bool /*rewarded*/) {
+  // The doubling is paid by `_ads_manager` (see rewardVideo), with or without this screen.
   _ads_manager* ads = _ads_manager::Instance();
   if (!ads) return;
   ads->ToggleAdWaitPanel(false);
   ShowLargeBanner();
-  if (!rewarded || !video_pays_) return;
-  video_pays_ = false;
-  const std::int32_t once = reward_;
-  reward_ = AddCoins(reward_, reward_);
-  campaign::SavedKeys keys(runtime().prefs());
-  keys.set_cash(AddCoins(keys.cash(), once));
-  total_ = keys.cash();
+}
+
+void DefaultVersusModeAfterBattleScreen::ShowDoubled(std::int32_t paid) {
+  reward_ = AddCoins(paid, paid);
+  total_ = campaign::SavedKeys(runtime().prefs()).cash();
   ShowTotals();
   SetActive(_2xButton, false);
 }
 
 void DefaultVersusModeAfterBattleScreen::rewardVideo() {
   HideLargeBanner();
-  if (_ads_manager* ads = _ads_manager::Instance()) ads->ToggleAdWaitPanel(true);
+  _ads_manager* ads = _ads_manager::Instance();
+  if (ads) ads->ToggleAdWaitPanel(true);
   Invoke([this] { TurnOffPanel(); }, kWaitPanelSeconds);
-  video_pays_ = true;
+  // The doubling waits with `_ads_manager`, which outlives this screen: the video's outcome may
+  // come after the player has gone on. The amount is the one on screen at the press.
+  if (ads) {
+    ads->AwaitReward([rt = &runtime(), coins = reward_, screen = engine::Weak<DefaultVersusModeAfterBattleScreen>(this)] {
+      campaign::SavedKeys keys(rt->prefs());
+      keys.set_cash(AddCoins(keys.cash(), coins));
+      if (DefaultVersusModeAfterBattleScreen* s = screen.Get()) s->ShowDoubled(coins);
+    });
+  }
   if (auto* f = mediation::AdsManagerGeneral::Instance())
     f->ShowRewarded(mediation::RewardedType::rewarded, mediation::NetworkType::Automatic);
 }

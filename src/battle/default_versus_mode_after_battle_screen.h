@@ -25,9 +25,13 @@
 // The video (`rewardVideo`): large banner away, the ad wait panel up (down again 6 s later,
 // with the banner back, if nothing came), a rewarded video shown. The ad layer reports one
 // watched video up to twice with `UserEarnedReward(true)` (reward granted, video closed), in
-// either order; a press pays at most once: the first true after the press doubles the coins,
-// adds the undoubled amount once more to "cash" and hides the doubling control. Every call of
-// `_reward` closes the wait panel and brings the large banner back; false pays nothing.
+// either order, and possibly seconds late; a press pays at most once: the first true after the
+// press adds the coins shown at the press once more to "cash" (one write). That doubling waits
+// with `_ads_manager`, not with this screen, so it is paid even when the player has gone on
+// (next level, the menus) before the notification came; while the screen is still up it shows
+// the doubled coins and the new total and hides the doubling control. A new press replaces a
+// doubling not yet paid. Every call of `_reward` closes the wait panel and brings the large
+// banner back; false pays nothing.
 //
 // When the application quits while this screen exists, the process is killed at once.
 #include <cstdint>
@@ -98,10 +102,10 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
   void HideLargeBanner();
   void ShowToggledObjects();
   void ShowTotals();
+  void ShowDoubled(std::int32_t paid);  // the doubling of `paid` coins is in "cash"
 
   std::int32_t total_ = 0;
   std::int32_t reward_ = 0;
-  bool video_pays_ = false;  // a rewardVideo press not yet paid for
 };
 
 }  // namespace ringside::battle

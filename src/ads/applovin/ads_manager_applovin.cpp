@@ -294,7 +294,11 @@ void Self::Start() { StartCoroutine(StartUp()); }
 
 engine::Routine Self::StartUp() {
   co_await engine::WaitForSecondsRealtime{0.2f};
-  if (isAutoInitilize) InitilizeSDK(nullptr);
+  // A reloaded game scene brings a second adapter; its start-up is the registered adapter's,
+  // which has started the SDK already. Starting it again from here would subscribe this object
+  // to the SDK's events (every event handled twice) and create the banner anew at its own
+  // first position.
+  if (Self* adapter = Instance(); adapter && adapter->isAutoInitilize) adapter->InitilizeSDK(nullptr);
 }
 
 maxsdk::MaxSdk* Self::Sdk() { return maxsdk::MaxSdk::Of(runtime()); }

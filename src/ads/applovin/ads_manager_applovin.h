@@ -57,8 +57,11 @@
 //
 // Lifetime and ordering:
 //  - the first adapter created registers itself and survives scene loads; a later one is
-//    neither registered nor removed (it still runs its own start-up);
-//  - 0.2 s of real time after Start, `isAutoInitilize` starts the SDK;
+//    neither registered nor removed;
+//  - 0.2 s of real time after Start, `isAutoInitilize` starts the SDK. Like every operation,
+//    the start-up acts on the registered adapter: a later adapter's start-up finds the SDK
+//    started (or starting) there and does nothing, so it never subscribes to the SDK's events
+//    nor creates an ad of its own;
 //  - the SDK is the one installed in the runtime (maxsdk::MaxSdk::Of); without one every step
 //    that needs it ends there, as if the SDK had thrown. SDK errors are caught (and dropped,
 //    unlogged) in create, show, hide, load and the is-loaded queries;

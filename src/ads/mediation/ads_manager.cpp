@@ -34,10 +34,25 @@ void _ads_manager::Start() {
 
 void _ads_manager::init() { runtime().Statics<Statics>().isLaunched = true; }
 
-void _ads_manager::OnEnable() { ClosedInterstitial.Subscribe(this, &_ads_manager::TurnOffAdWaitPanel); }
+void _ads_manager::OnEnable() {
+  ClosedInterstitial.Subscribe(this, &_ads_manager::TurnOffAdWaitPanel);
+  UserEarnedReward.Subscribe(this, &_ads_manager::PayOwedReward);
+}
 
 void _ads_manager::OnDisable() {
   ClosedInterstitial.Unsubscribe(this, &_ads_manager::TurnOffAdWaitPanel);
+  UserEarnedReward.Unsubscribe(this, &_ads_manager::PayOwedReward);
+}
+
+void _ads_manager::AwaitReward(std::function<void()> pay) { owedReward_ = std::move(pay); }
+
+void _ads_manager::PayOwedReward(bool earned) {
+  if (!earned || !owedReward_) return;
+  // Cleared before it runs: a video's second notification, or one raised from inside `pay`,
+  // finds nothing owed.
+  const std::function<void()> pay = std::move(owedReward_);
+  owedReward_ = nullptr;
+  pay();
 }
 
 void _ads_manager::TurnOffAdWaitPanel() { ToggleAdWaitPanel(false); }
@@ -95,7 +110,11 @@ void _ads_manager::OnApplicationPause(bool isPause) {
       app.set_audio_paused(true);
       fw.config->soundfx = false;
     }
-  } else if (!fw.config->soundfx) {
+  } else if (!fw.config->soundfx || app.audio_paused()) {
+    // The facade has just put back the audio pause it saved when the ad paused the game, and
+    // in a battle that is the mute of the focus loss just before. When the focus came back
+    // first it has switched the sound effects on already, so the switch alone would leave the
+    // game silent for the rest of the run.
     app.set_audio_paused(false);
     fw.config->soundfx = true;
   }

@@ -12,7 +12,19 @@
 // when an interstitial is handed to the SDK for display (before the player closes it) and when
 // one fails to load; `UserEarnedReward(true)` fires on a granted reward and again when the video
 // closes, `UserEarnedReward(false)` when a rewarded video fails to load.
+//
+// A reward the game owes for a rewarded video is held here, not by the screen that asked for
+// the video: the video's notifications may come seconds after the player has left that screen,
+// or the scene. `AwaitReward(pay)` before the show; the first `UserEarnedReward(true)` after it
+// runs `pay` once, whichever screen is up then (and whether or not one listens); false runs
+// nothing and keeps it waiting; a later `AwaitReward` replaces one still waiting. The handler
+// that pays is this object's own, subscribed while it is enabled.
+//
+// Audio: a resume gives the sound back, with the sound-effects switch on, whatever the switch
+// says then: in a battle the focus comes back (switching it on) before the resume, and the
+// facade, which handles the resume first, has just put back the mute of the focus loss.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/engine/event.h"
@@ -45,6 +57,9 @@ class _ads_manager : public engine::Component {
   engine::Event<bool> UserEarnedReward;
   engine::Event<> ClosedInterstitial;
 
+  void AwaitReward(std::function<void()> pay);
+  bool rewardAwaited() const { return static_cast<bool>(owedReward_); }
+
   void ToggleAdWaitPanel(bool toggle);
   void ToggleMaskable(bool toggle, bool clear);
   void TurnOffAdWaitPanel();
@@ -57,6 +72,11 @@ class _ads_manager : public engine::Component {
   void OnDisable() override;
   void OnApplicationFocus(bool focusStatus) override;
   void OnApplicationPause(bool isPause) override;
+
+ private:
+  void PayOwedReward(bool earned);
+
+  std::function<void()> owedReward_;
 };
 
 }  // namespace ringside::mediation

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -370,16 +371,34 @@ TEST_F(AdapterTest, DebugLogHasItsPrefixAndItsSwitch) {
   EXPECT_EQ(rt->log().Entries()[0].text, "<color=green>Applovin Log :</color> loud");
 }
 
-TEST_F(AdapterTest, FirstAdapterIsTheInstanceAndADuplicateStillStartsItself) {
+// A duplicate stays, unregistered; its start-up is the instance's, so the SDK is started once,
+// by the instance, and a banner created before the duplicate came keeps its place.
+TEST_F(AdapterTest, FirstAdapterIsTheInstanceAndADuplicateStartsNothingOfItsOwn) {
   EXPECT_EQ(Ads::Instance(), ads);
   EXPECT_EQ(ads->gameObject()->scene(), Runtime::kKeptScene);
-  Ads* second = AddAdapter();
-  second->isAutoInitilize = true;
+  Ads* early = AddAdapter();  // starts with the instance, before the SDK is up
+  early->isAutoInitilize = ads->isAutoInitilize = true;
+  early->isSmallBannerLoadedOnInitilization = ads->isSmallBannerLoadedOnInitilization = true;
   rt->AdvanceSeconds(1);
   EXPECT_EQ(Ads::Instance(), ads);
-  EXPECT_FALSE(second->destroy_requested());
-  EXPECT_EQ(second->initilizeSDKStatus, Init::Initilized) << "the duplicate ran its own start-up";
-  EXPECT_EQ(ads->initilizeSDKStatus, Init::None);
+  EXPECT_FALSE(early->destroy_requested());
+  EXPECT_EQ(ads->initilizeSDKStatus, Init::Initilized);
+  EXPECT_EQ(early->initilizeSDKStatus, Init::None) << "the duplicate's start-up worked on the instance";
+  ads->ShowBanner(Type::SmallBannerType, Pos::TopCenter);
+
+  Ads* late = AddAdapter();  // a reloaded scene's, once the SDK is up
+  late->isAutoInitilize = late->isSmallBannerLoadedOnInitilization = late->isInterstitialLoadedOnInitilization = true;
+  rt->AdvanceSeconds(1);
+  EXPECT_EQ(sdk->Count("InitializeSdk"), 1);
+  EXPECT_EQ(sdk->Count("CreateBanner"), 1);
+  EXPECT_EQ(sdk->banner("banner-1")->position, SdkPos::TopCenter);
+  EXPECT_EQ(late->initilizeSDKStatus, Init::None);
+  ads->LoadInterstitial();
+  rt->AdvanceSeconds(1);
+  const auto& log = rt->log().Entries();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.text == L("Interstitial loaded"); }),
+            1)
+      << "one handler per SDK event";
 
   Ads::statics().instance.Reset();  // an empty accessor finds an adapter among the objects
   EXPECT_EQ(Ads::Instance(), ads);
