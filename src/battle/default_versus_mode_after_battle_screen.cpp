@@ -48,7 +48,11 @@ void DefaultVersusModeAfterBattleScreen::OnDisable() {
     ads->UserEarnedReward.Unsubscribe(this, &DefaultVersusModeAfterBattleScreen::_reward);
     ads->ClosedInterstitial.Unsubscribe(this, &DefaultVersusModeAfterBattleScreen::ShowLargeBanner);
     ads->ClosedInterstitial.Unsubscribe(this, &DefaultVersusModeAfterBattleScreen::ShowToggledObjects);
+    // The timed call that would take it down goes with this screen: left up, the wait panel
+    // would cover whatever the player went on to.
+    if (wait_panel_up_) ads->ToggleAdWaitPanel(false);
   }
+  wait_panel_up_ = false;
 }
 
 void DefaultVersusModeAfterBattleScreen::Start() {
@@ -111,6 +115,7 @@ void DefaultVersusModeAfterBattleScreen::_reward(bool /*rewarded*/) {
   _ads_manager* ads = _ads_manager::Instance();
   if (!ads) return;
   ads->ToggleAdWaitPanel(false);
+  wait_panel_up_ = false;
   ShowLargeBanner();
 }
 
@@ -125,6 +130,7 @@ void DefaultVersusModeAfterBattleScreen::rewardVideo() {
   HideLargeBanner();
   _ads_manager* ads = _ads_manager::Instance();
   if (ads) ads->ToggleAdWaitPanel(true);
+  wait_panel_up_ = static_cast<bool>(ads);
   Invoke([this] { TurnOffPanel(); }, kWaitPanelSeconds);
   // The doubling waits with `_ads_manager`, which outlives this screen: the video's outcome may
   // come after the player has gone on. The amount is the one on screen at the press.
@@ -141,6 +147,7 @@ void DefaultVersusModeAfterBattleScreen::rewardVideo() {
 
 void DefaultVersusModeAfterBattleScreen::TurnOffPanel() {
   if (_ads_manager* ads = _ads_manager::Instance()) ads->ToggleAdWaitPanel(false);
+  wait_panel_up_ = false;
   ShowLargeBanner();
 }
 

@@ -6,7 +6,8 @@
 //
 // Enabled: every banner hidden; `_reward` on `UserEarnedReward`; ShowLargeBanner and then
 // show-toggled-objects on `ClosedInterstitial`; the toggled objects hidden while the facade
-// reports a connection (shown otherwise) and shown again 2 s later. Disabled: all three removed.
+// reports a connection (shown otherwise) and shown again 2 s later. Disabled: all three removed,
+// and the ad wait panel of a doubling press taken down if it is still up.
 //
 // Started (once per battle result; `isLevelComplete` tells which):
 //   loss  the interstitial at 0 s ("here6"); the loss layout; with the touch controller: the
@@ -106,6 +107,7 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
 
   std::int32_t total_ = 0;
   std::int32_t reward_ = 0;
+  bool wait_panel_up_ = false;  // raised by rewardVideo, not yet taken down
 };
 
 }  // namespace ringside::battle

@@ -184,6 +184,66 @@ TEST(AfterBattleVideo, TwoVideosInARowPayOnceEach) {
   EXPECT_EQ(TextOf(s->RText), "400");
 }
 
+// The video's notifications come late (every SDK event lagged, as on a bad network day) and the
+// player has gone on the moment the video closed: the doubling is paid all the same, once,
+// whichever way the player left; the wait panel is down either way.
+TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
+  struct Case {
+    const char* name;
+    const char* way;  // pressed as soon as the video has closed
+    bool fills;
+    int cashAfter;  // first win of level 1 pays 100
+  };
+  for (const Case& k : {Case{"next level", "LevelCompletePanel/NextButton", true, 200},
+                        Case{"home", "LevelCompletePanel/HomeButton", true, 200},
+                        Case{"repeat", "LevelCompletePanel/RepeatButton", true, 200},
+                        Case{"the video fails to load", "LevelCompletePanel/NextButton", false, 100}}) {
+    SCOPED_TRACE(k.name);
+    BattleWorld w([](engine::PreferenceStore& p) { p.SetInt("RateUs", 1); }, [&](maxsdk::SimulatedSdk& sdk) {
+      if (!k.fills) sdk.unit("reward-1").fill = maxsdk::UnitConfig::Fill::Never;
+    });
+    w.StartBattle(1);
+    ShowResult(w, 1, true);
+    w.Advance(6);  // past the interstitial that follows the battle
+    maxsdk::ChaosConfig lagOnly;
+    lagOnly.enabled = true;
+    lagOnly.lagProbability = 1;
+    lagOnly.maxLagSeconds = 3;
+    lagOnly.swapRewardOrder = lagOnly.dropReward = lagOnly.displayFails = lagOnly.noFillStreak = 0;
+    lagOnly.networkDrop = lagOnly.backgroundInShowDelay = 0;
+    w.sdk->config().chaos = lagOnly;
+    std::vector<double> heard;  // when a true came, on the real clock
+    struct Ear {
+      engine::Runtime* rt;
+      std::vector<double>* out;
+      void On(bool r) {
+        if (r) out->push_back(rt->unscaledTime());
+      }
+    } ear{&w.rt, &heard};
+    mediation::_ads_manager::Instance()->UserEarnedReward.Subscribe(&ear, &Ear::On);
+
+    ASSERT_TRUE(w.Press("LevelCompletePanel/2xButton"));
+    if (k.fills) {
+      for (int i = 0; i < 2000 && !w.sdk->fullscreenShowing(); ++i) w.rt.Step();
+      ASSERT_TRUE(w.sdk->fullscreenShowing());
+      while (w.sdk->fullscreenShowing()) w.rt.Step();
+    }
+    const double left = w.rt.unscaledTime();
+    ASSERT_TRUE(w.Press(k.way));
+    w.Advance(4);
+    mediation::_ads_manager::Instance()->UserEarnedReward.Unsubscribe(&ear, &Ear::On);
+
+    if (k.fills) {
+      ASSERT_EQ(heard.size(), 2u) << "reward and hidden";
+      EXPECT_GT(heard[0], left) << "both came after the player had left";
+    }
+    EXPECT_EQ(w.rt.prefs().GetInt("cash"), k.cashAfter);
+    EXPECT_EQ(w.rt.prefs().GetInt("levels"), 1);
+    EXPECT_EQ(mediation::_ads_manager::Instance()->rewardAwaited(), !k.fills) << "a false keeps it waiting";
+    EXPECT_FALSE(mediation::_ads_manager::Instance()->adWaitCanvas.Get()->activeSelf());
+  }
+}
+
 TEST(AfterBattleFlow, NextLevelLevelsAndStages) {
   struct Case {
     int from, to;
