@@ -8,12 +8,18 @@
 #include <random>
 #include <thread>
 
+#include <fstream>
+
 #include "battle/default_versus_mode_after_battle_screen.h"
 #include "campaign/level_selection.h"
+#include "platform/engine/button.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/framework.h"
+#include "platform/fighting/screen.h"
+#include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/battle_screens.h"
 #include "scenes/fighting_scene.h"
+#include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 #include "support/fighting_roster.h"
 #include "support/test_runtime.h"
@@ -46,33 +52,86 @@ using namespace ringside;
   ::_exit(0);
 }
 
-// Killed at a random moment of its after-battle screens, the game leaves "levels" and "cash"
-// together: every level won so far paid for, none paid without its level.
-TEST(PayoutCrash, AKillLeavesLevelsAndCashTogether) {
+// First wins of levels 1 to 5 on the whole game scene and its simulated ad network, each doubled
+// by a video whose notifications, lagged, come after the player has pressed HOME the moment the
+// video closed; a byte on `ready` once the scene is up, another when all are paid.
+[[noreturn]] void WinAndDoubleEveryLevel(const std::filesystem::path& dir, int ready) {
+  engine::RuntimeOptions o;
+  o.data_dir = dir;
+  engine::Runtime rt(o);
+  rt.prefs().SetInt("TutorialStarted", 1);
+  rt.prefs().SetInt("RateUs", 1);
+  std::ofstream(dir / "meminfo") << "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\n";
+  rt.app().set_meminfo_path(dir / "meminfo");
+  rt.app().set_system_memory_mb(8192);
+  const auto settings = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
+  auto& sdk = maxsdk::SimulatedSdk::Install(rt, settings.network);
+  auto& fw = fighting::Framework::Of(rt);
+  fw.LoadConfig(ringside::testing::FightingRoster());
+  scenes::GameScenes::Register(rt, settings);
+  rt.LoadScene(scenes::GameScenes::kGame);
+  rt.AdvanceSeconds(2.5);
+  maxsdk::ChaosConfig lagOnly;
+  lagOnly.enabled = true;
+  lagOnly.lagProbability = 1;
+  lagOnly.swapRewardOrder = lagOnly.dropReward = lagOnly.displayFails = lagOnly.noFillStreak = 0;
+  lagOnly.networkDrop = lagOnly.backgroundInShowDelay = 0;
+  sdk.config().chaos = lagOnly;
+  auto press = [&](const char* path) {
+    engine::GameObject* o = fw.currentScreen()->gameObject()->FindChild("LevelCompletePanel")->FindChild(path);
+    if (!o->GetComponent<engine::Button>()->Press()) ::_exit(3);
+  };
+  if (::write(ready, "r", 1) != 1) ::_exit(2);
+  for (int level = 1; level <= 5; ++level) {
+    campaign::LevelSelection::statics(rt).currentLevel = level;
+    fw.isLevelComplete = true;
+    fw.StartAfterBattleScreen(0);
+    rt.AdvanceSeconds(8);  // past the interstitial that follows the battle
+    press("2xButton");
+    while (!sdk.fullscreenShowing()) rt.Step();
+    while (sdk.fullscreenShowing()) rt.Step();
+    press("HomeButton");
+    // The notifications come while the game scene reloads; the next battle's result waits for
+    // the reloaded main menu.
+    rt.AdvanceSeconds(3);
+    while (rt.activeSceneIndex() != scenes::GameScenes::kGame || !fw.currentScreen()) rt.Step();
+  }
+  if (::write(ready, "d", 1) != 1) ::_exit(2);
+  ::_exit(0);
+}
+
+// Runs `child` in a process of its own on the store in `dir`; `whileRunning` gets its id and the
+// pipe once the child's scene is up; returns when the child has ended.
+void RunChild(void (*child)(const std::filesystem::path&, int), const std::filesystem::path& dir,
+              const std::function<void(pid_t, int)>& whileRunning) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    child(dir, fds[1]);
+  }
+  ::close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);  // the scene is up
+  whileRunning(pid, fds[0]);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// Kills `child` at 25 random moments of its payouts (a first run to the end measures how long
+// they take on this machine) and hands each store left behind to `check`, as ("levels", "cash").
+// Returns how many kills landed between the first payout and the last.
+int KillAtRandom(void (*child)(const std::filesystem::path&, int), int lastLevel,
+                 const std::function<void(std::int32_t, std::int32_t)>& check) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  // First a run to the end, to learn how long the payouts take on this machine.
-  auto run = [](const std::filesystem::path& dir, std::function<void(pid_t, int)> whileRunning) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      WinEveryLevel(dir, fds[1]);
-    }
-    ::close(fds[1]);
-    char c = 0;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);  // the scene is up
-    whileRunning(pid, fds[0]);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  };
   std::chrono::microseconds payouts{0};
   {
     ringside::testing::TempDir dir;
-    run(dir.path(), [&](pid_t, int fd) {
+    RunChild(child, dir.path(), [&](pid_t, int fd) {
       const auto start = std::chrono::steady_clock::now();
       char c = 0;
       ASSERT_EQ(::read(fd, &c, 1), 1);
@@ -84,7 +143,7 @@ TEST(PayoutCrash, AKillLeavesLevelsAndCashTogether) {
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ringside::testing::TempDir dir;
-    run(dir.path(), [&](pid_t pid, int) {
+    RunChild(child, dir.path(), [&](pid_t pid, int) {
       std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
       ::kill(pid, SIGKILL);
     });
@@ -92,10 +151,31 @@ TEST(PayoutCrash, AKillLeavesLevelsAndCashTogether) {
     engine::Log log;
     auto prefs = engine::PreferenceStore::Open(dir.path() / engine::kPreferenceFileName, log);
     const std::int32_t levels = prefs->GetInt("levels"), cash = prefs->GetInt("cash");
-    EXPECT_EQ(cash, 50 * levels * (levels + 1)) << "levels " << levels;
-    killed_midway += levels > 0 && levels < 20;
+    check(levels, cash);
+    killed_midway += levels > 0 && levels < lastLevel;
   }
-  EXPECT_GT(killed_midway, 0) << "no kill landed among the payouts";
+  return killed_midway;
+}
+
+// Killed at a random moment of its after-battle screens, the game leaves "levels" and "cash"
+// together: every level won so far paid for, none paid without its level.
+TEST(PayoutCrash, AKillLeavesLevelsAndCashTogether) {
+  const int midway = KillAtRandom(&WinEveryLevel, 20, [](std::int32_t levels, std::int32_t cash) {
+    EXPECT_EQ(cash, 50 * levels * (levels + 1)) << "levels " << levels;
+  });
+  EXPECT_GT(midway, 0) << "no kill landed among the payouts";
+}
+
+// A doubling paid after the player has left its screen is one write too: after a kill every
+// earlier level is paid twice over, the last one won once or twice, none three times.
+TEST(PayoutCrash, AKillLeavesEveryLateDoublingPaidOnceOrNotYet) {
+  const int midway = KillAtRandom(&WinAndDoubleEveryLevel, 5, [](std::int32_t levels, std::int32_t cash) {
+    const std::int32_t allDoubled = 100 * levels * (levels + 1);
+    if (cash != allDoubled) {
+      EXPECT_EQ(cash, allDoubled - 100 * levels) << "levels " << levels;
+    }
+  });
+  EXPECT_GT(midway, 0) << "no kill landed among the payouts";
 }
 
 }  // namespace
