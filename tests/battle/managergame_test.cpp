@@ -55,6 +55,34 @@ TEST(PausePanel, FreezesTheFightWithOrWithoutAnAdAndResumeRunsItAgain) {
   }
 }
 
+// The interstitial of a pause pauses the game's audio while it covers the game; whichever way
+// the player then goes on, the sound is back, with the framework's sound effects on.
+TEST(PausePanel, TheSoundComesBackAfterAPauseWithAnAd) {
+  struct Case {
+    const char* name;
+    const char* button;
+  };
+  for (const Case& k : {Case{"resume", "PauseCanvas/PausePanel/ResumeButton"},
+                        Case{"restart", "PauseCanvas/PausePanel/RestartButton"},
+                        Case{"home", "PauseCanvas/PausePanel/HomeButton"}}) {
+    SCOPED_TRACE(k.name);
+    BattleWorld w;
+    w.StartBattle(4);
+    w.p1->on = false;  // no round ends, so no break and no break interstitial
+    w.Advance(0.6);
+    ASSERT_TRUE(w.PressInterface("Controls/PauseButton"));
+    w.Advance(0.5);
+    ASSERT_TRUE(w.sdk->fullscreenShowing());
+    EXPECT_TRUE(w.rt.app().audio_paused()) << "silent under the ad";
+    w.Advance(8);
+    ASSERT_FALSE(w.sdk->fullscreenShowing());
+    ASSERT_TRUE(w.PressInterface(k.button));
+    w.Advance(6);  // far enough for the game scene to be back after home
+    EXPECT_FALSE(w.rt.app().audio_paused());
+    EXPECT_TRUE(w.fw().config->soundfx);
+  }
+}
+
 // Each pause adds the three interstitial handlers, each resume removes one copy of them, and a
 // resume also drops a freeze that was still waiting its 0.01 s, so the game cannot stay frozen
 // once the panel is gone.
