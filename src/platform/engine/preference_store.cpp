@@ -565,8 +565,7 @@ void PreferenceStore::Hold(std::string_view keys, int rc) {
 }
 
 bool PreferenceStore::RetryUnsaved() {
-  if (held_.empty()) return true;
-  if (!db_) return false;
+  if (held_.empty()) return unsaved_ == 0;  // memory only since Open: there is no file to try
   // All held values in one transaction: a payout held with its level lands with it, and a
   // failure leaves the file as it was.
   int rc = Exec(db_, "BEGIN IMMEDIATE");
