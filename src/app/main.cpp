@@ -295,7 +295,8 @@ int main(int argc, char** argv) {
   merge->add_option("files", mergeFiles, "The shards' JSON files")->required();
   merge->add_option("--json", mergeOut.json, "Write the merged totals as JSON to this file");
   merge->add_option("--report", mergeOut.report, "Write the HTML page of the merged totals to this file");
-  simulate->footer("Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files.");
+  simulate->footer(
+      "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files, 3 progress not saved.");
 
   try {
     cli.parse(argc, argv);

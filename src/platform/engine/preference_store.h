@@ -11,13 +11,13 @@
 // Rules:
 // - Reads never touch the disk: every entry is loaded into memory by Open, so reading "cash" every
 //   frame costs a hash lookup.
-// - Every Set is durable when it returns: one committed, fsynced transaction per call. A Set that
-//   cannot be saved (disk full, file locked for too long, ...) still takes effect in memory, so
-//   the game goes on as it would in memory-only mode; the store logs once that progress is no
-//   longer being saved and holds the unsaved values. Each later Set, RetryUnsaved (the runtime
-//   calls it when the application pauses or quits) and closing the store try again, writing
-//   every held value in one transaction; the first that succeeds logs once that progress is
-//   saved again. unsaved_writes() tells how many writes have not reached the disk.
+// - Every Set the disk takes is durable when it returns: one committed, fsynced transaction per
+//   call. A Set that cannot be saved (disk full, file locked for too long, ...) still takes
+//   effect in memory, so the game goes on as it would in memory-only mode; the store logs once
+//   that progress is no longer being saved and holds the unsaved values. Each later Set,
+//   RetryUnsaved (the runtime calls it when the application pauses or quits) and closing the
+//   store try again, writing every held value in one transaction; the first that succeeds logs
+//   once that progress is saved again. unsaved_writes() tells how many writes are held.
 // - SetInts writes several integers in one transaction: after a crash or a kill the file holds
 //   all of them or none (two entries that must move together, such as a level and its payout).
 //   Held values are written together with the next write, so a batch that could not be saved
