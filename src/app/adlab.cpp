@@ -207,6 +207,8 @@ void AdLab::Finish() {
   Say("app Quit");
   rt_->NotifyApplicationQuit();
   Observe();
+  if (const std::uint64_t unsaved = rt_->prefs().unsaved_writes())
+    Say(UnsavedProgressLine(static_cast<std::int64_t>(unsaved)));
 }
 
 void AdLab::Interrupt() { g_interrupted = 1; }

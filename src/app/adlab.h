@@ -18,8 +18,9 @@
 // fighting framework's screens: "screen <name>" on every switch, the autopilot's and the
 // script's presses (the autopilot's not while a full-screen ad covers the game), rounds and
 // results, "coins" and "levels" when they change, and a line "INVARIANT ..." for a broken payout
-// rule or a stuck flow (play_observer.h). In a script each command is echoed first as
-// "> <command>".
+// rule or a stuck flow (play_observer.h). When the application quits with writes of its saved
+// progress that never reached the disk, a line "progress not saved: ...". In a script each
+// command is echoed first as "> <command>".
 //
 // Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
 // device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the

@@ -82,7 +82,8 @@ bool GameRun::Step() {
 
 void GameRun::Finish() {
   rt_.MakeCurrent();
-  rt_.NotifyApplicationQuit();
+  rt_.NotifyApplicationQuit();  // the store's last try at what a full disk held back
+  observer_.stats().unsavedWrites = static_cast<std::int64_t>(rt_.prefs().unsaved_writes());
 }
 
 // ------------------------------------------------------------------ sessions

@@ -9,7 +9,7 @@
 //   run.Boot();
 //   while (run.Step()) {}
 //   run.Finish();                                  // the application quits
-//   run.observer().stats();
+//   run.observer().stats();                        // with the writes left unsaved
 //
 // The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins

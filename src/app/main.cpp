@@ -34,6 +34,8 @@ using namespace ringside;
 namespace {
 
 constexpr int kBadSetup = 2;
+// The run played on, but some of what it saved never reached the disk (see UnsavedProgressLine).
+constexpr int kProgressNotSaved = 3;
 
 // The settings file, or the game's defaults without one, with the fighting framework's
 // configuration file. Passwords come from the environment.
@@ -129,7 +131,8 @@ int RunGame(const RunOptions& o) {
                 static_cast<long long>(s.coinsPaid), s.levelReached, static_cast<long long>(s.battles),
                 static_cast<long long>(s.wins), wall > 0 ? rt.unscaledTime() / wall : 0.0);
     for (const std::string& v : s.violations) std::printf("invariant broken: %s\n", v.c_str());
-    return s.violations.empty() ? 0 : 1;
+    if (s.unsavedWrites) std::printf("%s\n", app::UnsavedProgressLine(s.unsavedWrites).c_str());
+    return !s.violations.empty() ? 1 : s.unsavedWrites ? kProgressNotSaved : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ringside: %s\n", e.what());
     return kBadSetup;
@@ -292,7 +295,8 @@ int main(int argc, char** argv) {
   merge->add_option("files", mergeFiles, "The shards' JSON files")->required();
   merge->add_option("--json", mergeOut.json, "Write the merged totals as JSON to this file");
   merge->add_option("--report", mergeOut.report, "Write the HTML page of the merged totals to this file");
-  simulate->footer("Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files.");
+  simulate->footer(
+      "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files, 3 progress not saved.");
 
   try {
     cli.parse(argc, argv);

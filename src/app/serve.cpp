@@ -12,6 +12,8 @@
 #include "app/play_server.h"
 #include "app/play_session.h"
 #include "app/scratch_dir.h"
+#include "app/session_stats.h"
+#include "platform/engine/preference_store.h"
 #include "platform/engine/runtime.h"
 
 namespace ringside::app {
@@ -90,6 +92,9 @@ int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {
     }
     server.Stop();
     std::printf("ringside serve: stopped\n");
+    // The page's game never quits: its store gets the quit's last try at what a full disk held.
+    if (engine::PreferenceStore& prefs = session.runtime().prefs(); !prefs.RetryUnsaved())
+      std::printf("ringside serve: %s\n", UnsavedProgressLine(static_cast<std::int64_t>(prefs.unsaved_writes())).c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ringside serve: %s\n", e.what());

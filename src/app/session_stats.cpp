@@ -48,7 +48,7 @@ void SessionStats::AddRun(const SessionStats& s) {
   for (auto field : {&SessionStats::closedInterstitial, &SessionStats::rewardTrue, &SessionStats::rewardFalse,
                      &SessionStats::rewardedOffers, &SessionStats::rewardedViews, &SessionStats::coinsPaid,
                      &SessionStats::battles, &SessionStats::wins, &SessionStats::rounds, &SessionStats::adFrames,
-                     &SessionStats::playFrames})
+                     &SessionStats::playFrames, &SessionStats::unsavedWrites})
     this->*field += s.*field;
   levelReached = s.levelReached;
   violations.insert(violations.end(), s.violations.begin(), s.violations.end());
@@ -75,11 +75,13 @@ void Totals::Add(const SessionStats& s) {
     else if (Starts(v, kStuckFlow)) ++stuckFlows;
     else if (Starts(v, kException)) ++exceptions;
   }
+  unsavedWrites += s.unsavedWrites;
   rows.push_back({s.index, s.profile, s.coinsPaid, s.levelReached, s.adFrames, s.playFrames, s.violations});
 }
 
 void Totals::Merge(const Totals& o) {
   for (const auto& [name, field] : kCounts) this->*field += o.*field;
+  unsavedWrites += o.unsavedWrites;
   for (const auto& [key, p] : o.placements) placements[key].Add(p);
   for (std::size_t i = 0; i < levelFunnel.size(); ++i) levelFunnel[i] += o.levelFunnel[i];
   frameSeconds = o.frameSeconds;
@@ -94,6 +96,7 @@ nlohmann::json Totals::ToJson() const {
   nlohmann::json j;
   for (const auto& [name, field] : kCounts) j[name] = this->*field;
   j["frameSeconds"] = frameSeconds;
+  if (unsavedWrites) j["unsavedWrites"] = unsavedWrites;  // absent on a healthy disk: files as before
   nlohmann::json& ps = j["placements"] = nlohmann::json::object();
   for (const auto& [key, p] : placements)
     for (const auto& [name, field] : kPlacementFields) ps[key][name] = p.*field;
@@ -114,6 +117,7 @@ Totals Totals::FromJson(const nlohmann::json& j) {
   Totals t;
   for (const auto& [name, field] : kCounts) t.*field = j.at(name).get<std::int64_t>();
   t.frameSeconds = j.at("frameSeconds").get<double>();
+  t.unsavedWrites = j.value("unsavedWrites", std::int64_t{0});
   for (const auto& [key, p] : j.at("placements").items())
     for (const auto& [name, field] : kPlacementFields) t.placements[key].*field = p.at(name).get<std::int64_t>();
   t.levelFunnel = j.at("levelFunnel").get<std::array<std::int64_t, kMaxLevel + 1>>();
@@ -123,6 +127,11 @@ Totals Totals::FromJson(const nlohmann::json& j) {
                       r.at("adFrames").get<std::int64_t>(), r.at("playFrames").get<std::int64_t>(),
                       r.at("violations").get<std::vector<std::string>>()});
   return t;
+}
+
+std::string UnsavedProgressLine(std::int64_t unsavedWrites) {
+  return "progress not saved: " + std::to_string(unsavedWrites) + (unsavedWrites == 1 ? " write" : " writes") +
+         " did not reach the disk";
 }
 
 }  // namespace ringside::app

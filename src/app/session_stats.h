@@ -2,14 +2,15 @@
 // What one played session adds up to, and what many add up to: per ad placement (a format and
 // an ad unit of the SDK) the requests, fills, shows, display failures and closes; the game's
 // ad outcome callbacks; rewarded offers, videos watched and coins paid; battles, wins and the
-// level reached; frames spent under an ad and in play; and every broken invariant.
+// level reached; frames spent under an ad and in play; every broken invariant; and the writes of
+// the saved progress that never reached the disk (a full disk: the game played on in memory).
 //
 //   Totals all;
 //   all.Add(session);                    // in session order
 //   nlohmann::json j = all.ToJson();     // Totals::FromJson(j) reads it back exactly
 //
 // Everything is an integer (times are frames), so adding shards in any grouping gives exactly
-// the totals of one run over all of them.
+// the totals of one run over all of them. The JSON has "unsavedWrites" only when there were some.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -40,6 +41,7 @@ struct SessionStats {
   std::int32_t levelReached = 0;  // "levels" at the end
   std::int64_t adFrames = 0, playFrames = 0;
   std::vector<std::string> violations;
+  std::int64_t unsavedWrites = 0;  // left unsaved when the run ended
   // Adds one run of the lifetime: counts add up, the level is the run's.
   void AddRun(const SessionStats& run);
   bool operator==(const SessionStats&) const = default;
@@ -55,6 +57,7 @@ struct Totals {
   std::int64_t adFrames = 0, playFrames = 0;
   double frameSeconds = 1.0 / 60.0;
   std::int64_t wrongPayouts = 0, stuckFlows = 0, exceptions = 0;
+  std::int64_t unsavedWrites = 0;
   // One row per session, in session order: the per-session charts need them.
   struct Row {
     std::uint64_t index;
@@ -77,5 +80,9 @@ struct Totals {
 inline constexpr const char* kWrongPayout = "wrong payout: ";
 inline constexpr const char* kStuckFlow = "stuck flow: ";
 inline constexpr const char* kException = "exception: ";
+
+// "progress not saved: N writes did not reach the disk", the summary line of a run (or runs)
+// whose store was left with unsaved writes.
+std::string UnsavedProgressLine(std::int64_t unsavedWrites);
 
 }  // namespace ringside::app

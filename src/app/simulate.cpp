@@ -23,6 +23,8 @@ namespace ringside::app {
 namespace {
 
 constexpr int kBadSetup = 2;
+// Sessions played on, but some of what they saved never reached the disk.
+constexpr int kProgressNotSaved = 3;
 constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
 
 std::string Format(const char* fmt, auto... args) {
@@ -135,6 +137,7 @@ std::string TotalsTable(const Totals& t) {
     for (const std::string& v : r.violations)
       if (shown++ < 20) out += Format("  session %llu: %s\n", static_cast<unsigned long long>(r.index), v.c_str());
   if (shown > 20) out += Format("  ... and %d more\n", shown - 20);
+  if (t.unsavedWrites) out += UnsavedProgressLine(t.unsavedWrites) + "\n";
   return out;
 }
 
@@ -234,7 +237,8 @@ int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, s
   if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
   if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump()), err))
     return kBadSetup;
-  return t.wrongPayouts + t.stuckFlows + t.exceptions ? 1 : 0;
+  if (t.wrongPayouts + t.stuckFlows + t.exceptions) return 1;
+  return t.unsavedWrites ? kProgressNotSaved : 0;
 }
 }  // namespace
 

@@ -44,7 +44,8 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& opt
 // The JSON file of a run: what was asked and what came out.
 nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
 
-// Exit status: 0 all invariants held, 1 some broke, 2 bad options or files.
+// Exit status: 0 all invariants held, 1 some broke, 2 bad options or files, 3 all held but some
+// writes of the saved progress did not reach the disk.
 int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out,
                 std::FILE* err);
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err);

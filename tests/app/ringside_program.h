@@ -9,11 +9,14 @@
 // process's environment minus every RINGSIDE_* variable (a developer's own settings must not leak
 // in), plus `env`. Its standard input is `input`, from a pipe that is closed afterwards, or, with
 // `terminal`, from a pseudo-terminal (no echo) that stays open until the child ends. A child that
-// runs longer than `limit` is killed (status 137 then).
+// runs longer than `limit` is killed (status 137 then). With `fileSizeLimit` the child may write
+// no file beyond that many bytes, and SIGXFSZ is ignored, so a write past it fails as it does on
+// a full disk.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ struct ProgramLaunch {
   bool terminal = false;
   std::vector<std::string> env;  // "NAME=value"
   std::chrono::seconds limit{120};
+  std::optional<rlim_t> fileSizeLimit;
 };
 
 struct ProgramRun {
@@ -85,7 +90,22 @@ inline ProgramRun RunRingside(const ProgramLaunch& launch) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
+  // posix_spawn cannot set a limit: the child inherits this process's, set only around the spawn.
+  struct sigaction ignore {}, oldAction {};
+  rlimit oldLimit{};
+  if (launch.fileSizeLimit) {
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = *launch.fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
   const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  if (launch.fileSizeLimit) {
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+  }
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

@@ -40,7 +40,6 @@ constexpr const char* kCreateTable =
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
-constexpr const char* kSelectOne = "SELECT type, value FROM prefs WHERE key = ?1";
 constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
 
 // Keys and values may hold anything; a log line gets control bytes, quotes and backslashes
@@ -335,12 +334,14 @@ sqlite3* OpenFile(const fs::path& file, std::string& failure) {
 
 PreferenceStore::PreferenceStore(fs::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
-PreferenceStore::~PreferenceStore() { Close(); }
+PreferenceStore::~PreferenceStore() {
+  RetryUnsaved();
+  Close();
+}
 
 void PreferenceStore::Close() {
   sqlite3_finalize(upsert_);
-  sqlite3_finalize(select_);
-  upsert_ = select_ = nullptr;
+  upsert_ = nullptr;
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -429,9 +430,6 @@ detail::StoreVerdict PreferenceStore::Adopt(sqlite3* db) {
   if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
       rc != SQLITE_OK)
     return Fail(db_, rc);
-  if (int rc = sqlite3_prepare_v3(db_, kSelectOne, -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr);
-      rc != SQLITE_OK)
-    return Fail(db_, rc);
 
   Statement all(db_, kSelectAll);
   int rc;
@@ -504,27 +502,41 @@ int PreferenceStore::Upsert(std::string_view key, const Value& value) {
   return rc;
 }
 
+// Memory takes every write at once, saved or not: a game that read back an old value after a
+// failed write would pay no win at all while the disk stays full.
 void PreferenceStore::Store(std::string_view key, Value value) {
   if (!db_) {
+    if (!file_.empty()) ++unsaved_;
     Remember(key, std::move(value));
     return;
   }
-  const int rc = Upsert(key, value);
-  if (rc == SQLITE_DONE) {
+  if (!held_.empty()) {
+    held_.insert_or_assign(std::string(key), value);
     Remember(key, std::move(value));
+    ++unsaved_;
+    RetryUnsaved();
     return;
   }
-  const std::string reason = sqlite3_errstr(rc);
-  if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
-  log_.Error("preference store " + file_.string() + ": could not save \"" + Printable(key) +
-             "\" (" + reason + "); it keeps its stored value");
-  ReloadKey(key);
+  const int rc = Upsert(key, value);  // autocommit: one synced commit, as a healthy disk has always had
+  if (rc != SQLITE_DONE) {
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    held_.insert_or_assign(std::string(key), value);
+    Hold("\"" + Printable(key) + "\"", rc);
+  }
+  Remember(key, std::move(value));
 }
 
 void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
   if (entries.empty()) return;
+  for (const auto& [key, value] : entries) Remember(key, Value(value));
   if (!db_) {
-    for (const auto& [key, value] : entries) Remember(key, Value(value));
+    if (!file_.empty()) ++unsaved_;
+    return;
+  }
+  if (!held_.empty()) {
+    for (const auto& [key, value] : entries) held_.insert_or_assign(std::string(key), Value(value));
+    ++unsaved_;
+    RetryUnsaved();
     return;
   }
   int rc = Exec(db_, "BEGIN IMMEDIATE");
@@ -533,38 +545,44 @@ void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
-  if (rc == SQLITE_OK) {
-    for (const auto& [key, value] : entries) Remember(key, Value(value));
-    return;
-  }
-  const std::string reason = sqlite3_errstr(rc);
+  if (rc == SQLITE_OK) return;
   if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
   std::string keys;
-  for (const auto& e : entries) keys += (keys.empty() ? "\"" : ", \"") + Printable(e.first) + "\"";
-  log_.Error("preference store " + file_.string() + ": could not save " + keys + " (" + reason +
-             "); they keep their stored values");
-  for (const auto& e : entries) ReloadKey(e.first);
+  for (const auto& [key, value] : entries) {
+    held_.insert_or_assign(std::string(key), Value(value));
+    keys += (keys.empty() ? "\"" : ", \"") + Printable(key) + "\"";
+  }
+  Hold(keys, rc);
 }
 
-// After a failed write, take the key's value from the file again: a failed commit may still
-// have reached the disk, and memory must not claim anything else.
-void PreferenceStore::ReloadKey(std::string_view key) {
-  const char* key_data = key.data() ? key.data() : "";
-  if (sqlite3_bind_text64(select_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8) !=
-      SQLITE_OK)
-    return;
-  const int rc = sqlite3_step(select_);
-  std::optional<Value> stored;
-  if (rc == SQLITE_ROW) stored = Decode(select_, 0);
-  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-    ++changes_;
-    if (stored) {
-      values_.insert_or_assign(std::string(key), std::move(*stored));
-    } else if (auto it = values_.find(key); it != values_.end()) {
-      values_.erase(it);
-    }
+void PreferenceStore::Hold(std::string_view keys, int rc) {
+  // One line when saving stops, not one per write: a full disk fails every write that follows.
+  if (unsaved_++ == 0) {
+    log_.Error("preference store " + file_.string() + ": could not save " + std::string(keys) + " (" +
+               sqlite3_errstr(rc) + "); progress is no longer being saved, the game goes on in memory and " +
+               "saves it when the disk takes a write again");
   }
-  sqlite3_reset(select_);
+}
+
+bool PreferenceStore::RetryUnsaved() {
+  if (held_.empty()) return unsaved_ == 0;  // memory only since Open: there is no file to try
+  // All held values in one transaction: a payout held with its level lands with it, and a
+  // failure leaves the file as it was.
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  for (auto it = held_.begin(); rc == SQLITE_OK && it != held_.end(); ++it) {
+    rc = Upsert(it->first, it->second);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    return false;
+  }
+  log_.Info("preference store " + file_.string() + ": progress is being saved again (" +
+            std::to_string(unsaved_) + (unsaved_ == 1 ? " write" : " writes") + " held in memory saved)");
+  held_.clear();
+  unsaved_ = 0;
+  return true;
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

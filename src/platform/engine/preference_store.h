@@ -11,11 +11,17 @@
 // Rules:
 // - Reads never touch the disk: every entry is loaded into memory by Open, so reading "cash" every
 //   frame costs a hash lookup.
-// - Every Set is durable when it returns: one committed, fsynced transaction per call. A Set that
-//   cannot be saved (disk full, file locked for too long, ...) logs an error and leaves the value
-//   as it is on disk, so what the game reads never differs from what the next run will read.
+// - Every Set the disk takes is durable when it returns: one committed, fsynced transaction per
+//   call. A Set that cannot be saved (disk full, file locked for too long, ...) still takes
+//   effect in memory, so the game goes on as it would in memory-only mode; the store logs once
+//   that progress is no longer being saved and holds the unsaved values. Each later Set,
+//   RetryUnsaved (the runtime calls it when the application pauses or quits) and closing the
+//   store try again, writing every held value in one transaction; the first that succeeds logs
+//   once that progress is saved again. unsaved_writes() tells how many writes are held.
 // - SetInts writes several integers in one transaction: after a crash or a kill the file holds
 //   all of them or none (two entries that must move together, such as a level and its payout).
+//   Held values are written together with the next write, so a batch that could not be saved
+//   stays whole on disk too.
 // - A key holds one value of one type; Set of another type replaces it. Reading a key with the
 //   wrong type returns the default, as does reading an absent key.
 // - Keys and values are arbitrary bytes (quotes, NULs, non-UTF-8): they are bound as parameters.
@@ -23,7 +29,8 @@
 //   (with its -wal/-shm; an earlier aside file is never overwritten) and replaced by an empty
 //   store; so is a journal (-wal) whose main file is gone. If no file can be created at all, or a
 //   -wal/-shm/-journal is there that is not a regular file (it is left alone), the store logs that
-//   and keeps values in memory only. Each of these is one error line, written while opening.
+//   and keeps values in memory only; every write then counts as unsaved. Each of these is one
+//   error line, written while opening.
 // - Not thread-safe: use it from the main thread. Several processes may share one file without
 //   corrupting it, but each store only sees what was on disk when it was opened plus its own writes.
 // - The Log passed to Open must outlive the store.
@@ -68,7 +75,7 @@ class PreferenceStore {
   int32_t GetInt(std::string_view key, int32_t def = 0) const;
   void SetInt(std::string_view key, int32_t value);
   using IntEntry = std::pair<std::string_view, int32_t>;
-  // All or nothing, on disk when it returns; a failed batch logs and keeps every stored value.
+  // All or nothing, on disk when it returns; a batch that cannot be saved is held whole.
   void SetInts(std::span<const IntEntry> entries);
   void SetInts(std::initializer_list<IntEntry> entries) {
     SetInts(std::span<const IntEntry>(entries.begin(), entries.size()));
@@ -81,9 +88,16 @@ class PreferenceStore {
   // absent), for tools that show the store.
   std::vector<std::string> Keys() const;
   std::string Describe(std::string_view key) const;
-  // Counts the changes to the values held (each Set, each value taken back from the file after a
-  // failed write): a reader that keeps values needs to look again only when it has moved.
+  // Counts the changes to the values held (each Set, saved or not): a reader that keeps values
+  // needs to look again only when it has moved.
   std::uint64_t changes() const { return changes_; }
+  // The Set and SetInts calls whose values are in memory only: since the disk last took a write,
+  // or every one of them when the store fell back to memory at Open. Always 0 for OpenInMemory,
+  // which is meant not to save.
+  std::uint64_t unsaved_writes() const { return unsaved_; }
+  // Tries again to write the held values (nothing to do, and no disk access, when none are
+  // held). True when nothing is left unsaved.
+  bool RetryUnsaved();
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
@@ -100,16 +114,18 @@ class PreferenceStore {
   // Binds and steps the upsert for one entry; SQLITE_DONE or the error.
   int Upsert(std::string_view key, const Value& value);
   void Remember(std::string_view key, Value value);
-  void ReloadKey(std::string_view key);
+  // A write whose values did not reach the disk: they are held, and the first one says so.
+  void Hold(std::string_view keys, int rc);
   void Close();
 
   std::filesystem::path file_;
   Log& log_;
   sqlite3* db_ = nullptr;  // null: memory only
   sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
   Map values_;
+  Map held_;  // values taken in memory that are not on disk yet, the latest of each key
   std::uint64_t changes_ = 0;
+  std::uint64_t unsaved_ = 0;
 };
 
 }  // namespace ringside::engine

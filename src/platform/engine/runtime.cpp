@@ -496,6 +496,9 @@ void Runtime::DeliverToAll(const std::function<void(Component*)>& f) {
 }
 
 void Runtime::NotifyApplicationPause(bool pausing) {
+  // The platform may end a paused application without another word: the last chance to save
+  // what a full disk held back.
+  if (pausing) prefs_->RetryUnsaved();
   application_paused_ = pausing;
   DeliverToAll([&](Component* c) { c->OnApplicationPause(pausing); });
 }
@@ -503,6 +506,8 @@ void Runtime::NotifyApplicationFocus(bool focused) {
   DeliverToAll([&](Component* c) { c->OnApplicationFocus(focused); });
 }
 void Runtime::NotifyApplicationQuit() {
+  // Before the game hears of it: a screen may kill the process on quit.
+  prefs_->RetryUnsaved();
   DeliverToAll([&](Component* c) { c->OnApplicationQuit(); });
 }
 

@@ -53,7 +53,8 @@
 //     is carried out in phase 9 of the next frame.
 //   - DontDestroyOnLoad keeps root objects only: on a child it logs a warning and keeps nothing.
 //   - Pause, focus and quit: delivered at once, in creation order, to every enabled component of
-//     an active object, scene objects and kept-alive objects alike.
+//     an active object, scene objects and kept-alive objects alike. A pause and a quit first
+//     have the preference store retry the writes it could not save (PreferenceStore::RetryUnsaved).
 //   - Scene unload (on a scene switch or an activated asynchronous load): every object of the
 //     old scene is destroyed at once as in phase 9; kept-alive objects stay.
 //   - Scene builders: what a builder throws is logged and the load goes on, except a SceneError

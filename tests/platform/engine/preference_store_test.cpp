@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/engine/runtime.h"
 #include "support/test_runtime.h"
 
 namespace ringside::engine {
@@ -349,6 +350,7 @@ TEST_F(PreferenceStoreTest, AShmThatIsNotARegularFileIsReportedAtOpen) {
     prefs->SetInt("cash", 6);
     EXPECT_EQ(prefs->GetInt("cash"), 6);
     EXPECT_EQ(Errors(log_).size(), 1u) << "no further line for each write";
+    EXPECT_EQ(prefs->unsaved_writes(), 1u);
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(shm))) << "left as it was";
   }
 }
@@ -478,8 +480,6 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
     EXPECT_THAT(entry.path().string(), Not(HasSubstr(".damaged-")));
 }
 
-// Disk full, simulated with a file size limit in a child: the failed write is logged, memory
-// keeps the stored value, and later writes work again.
 // A reader that keeps values looks again when the count moves: every Set moves it, reads do not.
 TEST_F(PreferenceStoreTest, TheChangeCountMovesWithEverySetAndNoRead) {
   Log log;
@@ -494,37 +494,97 @@ TEST_F(PreferenceStoreTest, TheChangeCountMovesWithEverySetAndNoRead) {
     prefs->SetInts({{"cash", 200}, {"levels", 1}});
     prefs->SetString("UCSM", "x");
     EXPECT_EQ(prefs->changes(), start + 5);
+    EXPECT_EQ(prefs->unsaved_writes(), 0u) << "a healthy disk, or a store meant not to save";
   }
 }
 
-TEST_F(PreferenceStoreTest, FailedWriteIsLoggedAndKeepsStoredValue) {
-  const int code = InChild([this] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    Log log;
-    auto prefs = PreferenceStore::Open(Path(), log);
-    prefs->SetString("UCSM", "before");
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 256 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::uint64_t changes = prefs->changes();
-    prefs->SetString("UCSM", std::string(2 * 1024 * 1024, 'x'));
-    if (prefs->GetString("UCSM") != "before") return 10;
-    if (prefs->changes() == changes) return 14;  // taken back from the file: a reader looks again
-    const auto errors = Errors(log);
-    if (errors.size() != 1) return 11;
-    if (errors[0].find("could not save \"UCSM\"") == std::string::npos) return 12;
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    prefs->SetInt("cash", 5);
-    if (prefs->GetInt("cash") != 5 || Errors(log).size() != 1) return 13;
-    return 0;
-  });
-  ASSERT_EQ(code, 0);
-  auto prefs = Reopen();
-  EXPECT_TRUE(log_.Entries().empty());
-  EXPECT_EQ(prefs->GetString("UCSM"), "before");
-  EXPECT_EQ(prefs->GetInt("cash"), 5);
+// A full disk, made with a real file size limit in a child (SIGXFSZ ignored, so a write past it
+// fails as on a full disk). The game keeps playing on what it wrote; the file keeps what it had
+// until the disk takes a write again, and then takes every held value at once.
+TEST_F(PreferenceStoreTest, AFullDiskHoldsWritesInMemoryUntilTheDiskTakesThemAgain) {
+  const std::string big(2 * 1024 * 1024, 'x');  // far past the limit: no write gets through
+  const struct {
+    const char* name;
+    // Frees the space (or not) and makes the store try again.
+    std::function<void(Runtime&, rlimit)> free;
+    int saved;  // the writes the store then says it saved; 0: the disk stays full to the end
+  } cases[] = {
+      {"the next write",
+       [](Runtime& rt, rlimit old) {
+         ::setrlimit(RLIMIT_FSIZE, &old);
+         rt.prefs().SetInt("RateUs", 1);
+       },
+       4},
+      {"the application pausing",
+       [](Runtime& rt, rlimit old) {
+         ::setrlimit(RLIMIT_FSIZE, &old);
+         rt.NotifyApplicationPause(true);
+       },
+       3},
+      {"the application quitting",
+       [](Runtime& rt, rlimit old) {
+         ::setrlimit(RLIMIT_FSIZE, &old);
+         rt.NotifyApplicationQuit();
+       },
+       3},
+      {"never",
+       [](Runtime& rt, rlimit) {
+         rt.NotifyApplicationPause(true);
+         rt.NotifyApplicationQuit();
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path().parent_path());
+    {
+      auto prefs = Open();
+      prefs->SetInts({{"levels", 4}, {"cash", 1000}});
+      prefs->SetString("UCSM", "before");
+    }
+    const int code = InChild([&]() -> int {
+      ::signal(SIGXFSZ, SIG_IGN);
+      Runtime rt({.data_dir = Path().parent_path()});
+      PreferenceStore& prefs = rt.prefs();
+      rlimit old{};
+      ::getrlimit(RLIMIT_FSIZE, &old);
+      rlimit small = old;
+      small.rlim_cur = 256 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+
+      const std::uint64_t changes = prefs.changes();
+      prefs.SetString("UCSM", big);
+      prefs.SetInts({{"levels", 5}, {"cash", 1500}});  // a payout, held whole behind the first
+      prefs.SetInt("cash", 1550);
+      if (prefs.GetString("UCSM") != big || prefs.GetInt("levels") != 5 || prefs.GetInt("cash") != 1550)
+        return 10;  // the game reads what it wrote
+      if (prefs.changes() != changes + 4) return 11;  // a reader looks again
+      if (prefs.unsaved_writes() != 3 || prefs.RetryUnsaved()) return 12;
+      const auto errors = Errors(rt.log());
+      if (errors.size() != 1 || errors[0].find("could not save \"UCSM\"") == std::string::npos ||
+          errors[0].find("progress is no longer being saved") == std::string::npos)
+        return 13;  // one line, however many writes fail
+
+      c.free(rt, old);
+      if (prefs.unsaved_writes() != (c.saved ? 0u : 3u)) return 14;
+      const std::string again = "preference store " + Path().string() + ": progress is being saved again (" +
+                                std::to_string(c.saved) + " writes held in memory saved)";
+      if (rt.log().Count(again) != (c.saved ? 1 : 0) || Errors(rt.log()).size() != 1) return 15;
+      return 0;
+    });
+    ASSERT_EQ(code, 0);
+    auto prefs = Reopen();
+    EXPECT_TRUE(log_.Entries().empty());
+    if (c.saved == 0) {  // what was on disk is all there, none of it half-written
+      EXPECT_EQ(prefs->GetString("UCSM"), "before");
+      EXPECT_EQ(prefs->GetInt("levels"), 4);
+      EXPECT_EQ(prefs->GetInt("cash"), 1000);
+    } else {
+      EXPECT_EQ(prefs->GetString("UCSM"), big);
+      EXPECT_EQ(prefs->GetInt("levels"), 5);
+      EXPECT_EQ(prefs->GetInt("cash"), 1550);
+    }
+  }
 }
 
 }  // namespace
