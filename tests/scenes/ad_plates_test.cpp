@@ -73,7 +73,8 @@ TEST(AdPlates, TheGamesLargeBannerPlatesHoldTheMRecAtTheBottomRight) {
   w.Advance(0.1);
   plates.push_back(w.after()->largeBannerPanelForLevelComplete.Get());
   plates.push_back(w.after()->largeBannerPanelForLevelFail.Get());
-  const maxsdk::BannerView mrec{.position = maxsdk::BannerPosition::BottomRight};
+  maxsdk::BannerView mrec;
+  mrec.position = maxsdk::BannerPosition::BottomRight;
   const engine::Rect ad = w.sdk->ScreenRect(mrec, true);
   for (engine::GameObject* p : plates) {
     ASSERT_NE(p, nullptr);
