@@ -63,25 +63,25 @@ TEST(AdPlates, EachPlateHoldsItsAdAtEveryPinnedPositionAndTakesNoTap) {
 // The game's own plates go with the MRec in the bottom right corner.
 TEST(AdPlates, TheGamesLargeBannerPlatesHoldTheMRecAtTheBottomRight) {
   BattleWorld w;
-  w.StartBattle(3);
-  w.Advance(0.6);
-  std::vector<engine::GameObject*> plates{w.gui()->largeBannerPanel.Get(),
-                                          w.manager()->largeBannerPanels.front().Get()};
-  w.campaign().currentLevel = 3;
-  w.fw().isLevelComplete = true;
-  w.fw().StartAfterBattleScreen(0);
-  w.Advance(0.1);
-  plates.push_back(w.after()->largeBannerPanelForLevelComplete.Get());
-  plates.push_back(w.after()->largeBannerPanelForLevelFail.Get());
   maxsdk::BannerView mrec;
   mrec.position = maxsdk::BannerPosition::BottomRight;
   const engine::Rect ad = w.sdk->ScreenRect(mrec, true);
-  for (engine::GameObject* p : plates) {
+  auto check = [&](engine::GameObject* p) {
     ASSERT_NE(p, nullptr);
     SCOPED_TRACE(p->name());
     EXPECT_TRUE(Holds(p->GetComponent<engine::RectTransform>()->WorldRect(), ad));
     EXPECT_FALSE(p->GetComponent<engine::Image>()->raycastTarget);
-  }
+  };
+  w.StartBattle(3);
+  w.Advance(0.6);
+  check(w.gui()->largeBannerPanel.Get());
+  check(w.manager()->largeBannerPanels.front().Get());
+  w.campaign().currentLevel = 3;
+  w.fw().isLevelComplete = true;
+  w.fw().StartAfterBattleScreen(0);
+  w.Advance(0.1);
+  check(w.after()->largeBannerPanelForLevelComplete.Get());
+  check(w.after()->largeBannerPanelForLevelFail.Get());
 }
 
 }  // namespace
