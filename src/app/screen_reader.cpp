@@ -1,13 +1,9 @@
 #include "app/screen_reader.h"
 
-#include <algorithm>
-#include <limits>
-#include <typeinfo>
 #include <utility>
 
 #include "platform/engine/canvas.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/hit_test.h"
 #include "platform/engine/text.h"
 #include "platform/fighting/battle_gui.h"
 #include "platform/fighting/framework.h"
@@ -18,128 +14,13 @@ namespace ringside::app {
 namespace {
 
 using engine::GameObject;
+using engine::TapMap;
 
 int SortingOrder(const GameObject* o) {
   for (; o; o = o->parent())
     if (const auto* c = o->GetComponent<engine::Canvas>()) return c->sortingOrder;
   return 0;
 }
-
-// The kinds of component an object holds that reading a screen asks about. Looking each kind
-// up by a cast over every component of every object is what reading used to spend most on, so
-// the kinds are told by the components' own types, each type worked out once (a scene has few).
-enum Kind : unsigned { kCanvas = 1, kButton = 2, kGraphic = 4 };
-
-unsigned Kinds(const GameObject& o) {
-  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
-  unsigned kinds = 0;
-  for (const auto& c : o.components()) {
-    const engine::Component& component = *c;
-    const std::type_info* type = &typeid(component);
-    auto it = std::find_if(known.begin(), known.end(), [type](const auto& k) { return k.first == type; });
-    if (it == known.end()) {
-      const unsigned k = (dynamic_cast<const engine::Canvas*>(&component) ? kCanvas : 0u) |
-                         (dynamic_cast<const engine::Button*>(&component) ? kButton : 0u) |
-                         (dynamic_cast<const engine::Graphic*>(&component) ? kGraphic : 0u);
-      it = known.insert(known.end(), {type, k});
-    }
-    kinds |= it->second;
-  }
-  return kinds;
-}
-
-// The order `o` is drawn at, given the order its parent is drawn at: its own canvas decides.
-int OwnOrder(const GameObject& o, unsigned kinds, int parentOrder) {
-  const auto* c = kinds & kCanvas ? o.GetComponent<engine::Canvas>() : nullptr;
-  return c ? c->sortingOrder : parentOrder;
-}
-
-bool Within(const GameObject* o, const GameObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
-bool Contains(const engine::Rect& r, engine::Vector2 p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
-
-// A graphic that may catch taps, numbered in drawing order (a walk of the roots in order, each
-// tree in pre-order). Whether it does catch taps and where it lies, the dear part, are worked out
-// only when a button's covering asks, once.
-struct Catcher {
-  const GameObject* object;
-  int order;
-  std::size_t seq;
-  mutable signed char catches = -1;  // -1 not yet known
-  mutable engine::Rect rect{};
-
-  bool CatchesAt(engine::Vector2 p) const {
-    if (catches < 0) {
-      const auto* g = object->GetComponent<engine::Graphic>();
-      const auto* r = g && g->raycastTarget && g->isActiveAndEnabled() ? object->GetComponent<engine::RectTransform>()
-                                                                       : nullptr;
-      catches = r ? 1 : 0;
-      if (r) rect = r->WorldRect();
-    }
-    return catches == 1 && Contains(rect, p);
-  }
-};
-
-// An active, enabled, interactable button, before the covering check: what it takes to name
-// it is worked out only for the ones that stay. `seq` to `end` are its own and its children's
-// numbers in the walk.
-struct Candidate {
-  GameObject* object;
-  engine::Button* button;
-  int order;
-  std::size_t seq, end;
-};
-
-// A tap at the button's centre reaches the topmost catcher there: one of a higher order, or of
-// the same order drawn after it (a panel put up over a screen's buttons in the same canvas). The
-// button's own graphics and those of what holds it do not count.
-bool Covered(const Candidate& b, const std::vector<Catcher>& catchers) {
-  const auto* r = b.object->GetComponent<engine::RectTransform>();
-  if (!r) return false;  // no layout: nothing can lie over it
-  const engine::Rect rect = r->WorldRect();
-  const engine::Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-  for (const Catcher& c : catchers) {
-    if (c.order < b.order || (c.seq >= b.seq && c.seq <= b.end)) continue;
-    if (c.seq < b.seq && (c.order == b.order || Within(b.object, c.object))) continue;
-    if (c.CatchesAt(centre)) return true;
-  }
-  return false;
-}
-
-// The walk: every graphic as a catcher, and the buttons a tap may reach: all of the screen's
-// own (under `screen`), and those of other roots drawn above `screenOrder` (a tutorial's
-// highlighted copies, a dialog). The rest of the screen's own root only catches taps.
-struct Walk {
-  const GameObject* screen;
-  int screenOrder;
-  std::vector<Candidate> own, others;
-  std::vector<Catcher> catchers;
-  std::size_t next = 0;
-
-  void Visit(GameObject& o, int parentOrder, bool inScreen, bool inOwnRoot) {
-    if (!o.activeInHierarchy()) return;
-    const unsigned kinds = Kinds(o);
-    const int order = OwnOrder(o, kinds, parentOrder);
-    inScreen = inScreen || &o == screen;
-    const std::size_t seq = next++;
-    std::vector<Candidate>* into = inScreen ? &own : (!inOwnRoot && order > screenOrder ? &others : nullptr);
-    std::size_t at = SIZE_MAX;
-    if (into && (kinds & kButton))
-      if (auto* b = o.GetComponent<engine::Button>(); b && b->interactable && b->isActiveAndEnabled()) {
-        at = into->size();
-        into->push_back({&o, b, order, seq, seq});
-      }
-    if (kinds & kGraphic) catchers.push_back({&o, order, seq});
-    for (const auto& child : o.children()) Visit(*child, order, inScreen, inOwnRoot);
-    if (at != SIZE_MAX) (*into)[at].end = next - 1;
-  }
-};
 
 // The name of `child` among its siblings: "#n" for the n-th of a shared name.
 std::string Step(const GameObject& child) {
@@ -163,36 +44,49 @@ std::string PathBelow(const GameObject& o, const GameObject& base, std::string p
   return path;
 }
 
-// The buttons a tap reaches on the top screen, before they are named: the screen's own, then
-// those other roots draw above it, each in tree order.
+// The buttons a tap may reach on the top screen, before they are named: all of the screen's
+// own (under its object), then those of other roots drawn above the screen (a tutorial's
+// highlighted copies, a dialog), each in tree order. The rest of the screen's own root only
+// catches taps. Whether a tap does reach one is the map's word; what lies under a full-screen ad
+// still counts, as the screen still shows it.
 struct Reach {
   GameObject* screenObject = nullptr;
-  std::vector<Candidate> found;
-  std::vector<GameObject*> base;  // of each found one: the screen's object or the root it is under
-  std::vector<Catcher> catchers;
+  TapMap map;
+  std::vector<std::size_t> found;  // indexes in the map's drawing, active and interactable
+  std::vector<GameObject*> base;   // of each found one: the screen's object or the root it is under
 
-  Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()) {
-    const GameObject* own = screenObject;
-    while (own->parent()) own = own->parent();
-    Walk walk{screenObject, SortingOrder(screenObject), {}, {}, {}};
-    std::vector<GameObject*> otherBase;
-    bool ownWalked = false;
-    for (const auto& root : rt.roots()) {
-      const std::size_t before = walk.others.size();
-      ownWalked = ownWalked || root.get() == own;
-      walk.Visit(*root, 0, false, root.get() == own);
-      otherBase.resize(otherBase.size() + walk.others.size() - before, root.get());
+  Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()), map(rt, screenObject) {
+    const std::vector<TapMap::Drawn>& drawn = map.drawn();
+    const std::size_t at = map.IndexOf(*screenObject);
+    if (at == TapMap::npos) return;
+    const GameObject* top = screenObject;
+    while (top->parent()) top = top->parent();
+    const std::size_t ownRoot = map.IndexOf(*top);  // npos for a screen outside the roots, drawn last
+    const int screenOrder = SortingOrder(screenObject);
+    auto candidate = [&](std::size_t i) {
+      if (!map.HoldsButton(i)) return false;
+      const auto* b = drawn[i].object->GetComponent<engine::Button>();
+      return b && b->interactable && b->isActiveAndEnabled();
+    };
+    for (std::size_t i = at; i <= drawn[at].end; ++i)
+      if (candidate(i)) {
+        found.push_back(i);
+        base.push_back(screenObject);
+      }
+    for (std::size_t root = 0; root < drawn.size(); root = drawn[root].end + 1) {
+      if (root == ownRoot || root == at) continue;
+      for (std::size_t i = root; i <= drawn[root].end; ++i)
+        if (drawn[i].order > screenOrder && candidate(i)) {
+          found.push_back(i);
+          base.push_back(drawn[root].object);
+        }
     }
-    // A screen outside the runtime's roots still offers its own buttons.
-    if (!ownWalked)
-      walk.Visit(*screenObject, screenObject->parent() ? SortingOrder(screenObject->parent()) : 0, true, true);
-    found = std::move(walk.own);
-    base.assign(found.size(), screenObject);
-    found.insert(found.end(), walk.others.begin(), walk.others.end());
-    base.insert(base.end(), otherBase.begin(), otherBase.end());
-    catchers = std::move(walk.catchers);
   }
-  bool reachable(std::size_t i) const { return !Covered(found[i], catchers); }
+  bool reachable(std::size_t k) const {
+    const engine::TapBlock b = map.Reach(found[k]).block;
+    return b == engine::TapBlock::None || b == engine::TapBlock::UnderFullScreenAd;
+  }
+  GameObject* object(std::size_t k) const { return map.drawn()[found[k]].object; }
 };
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
@@ -237,11 +131,11 @@ std::optional<ScreenView> ReadScreen(engine::Runtime& rt) {
   const Reach reach(rt, *top);
   for (std::size_t i = 0; i < reach.found.size(); ++i) {
     if (!reach.reachable(i)) continue;
-    const Candidate& c = reach.found[i];
+    GameObject& o = *reach.object(i);
     GameObject& base = *reach.base[i];
-    const auto* text = c.object->GetComponentInChildren<engine::Text>();
-    view.buttons.push_back({PathBelow(*c.object, base, &base == reach.screenObject ? std::string() : base.name()),
-                            text ? text->text() : "", c.button});
+    const auto* text = o.GetComponentInChildren<engine::Text>();
+    view.buttons.push_back({PathBelow(o, base, &base == reach.screenObject ? std::string() : base.name()),
+                            text ? text->text() : "", o.GetComponent<engine::Button>()});
   }
   return view;
 }
@@ -266,10 +160,9 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   // Not among the buttons a tap reaches on this screen: something is drawn over it, or it lies
   // under the screen itself.
   const Reach reach(rt, *view.screen);
-  const auto it =
-      std::find_if(reach.found.begin(), reach.found.end(), [o](const Candidate& c) { return c.object == o; });
-  if (it == reach.found.end() || !reach.reachable(static_cast<std::size_t>(it - reach.found.begin())))
-    return PressResult::Covered;
+  std::size_t k = 0;
+  while (k < reach.found.size() && reach.object(k) != o) ++k;
+  if (k == reach.found.size() || !reach.reachable(k)) return PressResult::Covered;
   b->Press();
   return PressResult::Pressed;
 }

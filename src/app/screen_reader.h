@@ -8,11 +8,12 @@
 //     PressButton(*view, "Panel/Next");           // a PressResult saying why when it cannot
 //   }
 //
-// A button counts when it is active in the hierarchy, enabled and interactable, and no tap
-// catcher covers its centre: an active graphic with `raycastTarget`, outside the button's subtree
-// and not holding it, on a canvas drawn above the button's own (a higher sorting order) or on the
-// same one after it in tree order. That is how the ad wait panel, the loading overlay, a
-// tutorial's blocking panel and a screen's own loading cover keep a player's taps away.
+// A button counts when it is active in the hierarchy, enabled and interactable, and a tap at its
+// centre reaches it (engine::TapMap: no tap catcher outside it and not holding it drawn over it,
+// on a higher canvas or later in the same one). That is how the ad wait panel, the loading
+// overlay, a tutorial's blocking panel, a screen's own loading cover and a panel's backdrop keep
+// a player's taps away. What the screen shows under a full-screen ad is still read and listed;
+// keeping taps off the ad is the caller's business.
 //
 // Paths are object names joined by "/" below the screen's object; a name shared by earlier
 // siblings gets "#2", "#3", ... so every path names one object. Buttons that other objects draw

@@ -20,7 +20,7 @@ using fighting::ScreenKind;
 namespace {
 // Backdrops: the fight dimmed behind a pause or a break; a dialog's own panel.
 constexpr engine::Color kDim{0, 0, 0, 0.6f};
-constexpr engine::Color kPanel{0.05f, 0.05f, 0.1f, 0.95f};
+constexpr engine::Color kPanel = kPanelColor;
 
 // The names a fighter's panel may show.
 const char* const kDisplayNames[] = {"Blaze",  "Viper", "Storm", "Titan", "Raven",   "Fang",  "Nova",
@@ -58,7 +58,7 @@ fighting::Screen* BattleScreens::BattleDisplay(GameObject* parent, const GameSet
   gui->info = Label(root, "Info", {0, 300});
   gui->timer = Label(root, "Timer", {0, 440});
   gui->bannerPanel = Hidden(Picture(root, "BannerPanel", {0, 510}, {340, 60})->gameObject());
-  gui->largeBannerPanel = Hidden(Picture(root, "LargeBannerPanel", {760, -400}, {320, 270})->gameObject());
+  gui->largeBannerPanel = BottomRightAdPlate(root, "LargeBannerPanel");
   GameObject* brk = Hidden(Backdrop(Ui(root, "RoundCompletePanel", {0, 0}, {1920, 1080}), kDim));
   Label(brk, "Title", {0, 200}, "Round complete");
   gui->objectsToToggle = {
@@ -76,11 +76,6 @@ fighting::Screen* BattleScreens::PauseScreen(GameObject* parent) {
   GameObject* root = ScreenObject(parent, "PauseScreen");
   auto* screen = root->AddComponent<Pause>();
   Label(root, "Title", {0, 300}, "Paused");
-  GameObject* dialog = Hidden(Backdrop(Ui(root, "ConfirmationDialog", {0, 0}, {700, 300}), kPanel));
-  Label(dialog, "Text", {0, 60}, "Back to the main menu?");
-  MakeButton(dialog, "YesButton", {-150, -60}, "YES", screen, [](Pause& s) { s.GoToMainMenu(); });
-  MakeButton(dialog, "NoButton", {150, -60}, "NO", screen, [](Pause& s) { s.CancelGoToMainMenu(); });
-  screen->confirmationDialog = dialog;
   screen->objectsToToggle = {
       MakeButton(root, "ResumeButton", {0, 100}, "RESUME", screen, [](Pause& s) { s.ResumeGame(); })->gameObject(),
       MakeButton(root, "RestartButton", {0, 0}, "RESTART", screen, [](Pause& s) { s.RestartGame(); })->gameObject(),
@@ -88,6 +83,12 @@ fighting::Screen* BattleScreens::PauseScreen(GameObject* parent) {
         s.AskGoToMainMenu();
         s.Pausebannertohome();
       })->gameObject()};
+  // After the buttons, so that it is drawn over them and takes the taps there while it asks.
+  GameObject* dialog = Hidden(Backdrop(Ui(root, "ConfirmationDialog", {0, 0}, {700, 300}), kPanel));
+  Label(dialog, "Text", {0, 60}, "Back to the main menu?");
+  MakeButton(dialog, "YesButton", {-150, -60}, "YES", screen, [](Pause& s) { s.GoToMainMenu(); });
+  MakeButton(dialog, "NoButton", {150, -60}, "NO", screen, [](Pause& s) { s.CancelGoToMainMenu(); });
+  screen->confirmationDialog = dialog;
   return screen;
 }
 
@@ -115,12 +116,12 @@ fighting::Screen* BattleScreens::AfterBattle(GameObject* parent, const GameSetti
   screen->rewardText = Label(doubling->gameObject(), "RewardText", {0, 40});
   screen->reward2Text = Label(doubling->gameObject(), "Reward2Text", {0, -40});
   screen->R2Text = Label(Ui(win, "RewardPopup", {0, -120}, {300, 80}), "R2Text", {0, 0});
-  screen->largeBannerPanelForLevelComplete = Hidden(Picture(win, "LargeBannerBG", {520, -250}, {320, 270})->gameObject());
+  screen->largeBannerPanelForLevelComplete = BottomRightAdPlate(win, "LargeBannerBG");
 
   GameObject* fail = Hidden(Backdrop(Ui(root, "LevelFailPanel", {0, 0}, {1400, 800}), kPanel));
   screen->LevelFailPanel = fail;
   Label(fail, "Title", {0, 300}, "You lost");
-  screen->largeBannerPanelForLevelFail = Hidden(Picture(fail, "LargeBannerBG", {520, -250}, {320, 270})->gameObject());
+  screen->largeBannerPanelForLevelFail = BottomRightAdPlate(fail, "LargeBannerBG");
 
   screen->objectsToToggle = {
       MakeButton(win, "NextButton", {-300, -300}, "NEXT", screen, [](After& s) { s.Next_Level(); })->gameObject(),
@@ -170,7 +171,7 @@ void BattleScreens::BuildInterface(engine::Runtime& rt) {
       MakeButton(panel, "ResumeButton", {0, 100}, "RESUME", m, [](Manager& g) { g.resume(); })->gameObject(),
       MakeButton(panel, "RestartButton", {0, 0}, "RESTART", m, [](Manager& g) { g.restartGame(); })->gameObject(),
       MakeButton(panel, "HomeButton", {0, -100}, "HOME", m, [](Manager& g) { g.mainbtn(); })->gameObject()};
-  m->largeBannerPanels = {Hidden(Picture(panel, "LargeBannerBG", {760, -400}, {320, 270})->gameObject())};
+  m->largeBannerPanels = {BottomRightAdPlate(panel, "LargeBannerBG")};
   root->SetActive(true);
 }
 

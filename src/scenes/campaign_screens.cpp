@@ -40,8 +40,10 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   using LS = campaign::LevelSelection;
   using CS = flow::DefaultCharacterSelectionScreen;
 
-  // The framework's character grid, under the campaign's panels.
-  GameObject* grid = Ui(root, "Characters", {0, -120}, {1200, 300});
+  // The framework's character grid, under the campaign's panels. It shows only once the fight
+  // button has taken a level: a pick on it goes on to the stage and the battle, which must not
+  // start without one.
+  GameObject* grid = Hidden(Ui(root, "Characters", {0, -120}, {1200, 300}));
   const auto characters = screen->GetSelectableCharacters();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const int index = static_cast<int>(i);
@@ -55,7 +57,8 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   screen->portraitPlayer2 = Picture(root, "PortraitPlayer2", {700, 100}, {256, 256});
 
   // The level panel: two pages of ten level buttons, all locked-looking until the pass on enable.
-  GameObject* levels = Ui(root, "LevelSelctionPanel", {0, 0}, {1400, 800});
+  // Its backdrop keeps taps off what lies under it.
+  GameObject* levels = Backdrop(Ui(root, "LevelSelctionPanel", {0, 0}, {1400, 800}), kPanelColor);
   ls->LevelSelctionPanel = levels;
   GameObject* pages[2] = {Ui(levels, "Page1", {0, 60}, {1200, 500}), Ui(levels, "Page2", {0, 60}, {1200, 500})};
   ls->page1 = pages[0];
@@ -81,16 +84,19 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   ls->coinsText = Label(levels, "CoinsText", {200, -300});
   GameObject* cover = Hidden(Picture(root, "FightCover", {0, 0}, {1920, 1080})->gameObject());
   ls->loadingscreen = cover;
-  ls->fightbutton = Hidden(MakeButton(levels, "FightButton", {500, -300}, "FIGHT", ls, [cover = Weak<GameObject>(cover)](LS& l) {
-                             if (GameObject* c = cover.Get()) c->SetActive(true);
-                             l.Fight();
-                             l.GamePlayDesign("characterSelection");
-                           })->gameObject());
+  ls->fightbutton = Hidden(MakeButton(levels, "FightButton", {500, -300}, "FIGHT", ls,
+                                     [cover = Weak<GameObject>(cover), grid = Weak<GameObject>(grid)](LS& l) {
+                                       if (GameObject* c = cover.Get()) c->SetActive(true);
+                                       l.Fight();
+                                       l.GamePlayDesign("characterSelection");
+                                       if (GameObject* g = grid.Get(); g && LS::statics(l.runtime()).currentLevel > 0)
+                                         g->SetActive(true);
+                                     })->gameObject());
   Button* storeButton =
       MakeButton(levels, "StoreButton", {-500, -300}, "STORE", ls, [](LS& l) { l.GamePlayDesign("store2"); });
 
   // The store: one item and one lock overlay per price.
-  GameObject* store = Hidden(Ui(root, "StorePanel", {0, 0}, {1400, 800}));
+  GameObject* store = Hidden(Backdrop(Ui(root, "StorePanel", {0, 0}, {1400, 800}), kPanelColor));
   ls->StorePanel = store;
   GameObject* content = Ui(store, "PlayerContent", {0, 0}, {1200, 500});
   GameObject* locks = Ui(store, "PlayerLocks", {0, 0}, {1200, 500});
@@ -107,9 +113,10 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
     MakeButton(controls, "BuyButton", {0, 0}, "BUY", ls, [index](LS& l) { l.Purchase(index); });
     Hidden(Label(controls, "Owned", {0, 0}, "OWNED")->gameObject());
     Label(controls, "Price", {0, -40}, std::to_string(ls->CharacterPrice[i]));
+    // Drawn over the item, but the item's buy button is what a tap there is for.
     GameObject* lock = Ui(locks, "Lock" + std::to_string(i), at, {140, 220});
-    Picture(lock, "Frame", {0, 0}, {140, 220});
-    Picture(lock, "LockImage", {0, 40}, {64, 64});
+    Picture(lock, "Frame", {0, 0}, {140, 220})->raycastTarget = false;
+    Picture(lock, "LockImage", {0, 40}, {64, 64})->raycastTarget = false;
   }
   MakeButton(store, "CloseButton", {640, 360}, "X", ls, [](LS& l) { l.GamePlayDesign("characterSelection"); });
 

@@ -3,7 +3,8 @@
 // (they replace the menus' plain character selection):
 //
 //   "CharacterSelectionScreen"  `DefaultCharacterSelectionScreen` + `LevelSelection`:
-//       "Characters/Character<i>"          one button per selectable character (a pick)
+//       "Characters/Character<i>"          one button per selectable character (a pick);
+//                                          hidden until the fight button takes a level
 //       "LevelSelctionPanel"               "Page1/Level1".."Page1/Level10", "Page2/Level11"..
 //                                          "Page2/Level20" (children "Label", "Lock", "Won"),
 //                                          "LeftButton", "RightButton", "LevelNumText",
@@ -19,8 +20,12 @@
 //   "LoadingBattleScreen"       `DefaultLoadingBattleScreen`: "PortraitPlayer1", "NamePlayer1",
 //                               "PortraitPlayer2", "NamePlayer2", "ScreenshotStage" (animated),
 //                               "NameStage"
+// The level panel and the store panel have backdrops: while one is up, nothing under it takes a
+// tap. The lock overlays are drawn over the store items but take no taps.
 // Level n's button chooses level n and enemy ((n - 1) mod 8) + 1; the fight button raises the
-// fight cover, runs `Fight()` and shows the framework's character grid ("characterSelection").
+// fight cover, runs `Fight()`, hides the panels ("characterSelection") and, with a level chosen,
+// shows the framework's character grid. Closing the store hides the panels too, which leaves
+// the back button (it opens the level panel again).
 #include "platform/fighting/framework_host.h"
 
 namespace ringside::scenes {

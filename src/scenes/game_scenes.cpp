@@ -32,14 +32,28 @@ namespace ringside::scenes {
 using namespace engine;
 
 namespace {
-// A plate drawn behind a banner, with its "Advertisement" label; the adapter places both.
-GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 size) {
+// A plate drawn behind a banner, with its "Advertisement" label; the adapter places both by
+// anchors and offsets alone, pinning the plate's pivot to the edge where the ad sits. The pivot
+// lies `adHeight` down from the plate's top so that at a top position the plate hangs from the
+// screen's top edge over the ad and at a bottom one (pinned `adHeight` or more up) it reaches
+// the bottom edge; what is left above the ad there holds the label. The label hangs from its
+// anchor: under the plate at a top position, in that strip at a bottom one, beside the ad's left
+// edge outward. Neither catches taps: those are the ad's or the game's.
+GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 size, float adHeight, Vector2 label) {
   GameObject* plate = rt.CreateObject(name, parent);
-  plate->AddComponent<RectTransform>()->sizeDelta = size;
-  plate->AddComponent<Image>()->set_color({0.08f, 0.08f, 0.1f, 1});
-  GameObject* label = rt.CreateObject("AdTxt", plate);
-  label->AddComponent<RectTransform>()->sizeDelta = {size.x, 24};
-  label->AddComponent<Text>()->set_text("Advertisement");
+  auto* r = plate->AddComponent<RectTransform>();
+  r->sizeDelta = size;
+  r->pivot = {0.5f, adHeight / size.y};
+  auto* image = plate->AddComponent<Image>();
+  image->set_color({0.08f, 0.08f, 0.1f, 1});
+  image->raycastTarget = false;
+  GameObject* text = rt.CreateObject("AdTxt", plate);
+  auto* t = text->AddComponent<RectTransform>();
+  t->sizeDelta = label;
+  t->pivot = {0, 1};
+  auto* words = text->AddComponent<Text>();
+  words->set_text("Advertisement");
+  words->raycastTarget = false;
   plate->SetActive(false);
   return plate;
 }
@@ -91,8 +105,11 @@ void GameScenes::BuildGame(Runtime& rt, const GameSettings& settings) {
   GameObject* plates = rt.CreateObject("BannerBGParent", adapterObj);
   plates->AddComponent<Canvas>()->sortingOrder = 50;
   FullScreen(plates);
-  Plate(rt, plates, "BannerBG", {340, 60});
-  Plate(rt, plates, "MRecBG", {320, 270});
+  // The banner is 320 x 50 and its plate's pivot pinned 150 in from a side edge: 340 wide holds
+  // it at the left, centre and right (20 over the edge at the sides); pinned 60 up at the
+  // bottom, it needs 60 under the pivot. The MRec, 300 x 250 pinned 250 up, fits exactly.
+  Plate(rt, plates, "BannerBG", {340, 100}, 60, {160, 30});
+  Plate(rt, plates, "MRecBG", {300, 312.5f}, 250, {300, 40});
   AddConfigured<applovin::AdsManager_Applovin>(adapterObj, [&](auto& a) { settings.ApplyTo(a); });
 
   GameObject* facadeObj = rt.CreateObject("AdsManagerGeneral");

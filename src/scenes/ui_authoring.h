@@ -1,6 +1,7 @@
 #pragma once
 // Small builders the scene authors share: a component set up before it wakes, a rectangle, a full-screen rectangle, a screen's root,
-// a label, a picture, a button bound to a component, a panel's backdrop, a hidden object.
+// a label, a picture, a button bound to a component, a panel's backdrop, the plate behind the
+// MRec, a hidden object.
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
@@ -27,6 +28,9 @@ T* AddConfigured(engine::GameObject* o, Configure&& configure) {
 
 // Under a button's white label.
 inline constexpr engine::Color kButtonColor{0.15f, 0.2f, 0.35f, 1};
+
+// A panel's backdrop colour.
+inline constexpr engine::Color kPanelColor{0.05f, 0.05f, 0.1f, 0.95f};
 
 // A panel that covers what lies under it (and takes the taps there) in `color`.
 inline engine::GameObject* Backdrop(engine::GameObject* panel, engine::Color color) {
@@ -90,6 +94,21 @@ engine::Button* MakeButton(engine::GameObject* parent, std::string name, engine:
     if (T* t = target.Get()) press(*t);
   });
   return b;
+}
+
+// The game's own plate behind the MRec, which the ad network draws 300 x 250 in the bottom
+// right corner of the screen: pinned there exactly, whatever the place of `parent` (as laid out
+// now), hidden, and no catcher of taps, which are the ad's there or the game's around it.
+inline engine::GameObject* BottomRightAdPlate(engine::GameObject* parent, std::string name) {
+  engine::Image* plate = Picture(parent, std::move(name), {0, 0}, {300, 250});
+  plate->raycastTarget = false;
+  auto* r = plate->gameObject()->GetComponent<engine::RectTransform>();
+  const engine::Rect box = parent->GetComponent<engine::RectTransform>()->WorldRect();
+  const engine::Vector2 screen = parent->runtime().app().screen_size();
+  r->anchorMin = r->anchorMax = r->pivot = {1, 0};
+  r->anchoredPosition = {screen.x - (box.x + box.width), -box.y};
+  plate->gameObject()->SetActive(false);
+  return plate->gameObject();
 }
 
 inline engine::GameObject* Hidden(engine::GameObject* o) {

@@ -118,10 +118,10 @@ struct BattleWorld : CampaignWorld {
     EXPECT_NE(o, nullptr) << path;
     return o;
   }
+  // Taps the interface's button at `path`; a button a tap cannot reach fails the test.
   bool PressInterface(const std::string& path) {
     engine::GameObject* o = Interface(path);
-    auto* b = o ? o->GetComponent<engine::Button>() : nullptr;
-    return b && b->Press();
+    return Tap(rt, o ? o->GetComponent<engine::Button>() : nullptr);
   }
   bool MRecVisible() {
     const auto* a = applovin::AdsManager_Applovin::Instance();

@@ -27,6 +27,7 @@ TEST(CampaignRules, TheFighterIsDrawnWhateverThePlayerPointsAt) {
   std::set<std::string> drawn;
   for (int i = 0; i < 60; ++i) {
     w.ShowCharacterSelection();
+    w.OpenGrid();
     w.Press("Characters/Character3");
     ASSERT_NE(w.fw().GetPlayer(1), nullptr);
     EXPECT_EQ(w.fw().GetPlayer(2), nullptr) << "one pick, one fighter";
@@ -45,6 +46,7 @@ TEST(CampaignRules, ADrawOutsideTheSelectableCharactersChoosesNobody) {
   CampaignWorld w;
   for (auto& c : w.fw().config->characters) c.lockedInVersusMode = c.id != "fighter0";
   w.ShowCharacterSelection();
+  w.OpenGrid();
   int refused = 0;
   for (int i = 0; i < 40 && !w.fw().GetPlayer(1); ++i) {
     w.Press("Characters/Character0");
@@ -97,6 +99,7 @@ TEST(CampaignRules, PlayerTwoTakesTheHitPowerOfTheLevelOnEveryHit) {
 TEST(CampaignRules, TheNextLevelKeepsTheHitPowerItWasGiven) {
   CampaignWorld w;
   w.ShowCharacterSelection();
+  w.OpenGrid();
   w.campaign().currentLevel = 4;
   w.campaign().currentEnemy = 6;
   w.Press("Characters/Character0");
@@ -216,6 +219,7 @@ TEST(CampaignRules, FromLevelOneThroughTheStageStepIntoABattleAndOnToLevelTwosAd
   ASSERT_TRUE(w.Press(std::string("LevelSelctionPanel/Page1/Level1")));
   ASSERT_TRUE(w.Press("LevelSelctionPanel/FightButton"));
   EXPECT_EQ(w.fw().config->selectedDifficulty, 0);
+  w.rt.AdvanceSeconds(3.1);  // the fight cover
   ASSERT_TRUE(w.Press("Characters/Character4"));
   ASSERT_TRUE(w.Press("Characters/Character4"));
   EXPECT_EQ(w.campaign().currentHitPower, 100);

@@ -5,7 +5,7 @@
 //
 //   CampaignWorld w([](engine::PreferenceStore& p) { p.SetInt("levels", 6); });
 //   w.ShowCharacterSelection();
-//   w.Press("LevelSelctionPanel/Page1/Level7");
+//   w.Press("LevelSelctionPanel/Page1/Level7");   // a tap: it must reach the button
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,6 +25,7 @@
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 #include "support/fighting_roster.h"
+#include "support/tap.h"
 #include "support/test_runtime.h"
 
 namespace ringside::testing {
@@ -60,14 +61,38 @@ struct CampaignWorld {
   fighting::Screen* screen() { return fw().currentScreen(); }
   mediation::AdsManagerGeneral* facade() { return mediation::AdsManagerGeneral::Instance(); }
 
-  // Player against the CPU, as the game-mode selection screen starts the campaign.
+  // Player against the CPU, as the game-mode selection screen starts the campaign. A returning
+  // player meets the menu's interstitial first: the player gets here once it is over.
   void ShowCharacterSelection() {
+    for (double end = rt.unscaledTime() + 15; rt.unscaledTime() < end && AdOverGame();) rt.Step();
     fw().StartPlayerVersusCpu(0);
     rt.Step();
   }
+  bool AdOverGame() {
+    const mediation::_ads_manager* ads = mediation::_ads_manager::Instance();
+    const engine::GameObject* wait = ads ? ads->adWaitCanvas.Get() : nullptr;
+    return (wait && wait->activeSelf()) || sdk->fullscreenShowing();
+  }
 
+  // The fighter grid, which shows once the fight button has taken a level: level 1 and FIGHT,
+  // then the fight cover's 3 s. The level and enemy a test set before stay as it set them.
+  void OpenGrid() {
+    const int level = campaign().currentLevel, enemy = campaign().currentEnemy;
+    Press("LevelSelctionPanel/Page1/Level1");
+    Press("LevelSelctionPanel/FightButton");
+    rt.AdvanceSeconds(3.1);
+    if (level > 0) {
+      campaign().currentLevel = level;
+      campaign().currentEnemy = enemy;
+    }
+  }
   // Both fighters drawn on character selection (the player's two picks), on to stage selection.
   void PickFighters() {
+    if (!Active("Characters")) {
+      OpenGrid();
+    } else if (Active("FightCover")) {
+      rt.AdvanceSeconds(3.1);
+    }
     Press("Characters/Character0");
     Press("Characters/Character5");
     rt.AdvanceFrames(2);
@@ -91,11 +116,8 @@ struct CampaignWorld {
     engine::GameObject* o = At(path);
     return o ? o->GetComponent<engine::Button>() : nullptr;
   }
-  // Taps the button at `path`; false when it could not be pressed.
-  bool Press(const std::string& path) {
-    engine::Button* b = ButtonAt(path);
-    return b && b->Press();
-  }
+  // Taps the button at `path` as a player would; a button a tap cannot reach fails the test.
+  bool Press(const std::string& path) { return Tap(rt, ButtonAt(path)); }
   bool Active(const std::string& path) {
     engine::GameObject* o = At(path);
     return o && o->activeSelf();

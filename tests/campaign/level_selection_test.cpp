@@ -193,32 +193,30 @@ TEST(LevelSelection, AFreshStoreOwnsTheFirstCharacter) {
   EXPECT_FALSE(w.Active("StorePanel/PlayerLocks/Lock0/LockImage"));
 }
 
-TEST(LevelSelection, BuyingWithExactlyThePriceLeavesNoCoins) {
-  CampaignWorld w([](engine::PreferenceStore& p) { p.SetInt("cash", 1500); });
-  w.ShowCharacterSelection();
-  ASSERT_EQ(Levels(w).CharacterPrice[3], 1500);
-  ASSERT_TRUE(w.Press("LevelSelctionPanel/StoreButton"));
-  EXPECT_TRUE(w.Press("StorePanel/PlayerContent/Item3/Controls/BuyButton"));
-  EXPECT_EQ(w.rt.prefs().GetInt("cash", -1), 0);
-  EXPECT_EQ(w.rt.prefs().GetInt("player3", 0), 1);
-  EXPECT_TRUE(w.Active("StorePanel/PlayerContent/Item3/Controls/Owned"));
-  EXPECT_FALSE(w.Active("StorePanel/PlayerContent/Item3/Controls/BuyButton"));
-  EXPECT_FALSE(w.Active("StorePanel/PlayerLocks/Lock3/LockImage"));
-}
-
-TEST(LevelSelection, TooFewCoinsShowsTheNoticeForFourSeconds) {
-  CampaignWorld w([](engine::PreferenceStore& p) { p.SetInt("cash", 499); });
-  w.ShowCharacterSelection();
-  Levels(w).Purchase(1);
-  EXPECT_EQ(w.rt.prefs().GetInt("cash", -1), 499);
-  EXPECT_FALSE(w.rt.prefs().HasKey("player1"));
-  engine::GameObject* notice = w.rt.Find("NotEnoughCoins(Clone)");
-  ASSERT_NE(notice, nullptr);
-  EXPECT_FALSE(w.Active("NotEnoughCoins")) << "the template stays hidden";
-  w.rt.AdvanceSeconds(3.9);
-  EXPECT_NE(w.rt.Find("NotEnoughCoins(Clone)"), nullptr);
-  w.rt.AdvanceSeconds(0.2);
-  EXPECT_EQ(w.rt.Find("NotEnoughCoins(Clone)"), nullptr);
+// The store's buy button, tapped: exactly the price buys the character and leaves no coins; one
+// coin less buys nothing and shows the notice for four seconds.
+TEST(LevelSelection, BuyingTakesExactlyThePriceAndOneCoinLessShowsTheNotice) {
+  for (const int cash : {1500, 1499}) {
+    SCOPED_TRACE(cash);
+    const bool enough = cash == 1500;
+    CampaignWorld w([cash](engine::PreferenceStore& p) { p.SetInt("cash", cash); });
+    w.ShowCharacterSelection();
+    ASSERT_EQ(Levels(w).CharacterPrice[3], 1500);
+    ASSERT_TRUE(w.Press("LevelSelctionPanel/StoreButton"));
+    EXPECT_TRUE(w.Press("StorePanel/PlayerContent/Item3/Controls/BuyButton"));
+    EXPECT_EQ(w.rt.prefs().GetInt("cash", -1), enough ? 0 : cash);
+    EXPECT_EQ(w.rt.prefs().HasKey("player3"), enough);
+    EXPECT_EQ(w.Active("StorePanel/PlayerContent/Item3/Controls/Owned"), enough);
+    EXPECT_EQ(w.Active("StorePanel/PlayerContent/Item3/Controls/BuyButton"), !enough);
+    EXPECT_EQ(w.Active("StorePanel/PlayerLocks/Lock3/LockImage"), !enough);
+    EXPECT_EQ(w.rt.Find("NotEnoughCoins(Clone)") != nullptr, !enough);
+    if (enough) continue;
+    EXPECT_FALSE(w.Active("NotEnoughCoins")) << "the template stays hidden";
+    w.rt.AdvanceSeconds(3.9);
+    EXPECT_NE(w.rt.Find("NotEnoughCoins(Clone)"), nullptr);
+    w.rt.AdvanceSeconds(0.2);
+    EXPECT_EQ(w.rt.Find("NotEnoughCoins(Clone)"), nullptr);
+  }
 }
 
 TEST(LevelSelection, AStoreIndexOutsideThePricesOrItemsIsRefused) {
@@ -248,7 +246,7 @@ TEST(LevelSelection, TheStoreRequestIsOneShot) {
   EXPECT_FALSE(w.Active("StorePanel"));
 
   // The store entry of the level panel opens the store in place of the levels; closing it
-  // leaves the character grid.
+  // leaves no panel (the grid waits for the fight button).
   ASSERT_TRUE(w.Press("LevelSelctionPanel/StoreButton"));
   EXPECT_TRUE(w.Active("StorePanel"));
   EXPECT_FALSE(w.Active("LevelSelctionPanel"));

@@ -20,6 +20,7 @@
 #include "scenes/game_settings.h"
 #include "scenes/menu_screens.h"
 #include "support/analytics_recorder.h"
+#include "support/tap.h"
 #include "support/test_runtime.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -72,8 +73,10 @@ struct GameRun {
 
   using Network = std::function<void(maxsdk::SimulatedSdkConfig&)>;
 
-  // `returning`: "NotFirstSession" and "TutorialStarted" stored by an earlier run.
-  explicit GameRun(bool returning = false, bool online = true, const Network& changeNetwork = {})
+  // `returning`: "NotFirstSession" and "TutorialStarted" stored by an earlier run; `tutorialSeen`
+  // alone: only "TutorialStarted" (no returning player's wait at the first menu).
+  explicit GameRun(bool returning = false, bool online = true, const Network& changeNetwork = {},
+                   bool tutorialSeen = false)
       : settings(scenes::GameSettings::Parse(kSettings, "test.toml")) {
     engine::RuntimeOptions o;
     o.data_dir = dir.path();
@@ -82,6 +85,7 @@ struct GameRun {
       rt->prefs().SetInt("NotFirstSession", 0);  // any value counts as present
       rt->prefs().SetInt("TutorialStarted", 1);
     }
+    if (tutorialSeen) rt->prefs().SetInt("TutorialStarted", 1);
     if (!online) rt->app().set_reachability(engine::NetworkReachability::NotReachable);
     rt->app().set_system_memory_mb(4096);
     rt->app().set_meminfo_path(dir.path() / "meminfo");
@@ -105,17 +109,18 @@ struct GameRun {
   S* As() {
     return dynamic_cast<S*>(screen());
   }
-  // Presses a button of the current screen, as a tap would (refused when not pressable).
-  bool Press(const char* name) {
+  engine::Button* ButtonNamed(const char* name) {
     engine::Button* b = screen() ? MenuScreens::ScreenButton(*screen(), name) : nullptr;
     EXPECT_NE(b, nullptr) << name;
-    return b && b->Press();
+    return b;
   }
-  // Presses the first highlighted copy the tutorial shows.
+  // Taps a button of the current screen; one a tap cannot reach fails the test.
+  bool Press(const char* name) { return ringside::testing::Tap(*rt, ButtonNamed(name)); }
+  // Taps the first highlighted copy the tutorial shows.
   bool PressHighlight() {
     auto copies = TutorialManager::Instance()->GetTutorialObjectsList();
     EXPECT_FALSE(copies.empty());
-    return !copies.empty() && copies[0]->GetComponent<engine::Button>()->Press();
+    return !copies.empty() && ringside::testing::Tap(*rt, copies[0]->GetComponent<engine::Button>());
   }
   bool StepUntil(const std::function<bool()>& done, double seconds) {
     const double end = rt->unscaledTime() + seconds;
@@ -126,6 +131,12 @@ struct GameRun {
     return true;
   }
   bool WaitPanelOn() { return mediation::_ads_manager::Instance()->adWaitCanvas->activeSelf(); }
+  // Nothing of the ad layer lies over the menu: no wait panel, no loading overlay, no ad.
+  bool Clear() {
+    const engine::GameObject* overlay = rt->Find("AdsManagerGeneral");
+    overlay = overlay ? overlay->FindChild("LoadingAdBG") : nullptr;
+    return !WaitPanelOn() && !(overlay && overlay->activeSelf()) && !sdk->fullscreenShowing();
+  }
   bool BannerVisible() { return sdk->banner("banner-1") && sdk->banner("banner-1")->visible; }
   bool MRecVisible() { return sdk->mrec("mrec-1") && sdk->mrec("mrec-1")->visible; }
   int InterstitialShows() { return sdk->Count("Show", "inter-1"); }
@@ -155,7 +166,8 @@ TEST(FirstLaunch, ThroughTheMenusToCharacterSelectionWithTheTutorialAndNoReturni
   // The main menu lifts its play button over the overlay; the other buttons wait.
   ASSERT_EQ(tutorial->GetTutorialObjectsList().size(), 1u);
   EXPECT_FALSE(run.Child("VersusMode")->activeSelf()) << "the highlighted copy stands in for it";
-  EXPECT_FALSE(run.Press("Options")) << "not interactable during the tutorial";
+  EXPECT_EQ(ringside::testing::TapBlockOf(*run.rt, run.ButtonNamed("Options")), engine::TapBlock::NotInteractable)
+      << "switched off during the tutorial";
   EXPECT_TRUE(tutorial->raycastBlockingPanel->gameObject()->activeSelf());
   run.rt->AdvanceFrames(12);
   EXPECT_EQ(tutorial->_arrowsTransformList.size(), 2u) << "arrows point at it";
@@ -254,9 +266,10 @@ TEST(ReturningPlayer, AnInterstitialThatNeverComesStillTakesTheWaitPanelDown) {
 }
 
 TEST(QuitDialog, QuitOnceAsksForAnAdQuitAgainQuitsCancelBringsTheSmallBannerBack) {
-  GameRun run(true, false);
+  GameRun run(false, false, {}, /*tutorialSeen=*/true);
   run.rt->app().set_reachability(engine::NetworkReachability::ViaLocalAreaNetwork);
   run.rt->AdvanceSeconds(1.5);  // SDK up, interstitial loaded
+  ASSERT_TRUE(run.StepUntil([&] { return run.Clear(); }, 5)) << "nothing of the ad layer over the menu";
   auto* menu = run.As<flow::DefaultMainMenuScreen>();
   ASSERT_TRUE(run.Press("Quit"));
   EXPECT_TRUE(menu->QuitPanel->activeSelf());
@@ -348,8 +361,11 @@ TEST(VersusFight, HandsOverOnceWithOrWithoutTheFirstBattleInterstitial) {
       void On(fighting::Screen*, fighting::Screen* s) { *n += s && s->kind() == ScreenKind::GameModeSelection; }
     } counter{&handOvers};
     run.fw().OnScreenChanged.Subscribe(&counter, &Counter::On);
-    ASSERT_TRUE(run.Press("VersusMode"));
-    ASSERT_TRUE(run.Press("Fight"));
+    // Straight presses: the offline boot leaves the returning player's wait panel over the menu
+    // until the network brings that player's interstitial, and what is timed here is the
+    // fight button's hand-over, not that wait (the tapped flow is QuitDialog's and the table's).
+    ASSERT_TRUE(run.ButtonNamed("VersusMode")->Press());
+    ASSERT_TRUE(run.ButtonNamed("Fight")->Press());
     const std::int64_t pressed = run.rt->frameCount();
     EXPECT_EQ(run.facade().lastBannerType, mediation::BannerType::none);
     if (k.ad) {

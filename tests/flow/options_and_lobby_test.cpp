@@ -9,11 +9,13 @@
 #include "platform/fighting/framework.h"
 #include "scenes/game_settings.h"
 #include "scenes/menu_screens.h"
+#include "support/tap.h"
 
 namespace {
 
 using namespace ringside;
 using engine::Runtime;
+using ringside::testing::Tap;
 using fighting::ScreenKind;
 using mediation::BannerType;
 
@@ -24,6 +26,7 @@ struct Menus {
 
   // `facade` / `waitPanel`: which of the two ad objects the scene has.
   Menus(bool withFacade, bool withWaitPanel) {
+    rt.prefs().SetInt("TutorialStarted", 1);  // its overlay would keep every tap off these screens
     if (withWaitPanel) rt.CreateObject("_ads_manager")->AddComponent<mediation::_ads_manager>();
     if (withFacade) facade = rt.CreateObject("AdsManagerGeneral")->AddComponent<mediation::AdsManagerGeneral>();
     fighting::GlobalConfig c;
@@ -65,7 +68,7 @@ TEST(OptionsScreen, ShowPutsTheFrameworkOptionsOnTheControlsThenTheLargeBanner) 
   o->difficultySlider->set_value(2);
   EXPECT_EQ(m.rt.prefs().GetInt("DifficultyLevel", -1), 2);
   EXPECT_EQ(o->difficultyName->text(), "Hard");
-  ASSERT_TRUE(scenes::MenuScreens::ScreenButton(*o, "AIEngine")->Press());
+  ASSERT_TRUE(Tap(m.rt, scenes::MenuScreens::ScreenButton(*o, "AIEngine")));
   EXPECT_EQ(o->aiEngineName->text(), "Fuzzy");
   o->musicSlider->set_value(0.1f);
   EXPECT_FLOAT_EQ(m.rt.prefs().GetFloat("MusicVolume"), 0.1f);
@@ -83,7 +86,7 @@ TEST(OptionsScreen, ShowPutsTheFrameworkOptionsOnTheControlsThenTheLargeBanner) 
   o->credits(false);
   EXPECT_FALSE(o->creditsPanel->activeSelf());
   EXPECT_EQ(m.facade->lastBannerType, BannerType::none) << "closing brings no banner";
-  ASSERT_TRUE(scenes::MenuScreens::ScreenButton(*o, "Privacy")->Press());
+  ASSERT_TRUE(Tap(m.rt, scenes::MenuScreens::ScreenButton(*o, "Privacy")));
   EXPECT_TRUE(m.rt.log().Contains("No address is set for the privacy policy; nothing opened"));
 
   m.fw().StartMainMenuScreen();
@@ -106,11 +109,11 @@ TEST(NetworkScreen, ShowsTheDeviceAddressAndThePort) {
   m.rt.Step();
   auto* info = m.fw().currentScreen()->gameObject()->FindChild("MyInfo")->GetComponent<engine::Text>();
   EXPECT_EQ(info->text(), "IP: 10.0.0.5\nPort: 7777");
-  ASSERT_TRUE(scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Join")->Press());
+  ASSERT_TRUE(Tap(m.rt, scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Join")));
   EXPECT_EQ(m.fw().currentScreen()->kind(), ScreenKind::JoinGame);
-  ASSERT_TRUE(scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Join")->Press());
+  ASSERT_TRUE(Tap(m.rt, scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Join")));
   EXPECT_EQ(m.fw().currentScreen()->kind(), ScreenKind::ConnectionLost);
-  ASSERT_TRUE(scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Back")->Press());
+  ASSERT_TRUE(Tap(m.rt, scenes::MenuScreens::ScreenButton(*m.fw().currentScreen(), "Back")));
   EXPECT_EQ(m.fw().currentScreen()->kind(), ScreenKind::MainMenu);
 }
 

@@ -18,6 +18,7 @@ using namespace ringside;
 using fighting::GameMode;
 using fighting::ScreenKind;
 using ringside::testing::CampaignWorld;
+using ringside::testing::Tap;
 
 // Plain framework screens for where the back buttons lead.
 template <class S>
@@ -120,12 +121,12 @@ TEST(CharacterSelectionScreen, TheFirstPressOfTheHighlightedLevelEndsTheTutorial
   EXPECT_FALSE(w.ButtonAt("LevelSelctionPanel/StoreButton")->interactable);
   EXPECT_FALSE(w.ButtonAt("BackButton")->interactable);
   auto* copy = copies.front()->GetComponent<engine::Button>();
-  ASSERT_TRUE(copy->Press());
+  ASSERT_TRUE(Tap(w.rt, copy));
   EXPECT_EQ(w.campaign().currentLevel, 1) << "the button does what it always does";
   EXPECT_FALSE(manager->isTutorialStarted);
   EXPECT_EQ(analytics.Count("tutorialButtonClicked"), clicksBefore + 1);
   EXPECT_EQ(analytics.Count("Tutorial_Finished"), 1);
-  copy->Press();
+  copy->Press();  // straight on the copy: whether the overlay still lets a tap through is not the point
   EXPECT_EQ(analytics.Count("Tutorial_Finished"), 1) << "the end is reported once";
 
   // Without the tutorial nothing is highlighted and every button works.

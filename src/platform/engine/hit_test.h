@@ -1,0 +1,99 @@
+#pragma once
+// What a player's tap reaches. The stand-in delivers no taps by position, so whoever taps as a
+// player does (the autopilot, the lab, the game's flow tests) asks here first.
+//
+//   const engine::TapMap map(rt);                     // a picture of the UI as it is drawn now
+//   const engine::TapReach r = map.Reach(*button);
+//   if (r.block == engine::TapBlock::None) button->Press();
+//   else std::printf("%s (%s)\n", engine::TapBlockText(r.block).data(), r.cover ? r.cover->name().c_str() : "");
+//   engine::Button* b = map.ButtonAt({960, 540});    // what a tap at a point would press, or null
+//
+// Drawing order: the runtime's roots in order, each tree in pre-order, active objects only. An
+// object is drawn at the sorting order of the nearest Canvas on it or above it (0 without one).
+// A tap catcher is an active, enabled Graphic with `raycastTarget` on an object with a
+// RectTransform (texts are graphics too: a label catches taps unless told not to).
+//
+// A button is reached at its centre unless a catcher covers that point: one outside the button's
+// own subtree and not holding it, drawn at a higher sorting order, or at the same order after it
+// (a panel put up over a screen's buttons in the same canvas). A button without a RectTransform
+// has no place on screen: nothing covers it. A tap at a point lands on the topmost catcher there
+// (highest order, then drawn last) and presses the nearest button at or above it.
+//
+// While the application is paused a full-screen ad lies over the game and no tap reaches it:
+// a button that nothing of the game's covers answers UnderFullScreenAd then (one that is covered
+// still answers Covered, so what the game shows under the ad can be told apart).
+//
+// The picture is taken once, at construction; where a catcher lies is worked out only when a
+// covering question needs it. It holds raw pointers: use it before the tree changes.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/button.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/rect_transform.h"
+#include "platform/engine/ui_types.h"
+
+namespace ringside::engine {
+
+class Runtime;
+
+enum class TapBlock {
+  None,             // a tap at its centre presses it
+  Inactive,         // the button or an object above it is inactive, or the button is disabled
+  NotInteractable,  // switched off
+  Covered,          // a tap catcher lies over its centre (TapReach::cover)
+  UnderFullScreenAd,
+};
+std::string_view TapBlockText(TapBlock block);
+
+struct TapReach {
+  TapBlock block = TapBlock::None;
+  const GameObject* cover = nullptr;  // the catcher on top, for Covered
+};
+
+class TapMap {
+ public:
+  // One drawn object: its sorting order and the index of the last object of its subtree.
+  struct Drawn {
+    GameObject* object;
+    int order;
+    std::size_t end;
+  };
+
+  // `alsoDrawn`, when it is not under one of the roots (a subtree kept outside the scene), is
+  // drawn after them at its parent's order.
+  explicit TapMap(Runtime& rt, GameObject* alsoDrawn = nullptr);
+
+  TapReach Reach(const Button& button) const;
+  // Of the drawn object at `index` (drawn()), which must hold a Button.
+  TapReach Reach(std::size_t index) const;
+  // The catcher a tap at `point` lands on, or null.
+  const GameObject* CatcherAt(Vector2 point) const;
+  // The button a tap at `point` presses: the nearest at or above the catcher there that can be
+  // pressed; null when there is none or the application is paused.
+  Button* ButtonAt(Vector2 point) const;
+
+  const std::vector<Drawn>& drawn() const { return drawn_; }
+  // Index in drawn() of `object`, or npos when it is not drawn.
+  std::size_t IndexOf(const GameObject& object) const;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Whether the drawn object holds a Button (told without a cast over its components).
+  bool HoldsButton(std::size_t index) const;
+
+ private:
+  struct Catcher {
+    std::size_t index;
+    mutable signed char catches = -1;  // -1: not yet known
+    mutable Rect rect{};
+  };
+  bool CatchesAt(const Catcher& c, Vector2 p) const;
+  void Visit(GameObject& o, int parentOrder);
+
+  bool paused_;
+  std::vector<Drawn> drawn_;
+  std::vector<unsigned> kinds_;  // per drawn object
+  std::vector<Catcher> catchers_;
+};
+
+}  // namespace ringside::engine
