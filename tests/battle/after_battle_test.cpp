@@ -184,9 +184,10 @@ TEST(AfterBattleVideo, TwoVideosInARowPayOnceEach) {
   EXPECT_EQ(TextOf(s->RText), "400");
 }
 
-// The video's notifications come late (every SDK event lagged, as on a bad network day) and the
-// player has gone on the moment the video closed: the doubling is paid all the same, once,
-// whichever way the player left; the wait panel is down either way.
+// The video's notifications come late (every SDK event lagged, as on a bad network day, some by
+// more than the wait panel's 6 s) and the player goes on as soon as a tap reaches the buttons
+// again: the doubling is paid all the same, once, whichever way the player left; the wait panel
+// is down either way.
 TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
   struct Case {
     const char* name;
@@ -208,7 +209,7 @@ TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
     maxsdk::ChaosConfig lagOnly;
     lagOnly.enabled = true;
     lagOnly.lagProbability = 1;
-    lagOnly.maxLagSeconds = 3;
+    lagOnly.maxLagSeconds = 20;
     lagOnly.swapRewardOrder = lagOnly.dropReward = lagOnly.displayFails = lagOnly.noFillStreak = 0;
     lagOnly.networkDrop = lagOnly.backgroundInShowDelay = 0;
     w.sdk->config().chaos = lagOnly;
@@ -228,9 +229,11 @@ TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
       ASSERT_TRUE(w.sdk->fullscreenShowing());
       while (w.sdk->fullscreenShowing()) w.rt.Step();
     }
+    // The wait panel covers the buttons until its time is up.
+    for (int i = 0; i < 3000 && ringside::testing::TapBlockOf(w.rt, w.ButtonAt(k.way)) != engine::TapBlock::None; ++i) w.rt.Step();
     const double left = w.rt.unscaledTime();
     ASSERT_TRUE(w.Press(k.way));
-    w.Advance(4);
+    w.Advance(25);
     mediation::_ads_manager::Instance()->UserEarnedReward.Unsubscribe(&ear, &Ear::On);
 
     if (k.fills) {
