@@ -41,7 +41,8 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
       rt_(RunRuntime(options_.dataDir, options_.seed)),
       sdk_(maxsdk::SimulatedSdk::Install(rt_, RunNetwork(settings, options_.seed, options_.chaos))),
       device_(options_.deviceDir),
-      observer_(rt_, sdk_, {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}}),
+      observer_(rt_, sdk_,
+                {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
   rt_.log().SetCapture(false);
   rt_.log().SetSink(nullptr);
