@@ -1,6 +1,8 @@
 #include "app/adlab.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -268,7 +270,14 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
       status = 130;
       break;
     }
-    if (n < 0) break;
+    if (n < 0) {
+      // An end of the script that is really a failure to read it must not pass for a good end.
+      if (std::ferror(in)) {
+        std::fprintf(err, "%s: cannot be read: %s\n", Timeline::Printable(source).c_str(), std::strerror(errno));
+        status = 2;
+      }
+      break;
+    }
     std::string_view line(buffer, static_cast<std::size_t>(n));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     std::optional<std::string> error;

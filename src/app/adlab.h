@@ -110,8 +110,9 @@ class AdLab {
   // Reads and runs lines until the end of `in` or `quit`. Interactive: a prompt on `err` before
   // each line, and a bad line only prints its error. Otherwise each command is echoed on the
   // timeline and the first bad line stops the run with "<source>:<line>: <error>" on `err`.
-  // Returns the exit status: 0, 1 for a bad line, 130 when interrupted (see Interrupt), 141 when
-  // the timeline can no longer be written (the reader of a pipe went away).
+  // Returns the exit status: 0, 1 for a bad line, 2 when `in` cannot be read, 130 when
+  // interrupted (see Interrupt), 141 when the timeline can no longer be written (the reader of a
+  // pipe went away).
   int Run(std::FILE* in, std::string_view source, bool interactive, std::FILE* err);
 
   // Tells the application it quits (its notification and what follows go on the timeline).

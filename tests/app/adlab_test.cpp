@@ -266,6 +266,14 @@ TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
   }
 }
 
+// A script that fails to read half way (here a file that opens but cannot be read) is not a
+// script that ran to its end.
+TEST(AdLabSetup, AScriptThatCannotBeReadIsNotAGoodEnd) {
+  const ProgramRun run = Ringside(AdLabArgs("/proc/self/mem"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Contains(run.err, "/proc/self/mem: cannot be read: ")) << run.err;
+}
+
 TEST(AdLabSetup, EachRunGetsAFreshFolderThatIsRemovedAtExit) {
   testing::TempDir tmp;
   const fs::path script = tmp.path() / "s.adlab";
