@@ -320,24 +320,22 @@ TEST(RingsideSettings, WithoutSettingsEveryCommandSaysNoAdNetworkIsConfigured) {
   const fs::path script = dir.path() / "s.adlab";
   Write(script, "wait 1\n");
   const std::string data = (dir.path() / "data").string();
-  const struct {
-    std::vector<std::string> args;
-    std::string interrupt_when;
-  } cases[] = {
-      {{"--duration", "1", "--data-dir", data}, ""},
-      {{"run", "--duration", "1", "--data-dir", data}, ""},
-      {{"adlab", "--script", script.string()}, ""},
-      {{"simulate", "--sessions", "1"}, ""},
-      {{"serve", "--port", "0"}, "the page is at"},
+  // serve on an address it cannot listen on: the note comes before that error, and the test
+  // does not have to stop a server.
+  const std::vector<std::string> cases[] = {
+      {"--duration", "1", "--data-dir", data},
+      {"run", "--duration", "1", "--data-dir", data},
+      {"adlab", "--script", script.string()},
+      {"simulate", "--sessions", "1"},
+      {"serve", "--host", "256.0.0.1", "--port", "0"},
   };
   const std::string note = "no ad network is configured";
   const std::string how = "--settings config/ringside.toml configures one";
   for (const auto& c : cases) {
     for (bool with_settings : {false, true}) {
       ProgramLaunch launch;
-      launch.args = c.args;
+      launch.args = c;
       if (with_settings) launch.args.insert(launch.args.end(), {"--settings", "config/ringside.toml"});
-      launch.interrupt_when = c.interrupt_when;
       SCOPED_TRACE(launch.args.front() + (with_settings ? " with settings" : ""));
       const ProgramRun run = RunRingside(launch);
       EXPECT_EQ(Contains(run.err, note), !with_settings) << run.err;
