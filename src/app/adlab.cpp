@@ -1,11 +1,14 @@
 #include "app/adlab.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "ads/applovin/ads_manager_applovin.h"
@@ -14,6 +17,7 @@
 #include "app/adlab_words.h"
 #include "app/game_run.h"
 #include "app/screen_reader.h"
+#include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/framework.h"
 #include "platform/fighting/scripted_input.h"
@@ -48,6 +52,24 @@ std::string_view LevelTag(engine::LogLevel level) {
 
 constexpr double kBootLimitSeconds = GameRun::kBootLimitSeconds;
 
+// The events go to analytics.jsonl of the data folder, as a run's do, and on the timeline as
+// `analytics Level_Start {"level":1}`, so that a script's timeline shows them where they happen.
+class TimelineAnalytics : public analytics::AnalyticsService {
+ public:
+  TimelineAnalytics(engine::Runtime& rt, const std::filesystem::path& file, std::function<void(std::string_view)> say)
+      : file_(rt, file), say_(std::move(say)) {}
+  void CustomEvent(std::string_view name, const analytics::Parameters& parameters) override {
+    file_.CustomEvent(name, parameters);
+    const nlohmann::json params(parameters);
+    say_("analytics " + std::string(name) + " " +
+         params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+ private:
+  analytics::JsonLinesAnalytics file_;
+  std::function<void(std::string_view)> say_;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ the command table
@@ -79,8 +101,8 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
          "network reachability: on (local network), off, carrier, or a query that fails", &AdLab::Network},
         {"unit", "<ad unit id>|all [<field> <value>...]", unit, &AdLab::Unit},
         {"memory", "total|available <MB>",
-         "stage the device's total or available memory (the game caches its total-memory verdict "
-         "in the preference store)",
+         "stage the device's total or available memory; available is never above total (a total below it "
+         "lowers it too). The game caches its total-memory verdict in the preference store",
          &AdLab::Memory},
         {"pause", "", "the application goes to the background (pause notification)", &AdLab::Pause},
         {"resume", "", "the application comes back (resume notification)", &AdLab::Resume},
@@ -152,6 +174,10 @@ void AdLab::Launch(maxsdk::SimulatedSdkConfig network) {
   rt_->app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
   rt_->app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
 
+  analytics::AnalyticsService::Install(
+      *rt_, std::make_shared<TimelineAnalytics>(*rt_, options_.data_dir / "analytics.jsonl",
+                                                [this](std::string_view line) { Say(line); }));
+
   // A staged device, so that no run depends on the machine it runs on.
   device_.Apply(*rt_);
   scenes::GameScenes::Register(*rt_, settings_);
@@ -181,7 +207,7 @@ bool AdLab::GameUp() {
   // Attached after the game's own handlers, so a callback line follows what they did. The lab
   // prints its own lines for the SDK's calls and events; the observer, the callbacks.
   observer_ = std::make_unique<PlayObserver>(
-      *rt_, *sdk_, ObserverOptions{.adLines = false, .callbackLines = true, .battleLevel = {}});
+      *rt_, *sdk_, ObserverOptions{.adLines = false, .callbackLines = true, .battleLevel = {}, .gameTexts = true});
   observer_->say = [this](std::string_view line) { Say(line); };
   observer_->Attach();
   return true;
@@ -198,7 +224,7 @@ void AdLab::Boot() {
 
 void AdLab::Step() {
   rt_->MakeCurrent();
-  StepFrames(1);
+  if (!g_interrupted && !std::ferror(out_)) Frame();
   GameUp();
 }
 
@@ -246,7 +272,14 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
       status = 130;
       break;
     }
-    if (n < 0) break;
+    if (n < 0) {
+      // An end of the script that is really a failure to read it must not pass for a good end.
+      if (std::ferror(in)) {
+        std::fprintf(err, "%s: cannot be read: %s\n", Timeline::Printable(source).c_str(), std::strerror(errno));
+        status = 2;
+      }
+      break;
+    }
     std::string_view line(buffer, static_cast<std::size_t>(n));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     std::optional<std::string> error;
@@ -289,17 +322,26 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
 }
 
 void AdLab::StepFrames(std::int64_t frames) {
-  for (std::int64_t i = 0; i < frames && !g_interrupted && !std::ferror(out_); ++i) {
-    rt_->Step();
-    if (observer_) observer_->Tick();
-    // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
-    if (player_ && autopilot_ && !sdk_->fullscreenShowing()) player_->Tick();
-    Observe();
-  }
+  // Once the game has quit, the session's commands run no more frames of it.
+  for (std::int64_t i = 0; i < frames && !quit_ && !g_interrupted && !std::ferror(out_); ++i) Frame();
+}
+
+void AdLab::Frame() {
+  rt_->Step();
+  if (observer_) observer_->Tick();
+  // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
+  if (player_ && autopilot_ && !sdk_->fullscreenShowing()) player_->Tick();
+  Observe();
 }
 
 void AdLab::Observe() {
   for (const std::string& change : view_->Changes()) Say(change);
+  // The quit dialog's second press: the application quits as a person's phone would see it,
+  // so the session ends here, as a run does.
+  if (!quit_ && rt_->app().quit_requested()) {
+    Say("app Quit requested by the game");
+    quit_ = true;
+  }
 }
 
 std::vector<std::string> AdLab::KnownUnits() const {
@@ -476,9 +518,17 @@ void AdLab::Memory(Args args) {
   if (args[0] != "total" && args[0] != "available")
     throw CommandError("memory: " + Quote(args[0]) + " is not total or available");
   const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
+  // A phone never has more memory free than it has: the game's gate would read nonsense.
+  if (args[0] == "available" && mb > device_.totalMb)
+    throw CommandError("memory available: " + std::to_string(mb) + " MB is above the " +
+                       std::to_string(device_.totalMb) + " MB total (raise memory total first)");
   if (args[0] == "total") {
     device_.totalMb = mb;
     rt_->app().set_system_memory_mb(mb);
+    if (device_.availableMb > mb) {
+      device_.availableMb = mb;
+      Say("memory available lowered to " + std::to_string(mb) + " MB, the new total");
+    }
   } else {
     device_.availableMb = mb;
   }

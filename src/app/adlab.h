@@ -17,10 +17,17 @@
 // adapter's ad unit ids; see ad_stack_view.h). The game itself, once the game scene has the
 // fighting framework's screens: "screen <name>" on every switch, the autopilot's and the
 // script's presses (the autopilot's not while a full-screen ad covers the game), rounds and
-// results, "coins" and "levels" when they change, and a line "INVARIANT ..." for a broken payout
-// rule or a stuck flow (play_observer.h). When the application quits with writes of its saved
-// progress that never reached the disk, a line "progress not saved: ...". In a script each
-// command is echoed first as "> <command>".
+// results, the battle's announcements ("announce \"You Win\""), the after-battle labels when
+// they change ("label RText = 100"), "coins" and "levels" when they change, the analytics events
+// ("analytics Level_Start {\"level\":1}", also written to analytics.jsonl of `data_dir`, as a
+// run writes them), and a line "INVARIANT ..." for a broken payout rule or a stuck flow
+// (play_observer.h). When the application quits with writes of its saved progress that never
+// reached the disk, a line "progress not saved: ...". In a script each command is echoed first
+// as "> <command>".
+//
+// When the game quits (the quit dialog's second press) the lab prints "app Quit requested by
+// the game" and the session ends there: no further frame runs for a command, Run returns 0 and
+// quit_requested() is true. Step, the paced caller's frame, is left to its caller.
 //
 // Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
 // device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the
@@ -90,6 +97,7 @@ class AdLab {
   // Runs one line (blank and comment lines do nothing). Returns the error of a bad line, in
   // which case nothing ran.
   std::optional<std::string> Execute(std::string_view line);
+  // The `quit` command ran, or the game quit.
   bool quit_requested() const { return quit_; }
 
   // The application's runtime and network of the current run; a `relaunch` replaces both.
@@ -104,8 +112,9 @@ class AdLab {
   // Reads and runs lines until the end of `in` or `quit`. Interactive: a prompt on `err` before
   // each line, and a bad line only prints its error. Otherwise each command is echoed on the
   // timeline and the first bad line stops the run with "<source>:<line>: <error>" on `err`.
-  // Returns the exit status: 0, 1 for a bad line, 130 when interrupted (see Interrupt), 141 when
-  // the timeline can no longer be written (the reader of a pipe went away).
+  // Returns the exit status: 0, 1 for a bad line, 2 when `in` cannot be read, 130 when
+  // interrupted (see Interrupt), 141 when the timeline can no longer be written (the reader of a
+  // pipe went away).
   int Run(std::FILE* in, std::string_view source, bool interactive, std::FILE* err);
 
   // Tells the application it quits (its notification and what follows go on the timeline).
@@ -157,6 +166,7 @@ class AdLab {
   AutopilotPlayer& Player(const PlayerProfile& profile);
 
   void StepFrames(std::int64_t frames);
+  void Frame();     // one frame, with the observer, the autopilot and what changed on screen
   void Observe();  // prints what changed on screen since the last look
   void Say(std::string_view text) { timeline_.Line(text); }
 

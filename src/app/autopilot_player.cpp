@@ -79,8 +79,10 @@ bool AutopilotPlayer::Chance(double p) {
 void AutopilotPlayer::set_fighting(bool on) {
   fighting_ = on;
   engine::GameObject* existing = nullptr;
+  // One already on its way out (turned off earlier in this frame) no longer counts: it goes at
+  // the frame's end, and a player turned on again needs thumbs of its own.
   for (const auto& root : rt_.roots())
-    if (root->name() == kTouchObject) existing = root.get();
+    if (root->name() == kTouchObject && !root->destroy_requested()) existing = root.get();
   if (on && !existing) {
     engine::GameObject* o = rt_.CreateObject(kTouchObject);
     rt_.DontDestroyOnLoad(o);

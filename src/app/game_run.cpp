@@ -1,9 +1,14 @@
 #include "app/game_run.h"
 
+#include <chrono>
+#include <csignal>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "ads/mediation/ads_manager_general.h"
+#include "app/exit_status.h"
 #include "platform/engine/preference_store.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
@@ -13,6 +18,8 @@ namespace ringside::app {
 namespace {
 
 const PlayerProfile& ProfileOf(const GameRunOptions& o) { return o.profile ? *o.profile : Profiles().front(); }
+
+volatile std::sig_atomic_t g_interrupted = 0;
 
 }  // namespace
 
@@ -35,7 +42,8 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
       rt_(RunRuntime(options_.dataDir, options_.seed)),
       sdk_(maxsdk::SimulatedSdk::Install(rt_, RunNetwork(settings, options_.seed, options_.chaos))),
       device_(options_.deviceDir),
-      observer_(rt_, sdk_, {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}}),
+      observer_(rt_, sdk_,
+                {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
   rt_.log().SetCapture(false);
   rt_.log().SetSink(nullptr);
@@ -66,7 +74,7 @@ void GameRun::Boot() {
 }
 
 bool GameRun::over() {
-  return rt_.unscaledTime() >= options_.seconds || rt_.app().quit_requested() ||
+  return rt_.unscaledTime() >= options_.seconds || rt_.app().quit_requested() || processEnded() ||
          (options_.levels > 0 && observer_.paidWins() >= options_.levels);
 }
 
@@ -76,14 +84,93 @@ bool GameRun::Step() {
   rt_.Step();
   observer_.Tick();
   // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
-  if (!sdk_.fullscreenShowing()) player_.Tick();
+  // Nobody taps a process that has ended.
+  if (!sdk_.fullscreenShowing() && !processEnded()) player_.Tick();
   return !over();
 }
 
 void GameRun::Finish() {
+  if (processEnded()) return;  // a process that is gone hears nothing more
   rt_.MakeCurrent();
   rt_.NotifyApplicationQuit();  // the store's last try at what a full disk held back
   observer_.stats().unsavedWrites = static_cast<std::int64_t>(rt_.prefs().unsaved_writes());
+}
+
+// ------------------------------------------------------------------ `ringside run`
+
+void InterruptRun() { g_interrupted = 1; }
+
+namespace {
+
+// What follows the "stopped" line: one fact a line, so that another one slots in beside them.
+void PrintSummary(std::FILE* out, GameRun& run, double wallSeconds) {
+  const double gameSeconds = run.runtime().unscaledTime();
+  const SessionStats& s = run.observer().stats();
+  std::fprintf(out, "coins paid %lld, levels %d, battles %lld (%lld won), real-time factor %.0fx\n",
+               static_cast<long long>(s.coinsPaid), s.levelReached, static_cast<long long>(s.battles),
+               static_cast<long long>(s.wins), wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+  for (const std::string& v : s.violations) std::fprintf(out, "invariant broken: %s\n", v.c_str());
+  if (s.unsavedWrites) std::fprintf(out, "%s\n", UnsavedProgressLine(s.unsavedWrites).c_str());
+}
+
+}  // namespace
+
+int PlayPrinted(GameRun& run, std::FILE* out, bool realtime) {
+  engine::Runtime& rt = run.runtime();
+  auto line = [&rt, out](std::string_view text) {
+    std::fprintf(out, "%8.3f s  %.*s\n", rt.unscaledTime(), static_cast<int>(text.size()), text.data());
+  };
+  rt.app().set_url_listener([&](const std::string& url) { line("open page: " + url); });
+  // The game's way out of the after-battle screen. The run ends with this frame, but its
+  // summary is still owed.
+  rt.app().set_kill_handler([&] {
+    line("the game ended its process");
+    std::fflush(out);
+  });
+  run.say = line;
+  // The handlers point into this call: gone with it, however it is left.
+  struct Unhook {
+    GameRun& run;
+    ~Unhook() {
+      run.runtime().app().set_kill_handler(nullptr);
+      run.runtime().app().set_url_listener(nullptr);
+      run.say = nullptr;
+    }
+  } unhook{run};
+  int last = -2;
+  auto report_scene = [&] {
+    if (rt.activeSceneIndex() == last) return;
+    last = rt.activeSceneIndex();
+    line("scene " + std::to_string(last) + " active");
+    std::fflush(out);
+  };
+
+  const PlayerProfile& profile = run.player().profile();
+  std::fprintf(out, "player: %s (%s)\n", std::string(profile.name).c_str(), std::string(profile.about).c_str());
+  const auto started = std::chrono::steady_clock::now();
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(rt.frame_seconds()));
+  auto next = started;
+  run.Boot();
+  report_scene();
+  while (!g_interrupted && run.Step()) {
+    report_scene();
+    if (realtime) {
+      next += frame;
+      std::this_thread::sleep_until(next);
+    }
+  }
+  const char* why = run.processEnded()          ? ": the game ended its process"
+                    : g_interrupted             ? ": interrupted"
+                    : rt.app().quit_requested() ? ": the player quit the game"
+                                                : "";
+  run.Finish();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  line(std::string("stopped") + why);
+  PrintSummary(out, run, wall);
+  std::fflush(out);
+  const SessionStats& s = run.observer().stats();
+  return !s.violations.empty() ? kInvariantBroken : s.unsavedWrites ? kProgressNotSaved : kAllHeld;
 }
 
 // ------------------------------------------------------------------ sessions

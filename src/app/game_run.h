@@ -13,10 +13,15 @@
 //
 // The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
-// of this run have been paid out (0: no target; a returning player's replays count too), or
-// when the application asked to quit. The same settings,
+// of this run have been paid out (0: no target; a returning player's replays count too), when
+// the application asked to quit, or when the game ended its process (no frame runs after that,
+// and Finish delivers no quit notification to a process that is gone). The same settings,
 // options and seed give the same run.
+//
+// PlayPrinted is `ringside run`: the run with its timeline on a stream and, whichever way it
+// ends, the summary and the invariants.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +67,8 @@ class GameRun {
   bool Step();
   bool over();
   void Finish();
+  // The game ended its process (before Finish or during it).
+  bool processEnded() { return rt_.app().kill_requested(); }
 
   engine::Runtime& runtime() { return rt_; }
   maxsdk::SimulatedSdk& sdk() { return sdk_; }
@@ -82,6 +89,17 @@ class GameRun {
   PlayObserver observer_;
   AutopilotPlayer player_;
 };
+
+// Plays `run` from its boot to its end with the timeline on `out` (scenes, screens, presses, ad
+// placements, coins and levels, pages opened, "the game ended its process" when it does), then
+// the "stopped" line with why, the summary line and one "invariant broken: ..." line per broken
+// invariant, on every way out: the run's time or levels, the game quitting, the game ending its
+// process, InterruptRun. Returns the exit status: 0, or 1 when an invariant broke. `realtime`
+// paces the frames to the wall clock. Installs its own URL listener and kill handler on the
+// run's application.
+int PlayPrinted(GameRun& run, std::FILE* out, bool realtime);
+// Async-signal-safe: PlayPrinted ends the run after the frame under way, as a normal end.
+void InterruptRun();
 
 // One run of the application on its own runtime: the runtime's options (the store in `dataDir`)
 // and the simulated network of the settings, both on `seed`.

@@ -5,15 +5,19 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
-#include <thread>
+#include <vector>
 
 #include "ads/mediation/ads_remote_config.h"
 #include "app/adlab.h"
+#include "app/exit_status.h"
 #include "app/fight.h"
 #include "app/game_run.h"
 #include "app/player_profile.h"
@@ -33,18 +37,23 @@ using namespace ringside;
 
 namespace {
 
-constexpr int kBadSetup = 2;
-// The run played on, but some of what it saved never reached the disk (see UnsavedProgressLine).
-constexpr int kProgressNotSaved = 3;
+using app::kBadSetup;
 
 // The settings file, or the game's defaults without one, with the fighting framework's
-// configuration file. Passwords come from the environment.
-std::optional<scenes::GameSettings> LoadSettings(const std::string& file, const std::string& fightingFile) {
+// configuration file. Passwords come from the environment. The defaults name no ad unit and no
+// SDK key, so a run without a file shows no ad at all: `command` says so at the start, lest a
+// tester take the silence for the game's.
+std::optional<scenes::GameSettings> LoadSettings(const char* command, const std::string& file,
+                                                 const std::string& fightingFile) {
   try {
     std::optional<scenes::GameSettings> settings;
     if (!file.empty()) {
       settings = scenes::GameSettings::Load(file);
     } else {
+      std::fprintf(stderr,
+                   "%s: no ad network is configured (no --settings: the built-in defaults, which serve no ad); "
+                   "--settings config/ringside.toml configures one\n",
+                   command);
       settings.emplace();
       mediation::LoadPasswordsFromEnvironment(settings->remote);
     }
@@ -68,7 +77,7 @@ struct RunOptions {
 };
 
 int RunGame(const RunOptions& o) {
-  const std::optional<scenes::GameSettings> settings = LoadSettings(o.settings, o.fighting);
+  const std::optional<scenes::GameSettings> settings = LoadSettings("ringside run", o.settings, o.fighting);
   if (!settings) return kBadSetup;
   const app::PlayerProfile* profile = app::FindProfile(o.player);
   if (!profile) {
@@ -89,50 +98,15 @@ int RunGame(const RunOptions& o) {
                                  .adLines = true});
     engine::Runtime& rt = run.runtime();
     rt.log().SetSink(engine::Log::StderrSink());
-    rt.app().set_url_listener([&](const std::string& url) { std::printf("%8.3f s  open page: %s\n", rt.unscaledTime(), url.c_str()); });
-    rt.app().set_kill_handler([&rt] {
-      std::printf("%8.3f s  process killed\n", rt.unscaledTime());
-      std::fflush(stdout);
-      std::_Exit(0);
-    });
     analytics::AnalyticsService::Install(
         rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, data / "analytics.jsonl"));
-    run.say = [&](std::string_view line) {
-      std::printf("%8.3f s  %.*s\n", rt.unscaledTime(), static_cast<int>(line.size()), line.data());
-    };
-    int last = -2;
-    auto report_scene = [&] {
-      if (rt.activeSceneIndex() == last) return;
-      last = rt.activeSceneIndex();
-      std::printf("%8.3f s  scene %d active\n", rt.unscaledTime(), last);
-      std::fflush(stdout);
-    };
-    std::printf("player: %s (%s)\n", std::string(profile->name).c_str(), std::string(profile->about).c_str());
-    const auto started = std::chrono::steady_clock::now();
-    const auto frame = std::chrono::duration<double>(rt.frame_seconds());
-    auto next = started;
-    run.Boot();
-    report_scene();
-    while (run.Step()) {
-      report_scene();
-      if (o.realtime) {
-        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame);
-        std::this_thread::sleep_until(next);
-      }
-    }
-    const bool quit = rt.app().quit_requested();
-    // The game kills its process when it quits; the run's summary still has to be printed.
-    rt.app().set_kill_handler([&rt] { std::printf("%8.3f s  process killed\n", rt.unscaledTime()); });
-    run.Finish();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const app::SessionStats& s = run.observer().stats();
-    std::printf("%8.3f s  stopped%s\n", rt.unscaledTime(), quit ? ": the player quit the game" : "");
-    std::printf("coins paid %lld, levels %d, battles %lld (%lld won), real-time factor %.0fx\n",
-                static_cast<long long>(s.coinsPaid), s.levelReached, static_cast<long long>(s.battles),
-                static_cast<long long>(s.wins), wall > 0 ? rt.unscaledTime() / wall : 0.0);
-    for (const std::string& v : s.violations) std::printf("invariant broken: %s\n", v.c_str());
-    if (s.unsavedWrites) std::printf("%s\n", app::UnsavedProgressLine(s.unsavedWrites).c_str());
-    return !s.violations.empty() ? 1 : s.unsavedWrites ? kProgressNotSaved : 0;
+    // Ctrl-C (or the system ending the program) ends the run after its frame, summary and all.
+    struct sigaction action {};
+    action.sa_handler = [](int) { app::InterruptRun(); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return app::PlayPrinted(run, stdout, o.realtime);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ringside: %s\n", e.what());
     return kBadSetup;
@@ -150,11 +124,16 @@ struct LabOptions {
 void OnInterrupt(int) { app::AdLab::Interrupt(); }
 
 int RunAdLab(const LabOptions& o) {
-  std::optional<scenes::GameSettings> settings = LoadSettings(o.settings, o.fighting);
+  std::optional<scenes::GameSettings> settings = LoadSettings("ringside adlab", o.settings, o.fighting);
   if (!settings) return kBadSetup;
   if (const char* url = std::getenv("RINGSIDE_REMOTE_URL"); url && *url) settings->remote.url = url;
 
   std::FILE* in = stdin;
+  std::error_code ec;
+  if (!o.script.empty() && std::filesystem::is_directory(o.script, ec)) {
+    std::fprintf(stderr, "ringside adlab: the script %s is a folder, not a file of commands\n", o.script.c_str());
+    return kBadSetup;
+  }
   if (!o.script.empty()) {
     in = std::fopen(o.script.c_str(), "r");
     if (!in) {
@@ -197,35 +176,49 @@ int RunAdLab(const LabOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit (`ulimit -f`) makes a write past it fail as a full disk does, instead of
+  // ending the process: the store then keeps the game's progress in memory and says so.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App cli{"ringside - the fighting game's own code on a headless engine"};
   cli.require_subcommand(0, 1);
   cli.footer("Without a subcommand, ringside runs the game as `ringside run` does.");
 
+  // `run`'s options belong to the program too, as `ringside` alone runs the game; each copy
+  // writes the same fields, so `run --help` lists them where a user looks.
   RunOptions run;
-  cli.add_option("--settings", run.settings,
-                 "Settings file (TOML, see config/ringside.toml); default: built-in defaults");
-  cli.add_option("--fighting", run.fighting, "The fighting framework's configuration file")->capture_default_str();
-  cli.add_option("--seed", run.seed, "Seed of the random generators; the same seed repeats a run exactly")
-      ->capture_default_str();
-  cli.add_option("--data-dir", run.data_dir,
-                 "Folder of the saved progress and other files (default: $XDG_DATA_HOME/ringside)");
-  CLI::Option* duration = cli.add_option("--duration", run.duration,
-                                         "Seconds to run, on the game's clock (with --levels and no --duration: "
-                                         "until the levels are won, at most a day)")
-                               ->check(CLI::Range(0.0, 1e7))
-                               ->capture_default_str();
-  cli.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
-  cli.add_option("--player", run.player, "Who plays: " + app::ProfileNames())->capture_default_str();
-  cli.add_option("--levels", run.levels, "Stop once this run has won this many battles and been paid for them (0: play until --duration)")
-      ->check(CLI::Range(0, 20));
+  std::vector<CLI::Option*> durations;
+  auto add_run_options = [&](CLI::App& app) {
+    app.add_option("--settings", run.settings,
+                   "Settings file (TOML, see config/ringside.toml); default: built-in defaults, with no ad network");
+    app.add_option("--fighting", run.fighting, "The fighting framework's configuration file")->capture_default_str();
+    app.add_option("--seed", run.seed, "Seed of the random generators; the same seed repeats a run exactly")
+        ->capture_default_str();
+    app.add_option("--data-dir", run.data_dir,
+                   "Folder of the saved progress and other files (default: $XDG_DATA_HOME/ringside)");
+    durations.push_back(app.add_option("--duration", run.duration,
+                                       "Seconds to run, on the game's clock (with --levels and no --duration: "
+                                       "until the levels are won, at most a day)")
+                            ->check(CLI::Range(0.0, 1e7))
+                            ->capture_default_str());
+    app.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
+    app.add_option("--player", run.player, "Who plays: " + app::ProfileNames())->capture_default_str();
+    app.add_option("--levels", run.levels,
+                   "Stop once this run has won this many battles and been paid for them (0: play until --duration)")
+        ->check(CLI::Range(0, 20));
+  };
+  add_run_options(cli);
   CLI::App* run_cmd = cli.add_subcommand("run", "Boot the scenes and run them on the virtual clock (the default)");
-  run_cmd->fallthrough();
+  add_run_options(*run_cmd);
+  run_cmd->footer(
+      "Prints the timeline, then (however the run ends: its time or levels, the game quitting or ending its\n"
+      "process, Ctrl-C) the summary and one line per broken invariant.\n"
+      "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or set-up.");
 
   LabOptions lab;
   CLI::App* adlab = cli.add_subcommand(
       "adlab", "Replay ad flows against the simulated ad network and print the timeline of what the game does");
   adlab->add_option("--settings", lab.settings,
-                    "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults");
+                    "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults, with no ad network");
   adlab->add_option("--fighting", lab.fighting, "The fighting framework's configuration file")
       ->capture_default_str();
   adlab->add_option("--script", lab.script, "Commands to run, one a line; default: standard input");
@@ -278,7 +271,7 @@ int main(int argc, char** argv) {
   CLI::App* simulate = cli.add_subcommand(
       "simulate", "Play many player lifetimes with the autopilot and report ad KPIs with the invariants checked");
   std::string simSettings, shard, simFighting = app::kDefaultFightingConfig;
-  simulate->add_option("--settings", simSettings, "Settings file (TOML); default: built-in defaults");
+  simulate->add_option("--settings", simSettings, "Settings file (TOML); default: built-in defaults, with no ad network");
   simulate->add_option("--fighting", simFighting, "The fighting framework's configuration file")->capture_default_str();
   simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")->check(CLI::Range(1, 100000000))->capture_default_str();
   simulate->add_option("--jobs", sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
@@ -297,6 +290,22 @@ int main(int argc, char** argv) {
   merge->add_option("--report", mergeOut.report, "Write the HTML page of the merged totals to this file");
   simulate->footer(
       "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files, 3 progress not saved.");
+
+  // A seed is a count from 0: "-1" must not wrap round to the largest one.
+  const CLI::Validator seed_digits(
+      [](std::string& text) -> std::string {
+        errno = 0;
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+            (std::strtoull(text.c_str(), nullptr, 10), errno == 0))
+          return {};
+        return "\"" + text + "\" is not a whole number from 0 to 18446744073709551615";
+      },
+      "", "seed");
+  std::function<void(CLI::App&)> check_seeds = [&](CLI::App& app) {
+    if (CLI::Option* seed = app.get_option_no_throw("--seed")) seed->check(seed_digits);
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) check_seeds(*sub);
+  };
+  check_seeds(cli);
 
   try {
     cli.parse(argc, argv);
@@ -318,7 +327,7 @@ int main(int argc, char** argv) {
       sim.shardIndex = i;
       sim.shardCount = n;
     }
-    const std::optional<scenes::GameSettings> settings = LoadSettings(simSettings, simFighting);
+    const std::optional<scenes::GameSettings> settings = LoadSettings("ringside simulate", simSettings, simFighting);
     if (!settings) return kBadSetup;
     // Each session catches what its runs throw; a scene that cannot start is the set-up's fault.
     try {
@@ -342,10 +351,11 @@ int main(int argc, char** argv) {
   if (adlab->parsed()) return run_options_given("adlab") ? kBadSetup : RunAdLab(lab);
   if (serve_cmd->parsed()) {
     if (run_options_given("serve")) return kBadSetup;
-    const std::optional<scenes::GameSettings> settings = LoadSettings(serve.settings, serve.fighting);
+    const std::optional<scenes::GameSettings> settings = LoadSettings("ringside serve", serve.settings, serve.fighting);
     return settings ? app::RunServe(serve, *settings) : kBadSetup;
   }
   // Asked for levels, a player plays until they are won, not for the few seconds of a look.
-  if (run.levels > 0 && duration->count() == 0) run.duration = 24 * 3600;
+  if (run.levels > 0 && std::all_of(durations.begin(), durations.end(), [](CLI::Option* d) { return d->count() == 0; }))
+    run.duration = 24 * 3600;
   return RunGame(run);
 }

@@ -5,6 +5,7 @@
 #include "app/ad_stack_view.h"
 #include "app/callback_probe.h"
 #include "app/screen_reader.h"
+#include "battle/default_versus_mode_after_battle_screen.h"
 #include "campaign/level_selection.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/fighter.h"
@@ -78,6 +79,7 @@ PlayObserver::~PlayObserver() {
   fw.OnGameEnds.Unsubscribe(this, &PlayObserver::GameEnds);
   fw.OnRoundBegins.Unsubscribe(this, &PlayObserver::RoundBegins);
   fw.OnRoundEnds.Unsubscribe(this, &PlayObserver::RoundEnds);
+  fw.OnNewAlert.Unsubscribe(this, &PlayObserver::NewAlert);
   for (const auto& root : rt_.roots())
     if (root->name() == kProbeObject) {
       if (auto* probe = root->GetComponent<CallbackProbe>()) probe->report = nullptr;
@@ -94,6 +96,7 @@ void PlayObserver::Attach() {
   fw.OnGameEnds.Subscribe(this, &PlayObserver::GameEnds);
   fw.OnRoundBegins.Subscribe(this, &PlayObserver::RoundBegins);
   fw.OnRoundEnds.Subscribe(this, &PlayObserver::RoundEnds);
+  if (options_.gameTexts) fw.OnNewAlert.Subscribe(this, &PlayObserver::NewAlert);
   engine::GameObject* o = rt_.CreateObject(kProbeObject);
   rt_.DontDestroyOnLoad(o);
   o->AddComponent<CallbackProbe>()->report = [this](std::string_view what) {
@@ -192,6 +195,7 @@ void PlayObserver::Tick() {
     levels_ = levels;
   }
   stats_.levelReached = levels;
+  if (options_.gameTexts) WatchLabels();
 
   Watch(waitPanel_, AdStackView::WaitPanelUp(rt_), "the ad wait panel stayed up");
   Watch(overlay_, AdStackView::OverlayUp(rt_), "the loading overlay stayed up");
@@ -235,6 +239,37 @@ void PlayObserver::RoundBegins(int round) {
 
 void PlayObserver::RoundEnds(fighting::Fighter* winner, fighting::Fighter*) {
   Say("round won by " + Who(winner));
+}
+
+}  // namespace ringside::app
+
+namespace ringside::app {
+
+void PlayObserver::NewAlert(const std::string& message, fighting::Fighter* fighter) {
+  Say("announce \"" + message + "\"" + (fighter ? " for " + Who(fighter) : ""));
+}
+
+void PlayObserver::WatchLabels() {
+  using After = battle::DefaultVersusModeAfterBattleScreen;
+  After* screen = engine::Runtime::Current() == &rt_ ? After::instance() : nullptr;
+  if (afterBattle_.Get() != screen) {
+    afterBattle_ = screen;
+    labels_ = {};
+  }
+  if (!screen) return;
+  const std::pair<const char*, const engine::Weak<engine::Text>*> fields[] = {
+      {"RText", &screen->RText},
+      {"R2Text", &screen->R2Text},
+      {"Ttext", &screen->Ttext},
+      {"rewardText", &screen->rewardText},
+      {"reward2Text", &screen->reward2Text}};
+  static_assert(std::size(fields) == std::tuple_size_v<decltype(labels_)>);
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    const engine::Text* label = fields[i].second->Get();
+    if (!label || label->text() == labels_[i]) continue;
+    labels_[i] = label->text();
+    Say("label " + std::string(fields[i].first) + " = " + labels_[i]);
+  }
 }
 
 }  // namespace ringside::app

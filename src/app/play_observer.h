@@ -9,6 +9,10 @@
 //  - nothing is stuck: the ad wait panel, the loading overlay, a time scale of 0 without an ad
 //    on screen, or a menu screen (or a paused fight) with nothing to press, each lasting
 //    kStuckSeconds of real time.
+// With `gameTexts` it also tells what the player reads on the way: every announcement of a
+// battle ("announce \"You Win\"", a fighter's own with "for P1 <name>") and each label of the
+// after-battle screen when its text changes ("label RText = 100"; a new showing of the screen
+// starts from empty labels, so an unpaid loss shows none).
 //
 //   PlayObserver watch(rt, sdk, {.adLines = true});
 //   watch.say = [&](std::string_view line) { timeline.Line(line); };
@@ -19,6 +23,7 @@
 //
 // The runtime and the SDK must outlive the observer; it unsubscribes from everything it joined
 // when it is destroyed.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,6 +73,7 @@ struct ObserverOptions {
   bool callbackLines = true;  // a line per ad outcome callback, as "callback <name>"
   // The level of the battle that just ended; null: the campaign's current level.
   std::function<int()> battleLevel;
+  bool gameTexts = false;  // announcements and the after-battle labels on the timeline
 };
 
 class PlayObserver {
@@ -106,6 +112,8 @@ class PlayObserver {
   void GameEnds(fighting::Fighter* winner, fighting::Fighter* loser);
   void RoundBegins(int round);
   void RoundEnds(fighting::Fighter* winner, fighting::Fighter* loser);
+  void NewAlert(const std::string& message, fighting::Fighter* fighter);
+  void WatchLabels();
 
   engine::Runtime& rt_;
   maxsdk::SimulatedSdk& sdk_;
@@ -116,6 +124,8 @@ class PlayObserver {
   std::int32_t cash_ = 0, levels_ = 0;
   std::uint64_t prefsSeen_ = 0;  // the store's change count when cash_ and levels_ were read
   std::map<std::string, bool> bannerShown_;
+  engine::Weak<engine::Object> afterBattle_;  // the showing whose labels are in labels_
+  std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;
   std::int64_t frame_ = 0;
 };

@@ -148,6 +148,7 @@ const BadLine kBadLines[] = {
     {"network maybe", "network: \"maybe\" is not one of on, carrier, off"},
     {"focus up", "focus: \"up\" is not on or off"},
     {"memory total lots", "memory total: \"lots\" is not a whole number"},
+    {"memory available 4097", "memory available: 4097 MB is above the 4096 MB total (raise memory total first)"},
     {"help nosuch", "help: unknown command \"nosuch\""},
     {"state now", "state: unexpected \"now\""},
     {"wait \x1b[2J", "wait: \"\\x1b[2J\" is not a number"},
@@ -246,6 +247,13 @@ TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
       {{"run", "--settings", dir.path().string(), "--duration", "1", "--data-dir", data},
        dir.path().string() + ": is a folder, not a settings file"},
       {{"adlab", "--script", (dir.path() / "none.adlab").string()}, "cannot read the script"},
+      {{"adlab", "--script", dir.path().string()}, dir.path().string() + " is a folder, not a file of commands"},
+      {{"--seed", "-1", "--duration", "1", "--data-dir", data}, "--seed: \"-1\" is not a whole number from 0"},
+      {{"run", "--seed", "-1", "--duration", "1", "--data-dir", data}, "--seed: \"-1\" is not a whole number"},
+      {{"adlab", "--seed", "-1", "--script", script.string()}, "--seed: \"-1\" is not a whole number"},
+      {{"fight", "--seed", "-1"}, "--seed: \"-1\" is not a whole number"},
+      {{"simulate", "--seed", "18446744073709551616"}, "--seed: \"18446744073709551616\" is not a whole number"},
+      {{"serve", "--seed", "-1"}, "--seed: \"-1\" is not a whole number"},
       {{"--duration", "5", "adlab", "--script", script.string()}, "--duration belongs to `run`"},
       {{"adlab", "--bogus"}, "--bogus"},
   };
@@ -256,6 +264,14 @@ TEST(AdLabSetup, BadSettingsAndMissingFilesAreReported) {
     EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
     EXPECT_EQ(run.out, "") << "nothing ran";
   }
+}
+
+// A script that fails to read half way (here a file that opens but cannot be read) is not a
+// script that ran to its end.
+TEST(AdLabSetup, AScriptThatCannotBeReadIsNotAGoodEnd) {
+  const ProgramRun run = Ringside(AdLabArgs("/proc/self/mem"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Contains(run.err, "/proc/self/mem: cannot be read: ")) << run.err;
 }
 
 TEST(AdLabSetup, EachRunGetsAFreshFolderThatIsRemovedAtExit) {
@@ -273,6 +289,116 @@ TEST(AdLabSetup, EachRunGetsAFreshFolderThatIsRemovedAtExit) {
       if (e.path().filename().string().rfind("ringside-adlab-", 0) == 0) left.push_back(e.path().string());
     EXPECT_TRUE(left.empty()) << left.front();
   }
+}
+
+// Each subcommand's help is where a user looks for its options.
+TEST(RingsideHelp, EverySubcommandListsItsOwnOptions) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> options;
+  } cases[] = {
+      {{"--help"}, {"--duration", "--levels", "--player", "--settings"}},
+      {{"run", "--help"}, {"--duration", "--levels", "--player", "--settings", "--realtime", "--data-dir"}},
+      {{"adlab", "--help"}, {"--script", "--settings", "--data-dir"}},
+      {{"fight", "--help"}, {"--p1", "--battles", "--skill"}},
+      {{"serve", "--help"}, {"--port", "--host", "--settings"}},
+      {{"simulate", "--help"}, {"--sessions", "--jobs", "--shard"}},
+      {{"simulate", "merge", "--help"}, {"--json", "--report"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 2 ? " " + c.args[1] : ""));
+    const ProgramRun run = Ringside(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& option : c.options) EXPECT_TRUE(Contains(run.out, option)) << option << "\n" << run.out;
+  }
+}
+
+// The built-in defaults serve no ad at all: a command that runs on them says so, and how to get
+// a network, before a tester reads the silence as the game's.
+TEST(RingsideSettings, WithoutSettingsEveryCommandSaysNoAdNetworkIsConfigured) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "s.adlab";
+  Write(script, "wait 1\n");
+  const std::string data = (dir.path() / "data").string();
+  // serve on an address it cannot listen on: the note comes before that error, and the test
+  // does not have to stop a server.
+  const std::vector<std::string> cases[] = {
+      {"--duration", "1", "--data-dir", data},
+      {"run", "--duration", "1", "--data-dir", data},
+      {"adlab", "--script", script.string()},
+      {"simulate", "--sessions", "1"},
+      {"serve", "--host", "256.0.0.1", "--port", "0"},
+  };
+  const std::string note = "no ad network is configured";
+  const std::string how = "--settings config/ringside.toml configures one";
+  for (const auto& c : cases) {
+    for (bool with_settings : {false, true}) {
+      ProgramLaunch launch;
+      launch.args = c;
+      if (with_settings) launch.args.insert(launch.args.end(), {"--settings", "config/ringside.toml"});
+      SCOPED_TRACE(launch.args.front() + (with_settings ? " with settings" : ""));
+      const ProgramRun run = RunRingside(launch);
+      EXPECT_EQ(Contains(run.err, note), !with_settings) << run.err;
+      EXPECT_EQ(Contains(run.err, how), !with_settings) << run.err;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ the game in the lab
+
+// A returning player's menu offers the quit dialog; its second press quits the game, and the
+// session ends there as a run does: nothing after it runs, and that is a good end.
+TEST(AdLabGame, TheQuitDialogsSecondPressEndsTheSession) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "quit.adlab";
+  Write(script,
+        "autopilot on\nwait 3\nautopilot off\nrelaunch\nwait 8\npress Quit\nwait 7\n"
+        "press QuitPanel/QuitYes\nwait 5\nstate\n");
+  const ProgramRun run = Ringside(AdLabArgs(script.string()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::size_t press = run.out.find("press main menu: QuitPanel/QuitYes\n");
+  ASSERT_NE(press, std::string::npos) << run.out;
+  const std::string after = run.out.substr(press);
+  EXPECT_TRUE(Contains(after, "  app Quit requested by the game\n")) << after;
+  EXPECT_TRUE(Contains(after, "  app Quit\n")) << "the application heard that it quits";
+  EXPECT_FALSE(Contains(after, "> wait 5")) << after;
+  EXPECT_FALSE(Contains(after, "> state")) << after;
+}
+
+// `autopilot off` and `battle auto` in one frame: the thumbs taken away are given back, so
+// player 1 fights (and, against the first level's opponent, takes a round).
+TEST(AdLabGame, BattleAutoRightAfterAutopilotOffFightsPlayerOne) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "auto.adlab";
+  Write(script, "autopilot on\nwait 10\nautopilot off\nbattle auto\nwait 30\n");
+  const ProgramRun run = Ringside(AdLabArgs(script.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(Contains(run.out, "  round 1\n")) << "the battle had begun before autopilot off";
+  EXPECT_TRUE(Contains(run.out, "round won by P1 ")) << run.out;
+}
+
+// The analytics events of a lost battle: in the data folder's analytics.jsonl, as a run writes
+// them, and on the timeline where they happen, the same events in the same order.
+TEST(AdLabGame, AnalyticsEventsGoToTheDataFolderAndTheTimeline) {
+  testing::TempDir dir;
+  std::vector<std::string> args = AdLabArgs("examples/battle_lost.adlab");
+  args.insert(args.end(), {"--data-dir", dir.path().string()});
+  const ProgramRun run = Ringside(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::vector<std::string> timeline, file;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);)
+    if (const std::size_t at = line.find("  analytics "); at != std::string::npos) timeline.push_back(line.substr(at + 12));
+  std::istringstream jsonl(Read(dir.path() / "analytics.jsonl"));
+  for (std::string line; std::getline(jsonl, line);) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    file.push_back(event["name"].get<std::string>() + " " + event["parameters"].dump());
+  }
+  EXPECT_EQ(timeline, file);
+  const auto has = [&](const std::string& e) { return std::find(file.begin(), file.end(), e) != file.end(); };
+  EXPECT_TRUE(has("Level_Start {\"level\":1}"));
+  EXPECT_TRUE(has("Level_Complete {\"level\":1}")) << "a lost battle completes its level too";
 }
 
 // ------------------------------------------------------------------ the remote configuration
@@ -325,6 +451,22 @@ TEST(RingsideRun, LevelsWithoutADurationArePlayedToTheEnd) {
       Ringside({"run", "--settings", "config/ringside.toml", "--levels", "2", "--data-dir", dir.path().string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "coins paid 400, levels 2, battles 2 (2 won)")) << run.out;
+  // It ends on the after-battle screen, whose quit handler ends the process: said as it is.
+  EXPECT_TRUE(Contains(run.out, " s  the game ended its process\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, " s  stopped\n")) << "a normal end";
+  EXPECT_FALSE(Contains(run.out, "killed")) << run.out;
+}
+
+// Ctrl-C ends a run like its time running out: the summary, and the status of the invariants.
+TEST(RingsideRun, CtrlCStillPrintsTheSummary) {
+  testing::TempDir dir;
+  ProgramLaunch launch;
+  launch.args = {"run", "--settings", "config/ringside.toml", "--duration", "86400", "--realtime",
+                 "--data-dir", dir.path().string()};
+  launch.interrupt_when = "scene 2 active";  // a line the run flushes at once
+  const ProgramRun run = RunRingside(launch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, " s  stopped: interrupted\ncoins paid 0, levels 0, battles 0 (0 won)")) << run.out;
 }
 
 // What the store finds while the runtime is being built reaches the output of both programs.

@@ -8,10 +8,11 @@
 // The child starts in the source folder (so relative paths read as in the README), with this
 // process's environment minus every RINGSIDE_* variable (a developer's own settings must not leak
 // in), plus `env`. Its standard input is `input`, from a pipe that is closed afterwards, or, with
-// `terminal`, from a pseudo-terminal (no echo) that stays open until the child ends. A child that
-// runs longer than `limit` is killed (status 137 then). With `fileSizeLimit` the child may write
-// no file beyond that many bytes, and SIGXFSZ is ignored, so a write past it fails as it does on
-// a full disk.
+// `terminal`, from a pseudo-terminal (no echo) that stays open until the child ends. With
+// `interrupt_when`, the child gets one SIGINT (a Ctrl-C) as soon as its standard output holds
+// that text. A child that runs longer than `limit` is killed (status 137 then). With
+// `fileSizeLimit` the child may write no file beyond that many bytes, and SIGXFSZ is ignored, so
+// a write past it fails as it does on a full disk.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +40,7 @@ struct ProgramLaunch {
   std::string input;
   bool terminal = false;
   std::vector<std::string> env;  // "NAME=value"
+  std::string interrupt_when;
   std::chrono::seconds limit{120};
   std::optional<rlim_t> fileSizeLimit;
 };
@@ -125,8 +127,12 @@ inline ProgramRun RunRingside(const ProgramLaunch& launch) {
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open = 2;
-  bool killed = false;
+  bool killed = false, interrupted = false;
   while (open > 0) {
+    if (!interrupted && !launch.interrupt_when.empty() && run.out.find(launch.interrupt_when) != std::string::npos) {
+      ::kill(pid, SIGINT);
+      interrupted = true;
+    }
     if (!killed && std::chrono::steady_clock::now() > until) {
       ::kill(pid, SIGKILL);
       killed = true;
