@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -277,9 +279,24 @@ int main(int argc, char** argv) {
   std::string simSettings, shard, simFighting = app::kDefaultFightingConfig;
   simulate->add_option("--settings", simSettings, "Settings file (TOML); default: built-in defaults");
   simulate->add_option("--fighting", simFighting, "The fighting framework's configuration file")->capture_default_str();
-  simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")->check(CLI::Range(1, 100000000))->capture_default_str();
+  simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")
+      ->check(CLI::Range(std::int64_t{1}, app::kMaxSessions))
+      ->capture_default_str();
   simulate->add_option("--jobs", sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
-  simulate->add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")->capture_default_str();
+  // CLI11 reads "-1" and 2^64 into an unsigned seed as other numbers without a word.
+  const CLI::Validator seedDigits(
+      [](std::string& text) -> std::string {
+        std::uint64_t v = 0;
+        const char* end = text.data() + text.size();
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        const auto parsed = std::from_chars(text.data(), end, v);
+        if (digits && parsed.ec == std::errc() && parsed.ptr == end) return {};
+        return "Value " + text + " is not a whole number from 0 to 18446744073709551615";
+      },
+      "UINT64");
+  simulate->add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
+      ->check(seedDigits)
+      ->capture_default_str();
   simulate->add_option("--profile", sim.profile, "mix (one drawn per session) or one of: " + app::ProfileNames())
       ->capture_default_str();
   simulate->add_flag("--chaos", sim.chaos, "Turn on the simulated network's fault profile");
@@ -302,17 +319,25 @@ int main(int argc, char** argv) {
   }
 
   if (fight_cmd->parsed()) return app::RunFight(fight, stdout, stderr);
-  if (merge->parsed()) return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
-  if (simulate->parsed()) {
-    if (!shard.empty()) {
-      int i = 0, n = 0;
-      char tail = 0;
-      if (std::sscanf(shard.c_str(), "%d/%d%c", &i, &n, &tail) != 2 || n < 1 || i < 1 || i > n) {
-        std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N with 1 <= I <= N\n", shard.c_str());
-        return kBadSetup;
+  // `--json ""` would otherwise write nothing without a word.
+  auto empty_output = [](CLI::App* command, const char* who) {
+    for (const char* flag : {"--json", "--report"})
+      if (const CLI::Option* option = command->get_option(flag); option->count() > 0 && option->as<std::string>().empty()) {
+        std::fprintf(stderr, "%s: %s: no file name given\n", who, flag);
+        return true;
       }
-      sim.shardIndex = i;
-      sim.shardCount = n;
+    return false;
+  };
+  if (merge->parsed()) {
+    if (empty_output(merge, "ringside simulate merge")) return kBadSetup;
+    return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
+  }
+  if (simulate->parsed()) {
+    if (empty_output(simulate, "ringside simulate")) return kBadSetup;
+    if (simulate->get_option("--shard")->count() > 0 && !app::ParseShard(shard, sim)) {
+      std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
+                   shard.c_str(), INT_MAX);
+      return kBadSetup;
     }
     const std::optional<scenes::GameSettings> settings = LoadSettings(simSettings, simFighting);
     if (!settings) return kBadSetup;
