@@ -35,7 +35,8 @@ class StatsError : public std::runtime_error {
 };
 
 // Strict reading of JSON written by ToJson and of the files that carry it: a value with the path
-// it was reached by, which every error names ("sessionRows[3].coins: -5 is negative").
+// it was reached by, which every error names ("sessionRows[3].coins: -5 is negative"). It refers
+// to the value, which must outlive it.
 //
 //   JsonField root{j, ""};
 //   std::int64_t wins = root["totals"]["wins"].Count();   // "totals.wins: missing"
