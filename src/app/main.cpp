@@ -329,6 +329,13 @@ int main(int argc, char** argv) {
     return false;
   };
   if (merge->parsed()) {
+    // `simulate --json all.json merge a.json` would otherwise write nothing without a word.
+    for (const CLI::Option* option : simulate->get_options())
+      if (option->count() > 0 && option->get_name() != "--help") {
+        std::fprintf(stderr, "ringside simulate merge: %s belongs to simulate; give merge's options after `merge`\n",
+                     option->get_name().c_str());
+        return kBadSetup;
+      }
     if (empty_output(merge, "ringside simulate merge")) return kBadSetup;
     return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
   }

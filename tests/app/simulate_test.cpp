@@ -189,12 +189,14 @@ TEST(Simulate, RefusesBadNumbersAndOutputPathsBeforeAnySession) {
       {{"simulate", "--report", "/proc/t.html"}, "--report /proc/t.html: cannot be created"},
       {{"simulate", "--json", ""}, "--json: no file name given"},
       {{"simulate", "merge", "--json", "/nonexistent/t.json", file}, "merge: --json /nonexistent/t.json: its folder"},
+      {{"simulate", "--json", "all.json", "merge", file}, "merge: --json belongs to simulate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     // Enough sessions that a check made after playing them would not end in time.
-    if (args[1] != "merge" && args[1] != "--sessions") args.insert(args.end(), {"--sessions", "100000"});
+    if (std::find(args.begin(), args.end(), "merge") == args.end() && args[1] != "--sessions")
+      args.insert(args.end(), {"--sessions", "100000"});
     ringside::test_support::ProgramLaunch launch;
     launch.args = args;
     launch.limit = std::chrono::seconds(20);
