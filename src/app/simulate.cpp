@@ -282,7 +282,7 @@ Shard ReadShard(std::string_view text) {
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // out_of_range too: a number past a double
     throw StatsError(std::string("not JSON: ") + e.what());
   }
   const JsonField root(j, "");
