@@ -21,15 +21,16 @@ struct World {
   engine::Runtime rt;  // no data folder: the token stays in memory
   AdsManagerGeneral* facade = nullptr;
   applovin::AdsManager_Applovin* adapter = nullptr;
-  std::unique_ptr<mediation::AdsRemoteConfig> remote;
+  mediation::AdsRemoteConfig* remote = nullptr;
 
   World() {
     rt.log().SetCapture(false);
     facade = rt.CreateObject("AdsManagerGeneral")->AddComponent<AdsManagerGeneral>();
     facade->isDebugLog = true;  // the log texts are built from the answer too
     adapter = rt.CreateObject("AdsManager_Applovin")->AddComponent<applovin::AdsManager_Applovin>();
-    // No endpoint: a token that parses leads to a query that the transport refuses at once.
-    remote = std::make_unique<mediation::AdsRemoteConfig>(*facade);
+    // The facade's own, as the game uses it. No endpoint: a token that parses leads to a query
+    // that the transport refuses at once.
+    remote = &facade->remoteConfig();
   }
 
   std::array<AdsManagerGeneral::NetworkList, mediation::kAllAdTypeCount> Lists() {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -273,9 +276,12 @@ int main(int argc, char** argv) {
   std::string simSettings, shard, simFighting = app::kDefaultFightingConfig;
   simulate->add_option("--settings", simSettings, "Settings file (TOML); default: built-in defaults, with no ad network");
   simulate->add_option("--fighting", simFighting, "The fighting framework's configuration file")->capture_default_str();
-  simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")->check(CLI::Range(1, 100000000))->capture_default_str();
+  simulate->add_option("--sessions", sim.sessions, "Player lifetimes to play")
+      ->check(CLI::Range(std::int64_t{1}, app::kMaxSessions))
+      ->capture_default_str();
   simulate->add_option("--jobs", sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
-  simulate->add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")->capture_default_str();
+  simulate->add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
+      ->capture_default_str();
   simulate->add_option("--profile", sim.profile, "mix (one drawn per session) or one of: " + app::ProfileNames())
       ->capture_default_str();
   simulate->add_flag("--chaos", sim.chaos, "Turn on the simulated network's fault profile");
@@ -315,17 +321,32 @@ int main(int argc, char** argv) {
   }
 
   if (fight_cmd->parsed()) return app::RunFight(fight, stdout, stderr);
-  if (merge->parsed()) return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
-  if (simulate->parsed()) {
-    if (!shard.empty()) {
-      int i = 0, n = 0;
-      char tail = 0;
-      if (std::sscanf(shard.c_str(), "%d/%d%c", &i, &n, &tail) != 2 || n < 1 || i < 1 || i > n) {
-        std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N with 1 <= I <= N\n", shard.c_str());
+  // `--json ""` would otherwise write nothing without a word.
+  auto empty_output = [](CLI::App* command, const char* who) {
+    for (const char* flag : {"--json", "--report"})
+      if (const CLI::Option* option = command->get_option(flag); option->count() > 0 && option->as<std::string>().empty()) {
+        std::fprintf(stderr, "%s: %s: no file name given\n", who, flag);
+        return true;
+      }
+    return false;
+  };
+  if (merge->parsed()) {
+    // `simulate --json all.json merge a.json` would otherwise write nothing without a word.
+    for (const CLI::Option* option : simulate->get_options())
+      if (option->count() > 0 && option->get_name() != "--help") {
+        std::fprintf(stderr, "ringside simulate merge: %s belongs to simulate; give merge's options after `merge`\n",
+                     option->get_name().c_str());
         return kBadSetup;
       }
-      sim.shardIndex = i;
-      sim.shardCount = n;
+    if (empty_output(merge, "ringside simulate merge")) return kBadSetup;
+    return app::RunMerge(mergeFiles, mergeOut, stdout, stderr);
+  }
+  if (simulate->parsed()) {
+    if (empty_output(simulate, "ringside simulate")) return kBadSetup;
+    if (simulate->get_option("--shard")->count() > 0 && !app::ParseShard(shard, sim)) {
+      std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
+                   shard.c_str(), INT_MAX);
+      return kBadSetup;
     }
     const std::optional<scenes::GameSettings> settings = LoadSettings("ringside simulate", simSettings, simFighting);
     if (!settings) return kBadSetup;

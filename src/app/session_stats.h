@@ -11,15 +11,64 @@
 //
 // Everything is an integer (times are frames), so adding shards in any grouping gives exactly
 // the totals of one run over all of them. The JSON has "unsavedWrites" only when there were some.
+//
+// FromJson reads what ToJson wrote and refuses anything else with a StatsError naming the field
+// ("sessionRows[3].coins: -5 is negative"): a count that is not a whole number from 0 to
+// 2^63 - 1, and totals that cannot add up from their rows (sessions, the level funnel, coins,
+// frames and broken invariants are each the sum over the session rows; wins are at most the
+// battles; rows come in rising session order). Merge refuses a sum that would overflow.
 #include <array>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace ringside::app {
+
+class StatsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Strict reading of JSON written by ToJson and of the files that carry it: a value with the path
+// it was reached by, which every error names ("sessionRows[3].coins: -5 is negative"). It refers
+// to the value, which must outlive it.
+//
+//   JsonField root{j, ""};
+//   std::int64_t wins = root["totals"]["wins"].Count();   // "totals.wins: missing"
+class JsonField {
+ public:
+  JsonField(const nlohmann::json& value, std::string path) : value_(value), path_(std::move(path)) {}
+
+  // A member of an object (an error when this is no object or it is missing).
+  JsonField operator[](std::string_view name) const;
+  bool Has(std::string_view name) const { return value_.is_object() && value_.contains(name); }
+  // The items of an array, each with its path.
+  std::vector<JsonField> Items() const;
+  // The members of an object, by name.
+  std::vector<std::pair<std::string, JsonField>> Members() const;
+
+  std::int64_t Count() const { return Int(0, INT64_MAX); }
+  std::int64_t Int(std::int64_t min, std::int64_t max) const;  // a whole number in [min, max]
+  std::uint64_t Unsigned() const;
+  double Number() const;
+  bool Bool() const;
+  const std::string& String() const;
+
+  const nlohmann::json& value() const { return value_; }
+  const std::string& path() const { return path_; }
+  [[noreturn]] void Fail(const std::string& what) const;
+  std::string Shown() const;  // the value as an error quotes it: short, on one line
+
+ private:
+  const nlohmann::json& value_;
+  std::string path_;
+};
 
 struct PlacementStats {
   std::int64_t requests = 0, fills = 0, noFills = 0, shows = 0, displayFailures = 0, hidden = 0, rewards = 0;
@@ -69,10 +118,14 @@ struct Totals {
   std::vector<Row> rows;
 
   void Add(const SessionStats& s);
-  // Adds another set of totals (a shard); rows stay sorted by session index.
+  // Counts a broken invariant by its kind.
+  void CountViolation(const std::string& violation);
+  // Adds another set of totals (a shard); rows stay sorted by session index. Throws StatsError,
+  // changing nothing, when a sum would overflow.
   void Merge(const Totals& other);
   nlohmann::json ToJson() const;
-  static Totals FromJson(const nlohmann::json& j);  // throws nlohmann::json::exception
+  static Totals FromJson(const nlohmann::json& j);  // throws StatsError
+  static Totals FromJson(const JsonField& j);        // errors name fields under j's path
   bool operator==(const Totals&) const = default;
 };
 

@@ -10,8 +10,17 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "app/game_run.h"
 #include "app/player_profile.h"
@@ -229,9 +238,118 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
   return s + "</body></html>\n";
 }
 
+// ------------------------------------------------------------------ checking what comes in
+
+bool ParseShard(std::string_view text, SimulateOptions& o) {
+  const auto number = [](std::string_view digits, int& out) {
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && end == digits.data() + digits.size();
+  };
+  const std::size_t slash = text.find('/');
+  int i = 0, n = 0;
+  if (slash == std::string_view::npos || !number(text.substr(0, slash), i) || !number(text.substr(slash + 1), n) ||
+      i < 1 || i > n)
+    return false;
+  o.shardIndex = i;
+  o.shardCount = n;
+  return true;
+}
+
+std::string OutputProblem(const std::string& path) {
+  const auto reason = [](int err) { return std::string(" (") + std::strerror(err) + ")"; };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    // Opened without truncating: the file is only replaced once the run is done.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return "cannot be written" + reason(errno);
+    ::close(fd);
+    return {};
+  }
+  if (errno != ENOENT) return "cannot be written" + reason(errno);
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  if (::stat(folder.c_str(), &st) != 0) return "its folder " + folder + " does not exist";
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  // The only sure test of a place (permissions, a read-only mount, ACLs) is to create the file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot be created" + reason(errno);
+  ::close(fd);
+  ::unlink(path.c_str());
+  return {};
+}
+
+Shard ReadShard(std::string_view text) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {  // out_of_range too: a number past a double
+    throw StatsError(std::string("not JSON: ") + e.what());
+  }
+  const JsonField root(j, "");
+  Shard s;
+  const JsonField run = root["run"];
+  s.run.sessions = run["sessions"].Int(1, kMaxSessions);
+  s.run.seed = run["seed"].Unsigned();
+  const JsonField profile = run["profile"];
+  s.run.profile = profile.String();
+  if (s.run.profile != "mix" && !FindProfile(s.run.profile))
+    profile.Fail(profile.Shown() + " is not mix or one of " + ProfileNames());
+  s.run.chaos = run["chaos"].Bool();
+  if (root.Has("shard")) {
+    const JsonField shard = root["shard"], index = shard["index"];
+    s.run.shardCount = static_cast<int>(shard["count"].Int(1, INT_MAX));
+    s.run.shardIndex = static_cast<int>(index.Int(1, INT_MAX));
+    if (s.run.shardIndex > s.run.shardCount)
+      index.Fail(std::to_string(s.run.shardIndex) + " is more than shard.count, " + std::to_string(s.run.shardCount));
+  }
+  const JsonField totals = root["totals"];
+  s.totals = Totals::FromJson(totals);
+
+  // The rows rise by session (FromJson checks it), so rows of the slice, as many as the slice
+  // has, are the slice.
+  const std::int64_t first = s.run.shardIndex - 1, count = s.run.shardCount;
+  const std::int64_t slice = first < s.run.sessions ? (s.run.sessions - first + count - 1) / count : 0;
+  const std::string which = "shard " + std::to_string(s.run.shardIndex) + "/" + std::to_string(count) + " of " +
+                            std::to_string(s.run.sessions) + " sessions";
+  if (s.totals.sessions != slice)
+    totals["sessions"].Fail(std::to_string(s.totals.sessions) + ", but " + which + " has " + std::to_string(slice));
+  const std::vector<JsonField> rows = totals["sessionRows"].Items();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Totals::Row& row = s.totals.rows[k];
+    if (row.index >= static_cast<std::uint64_t>(s.run.sessions) || static_cast<std::int64_t>(row.index % count) != first)
+      rows[k]["index"].Fail("session " + std::to_string(row.index) + " is not one of " + which);
+    const bool fits = s.run.profile == "mix" ? FindProfile(row.profile) != nullptr : row.profile == s.run.profile;
+    if (!fits) {
+      const JsonField p = rows[k]["profile"];
+      p.Fail(p.Shown() + (s.run.profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + s.run.profile));
+    }
+  }
+  return s;
+}
+
 // ------------------------------------------------------------------ the commands
 
 namespace {
+// Both outputs are checked before any work, so a typo in a path does not cost a whole run.
+bool OutputsWritable(const SimulateOptions& o, const char* who, std::FILE* err) {
+  for (const auto& [flag, path] : {std::pair{"--json", &o.json}, std::pair{"--report", &o.report}}) {
+    if (path->empty()) continue;
+    if (const std::string problem = OutputProblem(*path); !problem.empty()) {
+      std::fprintf(err, "%s: %s %s: %s\n", who, flag, path->c_str(), problem.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string RunText(const SimulateOptions& o) {
+  return "sessions " + std::to_string(o.sessions) + ", seed " + std::to_string(o.seed) + ", profile " + o.profile +
+         ", chaos " + (o.chaos ? "true" : "false");
+}
+
 int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, std::FILE* out, std::FILE* err) {
   std::fputs(TotalsTable(t).c_str(), out);
   if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
@@ -243,6 +361,7 @@ int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, s
 }  // namespace
 
 int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, std::FILE* out, std::FILE* err) {
+  if (!OutputsWritable(o, "ringside simulate", err)) return kBadSetup;
   if (o.profile != "mix" && !FindProfile(o.profile)) {
     std::fprintf(err, "ringside simulate: --profile %s: not mix or one of %s\n", o.profile.c_str(), ProfileNames().c_str());
     return kBadSetup;
@@ -271,38 +390,49 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
 }
 
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err) {
+  constexpr const char* kWho = "ringside simulate merge";
+  if (!OutputsWritable(output, kWho, err)) return kBadSetup;
   Totals t;
-  nlohmann::json run;
+  std::optional<Shard> first;
+  std::string firstFile;
   std::set<int> shards;
-  int count = 0;
   for (const std::string& file : files) {
-    nlohmann::json j;
     try {
       std::ifstream f(file, std::ios::binary);
       if (!f) throw std::runtime_error("cannot read it");
-      j = nlohmann::json::parse(f);
-      if (run.is_null()) run = j.at("run");
-      if (j.at("run") != run) throw std::runtime_error("its run (" + j.at("run").dump() + ") is not " + run.dump());
-      const int index = j.contains("shard") ? j["shard"].at("index").get<int>() : 1;
-      const int n = j.contains("shard") ? j["shard"].at("count").get<int>() : 1;
-      if (count != 0 && n != count) throw std::runtime_error("a shard of " + std::to_string(n) + ", not of " + std::to_string(count));
-      count = n;
-      if (!shards.insert(index).second) throw std::runtime_error("shard " + std::to_string(index) + " is there twice");
-      t.Merge(Totals::FromJson(j.at("totals")));
+      std::ostringstream text;
+      text << f.rdbuf();
+      if (f.bad()) throw std::runtime_error("cannot read it");
+      Shard s = ReadShard(text.str());
+      if (!first) {
+        first = s;
+        firstFile = file;
+      }
+      const SimulateOptions& a = s.run;
+      const SimulateOptions& b = first->run;
+      if (a.sessions != b.sessions || a.seed != b.seed || a.profile != b.profile || a.chaos != b.chaos)
+        throw std::runtime_error("its run (" + RunText(a) + ") is not that of " + firstFile + " (" + RunText(b) + ")");
+      if (a.shardCount != b.shardCount)
+        throw std::runtime_error("a shard of " + std::to_string(a.shardCount) + ", not of " + std::to_string(b.shardCount));
+      if (s.totals.frameSeconds != first->totals.frameSeconds)
+        throw std::runtime_error("totals.frameSeconds is not that of " + firstFile);
+      if (!shards.insert(a.shardIndex).second)
+        throw std::runtime_error("shard " + std::to_string(a.shardIndex) + " is there twice");
+      t.Merge(s.totals);
     } catch (const std::exception& e) {
-      std::fprintf(err, "ringside simulate merge: %s: %s\n", file.c_str(), e.what());
+      std::fprintf(err, "%s: %s: %s\n", kWho, file.c_str(), e.what());
       return kBadSetup;
     }
   }
-  if (files.empty() || static_cast<int>(shards.size()) != count) {
-    std::fprintf(err, "ringside simulate merge: %zu of %d shards given\n", shards.size(), count);
+  if (!first || static_cast<int>(shards.size()) != first->run.shardCount) {
+    std::fprintf(err, "%s: %zu of %d shards given\n", kWho, shards.size(), first ? first->run.shardCount : 0);
     return kBadSetup;
   }
   SimulateOptions o = output;
-  o.sessions = run.at("sessions").get<std::int64_t>();
-  o.seed = run.at("seed").get<std::uint64_t>();
-  o.profile = run.at("profile").get<std::string>();
-  o.chaos = run.at("chaos").get<bool>();
+  o.sessions = first->run.sessions;
+  o.seed = first->run.seed;
+  o.profile = first->run.profile;
+  o.chaos = first->run.chaos;
   o.shardIndex = o.shardCount = 1;
   return Report(o, t, SimulationJson(o, t), out, err);
 }

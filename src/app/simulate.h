@@ -12,10 +12,16 @@
 // A shard I/N plays the sessions whose index i has i % N == I - 1; merging the N shards' JSON
 // gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
 // the files belong together and that none is missing or repeated).
+//
+// Bad input is refused with exit status 2 and a message naming the value, before any session
+// is played: a shard that is not I/N with 1 <= I <= N <= 2^31 - 1, a --json or --report path in
+// a folder that does not exist, that is a folder, or that cannot be written. Merge refuses a
+// shard file that simulate could not have written (ReadShard), naming the file and the field.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/session_stats.h"
@@ -25,6 +31,8 @@ class GameSettings;
 }
 
 namespace ringside::app {
+
+inline constexpr std::int64_t kMaxSessions = 100000000;
 
 struct SimulateOptions {
   std::int64_t sessions = 100;
@@ -43,6 +51,22 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& opt
 
 // The JSON file of a run: what was asked and what came out.
 nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
+
+// Reads `--shard I/N` into the options; false (options unchanged) for anything else.
+bool ParseShard(std::string_view text, SimulateOptions& options);
+
+// What is wrong with writing an output file at `path` (empty: nothing). Creates no file and
+// changes none that is there.
+std::string OutputProblem(const std::string& path);
+
+// One shard's JSON file as simulate writes it: the run (sessions, seed, profile, chaos and the
+// shard, 1/1 without one) and its totals, whose session rows must be exactly the shard's slice.
+// Throws StatsError naming the field ("shard.index: 5 is more than shard.count, 3").
+struct Shard {
+  SimulateOptions run;
+  Totals totals;
+};
+Shard ReadShard(std::string_view text);
 
 // Exit status: 0 all invariants held, 1 some broke, 2 bad options or files, 3 all held but some
 // writes of the saved progress did not reach the disk.

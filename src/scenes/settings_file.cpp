@@ -13,6 +13,31 @@
 namespace ringside::scenes {
 
 namespace {
+// Whatever the file says is shown on one line of a terminal: a raw newline or escape quoted
+// from it would split the message or drive the terminal.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string LineOf(const toml::node& n) {
   const auto& src = n.source();
   return src.begin ? std::to_string(src.begin.line) : "?";
@@ -70,7 +95,7 @@ SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {
     f.table_ = std::make_shared<toml::table>(toml::parse(text, f.name_));
   } catch (const toml::parse_error& e) {
     throw SettingsError(f.name_ + ":" + std::to_string(e.source().begin.line) + ": " +
-                        std::string(e.description()));
+                        Printable(e.description()));
   }
   return f;
 }
@@ -85,7 +110,7 @@ const toml::node* SettingsFile::Find(std::string_view key) {
 }
 
 void SettingsFile::Fail(std::string_view key, const toml::node& n, std::string_view what) const {
-  throw SettingsError(name_ + ":" + LineOf(n) + ": " + std::string(key) + ": " + std::string(what));
+  throw SettingsError(name_ + ":" + LineOf(n) + ": " + Printable(key) + ": " + Printable(what));
 }
 
 void SettingsFile::Bind(std::string_view key, bool& field) {

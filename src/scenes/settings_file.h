@@ -10,6 +10,8 @@
 // A key absent from the file leaves the field at its default. A wrong type, a value out of range
 // and a key nobody binds are errors naming the file, the line and the key:
 //   config/ringside.toml:12: applovin.NoBannerBelow: expected an integer from 0 to 1048576
+// Every error is one line: a control character quoted from the file (in a key, a table name or
+// the TOML parser's own description) is shown escaped, as \n, \t, \r or \x1b.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

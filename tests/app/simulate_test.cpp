@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
 #include "support/test_runtime.h"
+#include "app/ringside_program.h"
 
 namespace {
 
@@ -48,28 +51,160 @@ TEST(Simulate, SameSeedSameTotalsWhateverTheJobsAndShardsMergeExactly) {
   EXPECT_NE(app::Simulate(Settings(), o).ToJson(), one.ToJson());
 }
 
+// A shard file as simulate writes it, made without playing: one row per session of the slice.
+nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint64_t seed = 1) {
+  app::SimulateOptions o;
+  o.sessions = sessions;
+  o.seed = seed;
+  o.shardIndex = index;
+  o.shardCount = count;
+  app::Totals t;
+  for (std::int64_t i = index - 1; i < sessions; i += count) {
+    app::SessionStats s;
+    s.index = static_cast<std::uint64_t>(i);
+    s.profile = "skipper";
+    s.runs = 3;
+    s.battles = 2;
+    s.wins = 1;
+    s.coinsPaid = 100;
+    s.levelReached = 1;
+    s.adFrames = 10;
+    s.playFrames = 50;
+    t.Add(s);
+  }
+  return app::SimulationJson(o, t);
+}
+
+std::string Write(const std::filesystem::path& path, const nlohmann::json& j) {
+  std::ofstream(path) << j.dump();
+  return path.string();
+}
+
+std::string Slurp(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
 TEST(Simulate, MergeRefusesShardsThatDoNotBelongTogether) {
   ringside::testing::TempDir dir;
-  auto write = [&](const char* name, int index, int count, std::uint64_t seed) {
-    app::SimulateOptions s;
-    s.sessions = 2;
-    s.seed = seed;
-    s.shardIndex = index;
-    s.shardCount = count;
-    const std::string path = (dir.path() / name).string();
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(app::SimulationJson(s, app::Totals{}).dump().c_str(), f);
-    std::fclose(f);
-    return path;
-  };
-  const std::string a = write("a.json", 1, 2, 1), b = write("b.json", 2, 2, 1), other = write("c.json", 2, 2, 9);
+  const std::string a = Write(dir.path() / "a.json", ShardJson(1, 2, 3)), b = Write(dir.path() / "b.json", ShardJson(2, 2, 3)),
+                    other = Write(dir.path() / "c.json", ShardJson(2, 2, 3, 9));
   std::FILE* sink = std::tmpfile();
-  EXPECT_EQ(app::RunMerge({a, b}, {}, sink, sink), 0);
+  const std::string merged = (dir.path() / "all.json").string();
+  app::SimulateOptions output;
+  output.json = merged;
+  EXPECT_EQ(app::RunMerge({a, b}, output, sink, sink), 0) << Slurp(sink);
+  std::ifstream in(merged);
+  EXPECT_EQ(nlohmann::json::parse(in), ShardJson(1, 1, 3)) << "the merge is the whole run";
   EXPECT_EQ(app::RunMerge({a}, {}, sink, sink), 2) << "a shard missing";
   EXPECT_EQ(app::RunMerge({a, a}, {}, sink, sink), 2) << "a shard twice";
   EXPECT_EQ(app::RunMerge({a, other}, {}, sink, sink), 2) << "another run";
   EXPECT_EQ(app::RunMerge({a, (dir.path() / "missing.json").string()}, {}, sink, sink), 2);
   std::fclose(sink);
+}
+
+// A hand-edited or damaged shard is refused with its file and field named, on one line, and
+// nothing is written.
+TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
+  using nlohmann::json;
+  const struct {
+    const char* name;
+    void (*edit)(json& first, json& second);
+    const char* message;
+  } cases[] = {
+      {"index above count", [](json& j, json&) { j["shard"]["index"] = 5; j["shard"]["count"] = 3; },
+       "shard.index: 5 is more than shard.count, 3"},
+      {"index 0", [](json& j, json&) { j["shard"]["index"] = 0; }, "shard.index: 0 is too small"},
+      {"count past int", [](json& j, json&) { j["shard"]["count"] = 4294967298u; }, "shard.count: 4294967298 is too large"},
+      {"negative sessions", [](json& j, json&) { j["run"]["sessions"] = -4; }, "run.sessions: -4 is too small"},
+      {"seed not a number", [](json& j, json&) { j["run"]["seed"] = "7"; }, "run.seed: \"7\" is not a whole number"},
+      {"negative count", [](json& j, json&) { j["totals"]["rounds"] = -1; }, "totals.rounds: -1 is negative"},
+      {"fraction", [](json& j, json&) { j["totals"]["battles"] = 2.5; }, "totals.battles: 2.5 is not a whole number"},
+      {"past int64", [](json& j, json&) { j["totals"]["closedInterstitial"] = 18446744073709551615u; },
+       "totals.closedInterstitial: 18446744073709551615 is too large"},
+      {"placement count", [](json& j, json&) { j["totals"]["placements"]["Banner b"] = {{"requests", -2}}; },
+       "totals.placements.Banner b.requests: -2 is negative"},
+      {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
+      {"sessions beside the rows", [](json& j, json&) { j["totals"]["sessions"] = 3; },
+       "totals.sessions: 3, but the session rows have 2 sessions"},
+      {"coins beside the rows", [](json& j, json&) { j["totals"]["coinsPaid"] = 1; },
+       "totals.coinsPaid: 1, but the session rows have 200 coins"},
+      {"funnel beside the rows", [](json& j, json&) { j["totals"]["levelFunnel"][1] = 1; j["totals"]["levelFunnel"][2] = 1; },
+       "totals.levelFunnel[1]: 1, but 2 session rows end on level 1"},
+      {"a row of another shard", [](json& j, json&) { j["totals"]["sessionRows"][1]["index"] = 3; },
+       "totals.sessionRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
+      {"a slice short", [](json& j, json&) { j["run"]["sessions"] = 6; },
+       "totals.sessions: 2, but shard 1/2 of 6 sessions has 3"},
+      {"a control character", [](json& j, json&) { j["totals"]["placements"]["x\ny"] = json::object(); },
+       "totals.placements.\"x\\ny\".requests: missing"},
+      {"sums that overflow", [](json& j, json& k) {
+         for (json* s : {&j, &k}) {
+           (*s)["totals"]["sessionRows"][0]["adFrames"] = INT64_MAX - 10;
+           (*s)["totals"]["adFrames"] = INT64_MAX;
+         }
+       },
+       "adFrames: the sum overflows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ringside::testing::TempDir dir;
+    json first = ShardJson(1, 2, 4), second = ShardJson(2, 2, 4);
+    c.edit(first, second);
+    const std::string a = Write(dir.path() / "a.json", first), b = Write(dir.path() / "b.json", second);
+    const std::filesystem::path out = dir.path() / "all.json";
+    std::FILE* err = std::tmpfile();
+    app::SimulateOptions output;
+    output.json = out.string();
+    EXPECT_EQ(app::RunMerge({a, b}, output, err, err), 2);
+    const std::string said = Slurp(err);
+    std::fclose(err);
+    const std::string file = std::string(c.name) == "sums that overflow" ? b : a;
+    EXPECT_EQ(said.rfind("ringside simulate merge: " + file + ": " + c.message, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Through the command line: every bad number or output path ends at once with exit status 2 and
+// the value named, before a single session is played.
+TEST(Simulate, RefusesBadNumbersAndOutputPathsBeforeAnySession) {
+  ringside::testing::TempDir dir;
+  const std::string file = Write(dir.path() / "file", nlohmann::json::object());
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"simulate", "--shard", "4294967297/4294967298"}, "--shard 4294967297/4294967298: expected I/N"},
+      {{"simulate", "--shard", "5/3"}, "--shard 5/3: expected I/N"},
+      {{"simulate", "--shard", "0/3"}, "--shard 0/3: expected I/N"},
+      {{"simulate", "--shard", "1/2/3"}, "--shard 1/2/3: expected I/N"},
+      {{"simulate", "--seed", "-1"}, "\"-1\" is not a whole number"},
+      {{"simulate", "--seed", "18446744073709551616"}, "\"18446744073709551616\" is not a whole number"},
+      {{"simulate", "--sessions", "-5"}, "Value -5 not in range"},
+      {{"simulate", "--json", "/nonexistent/t.json"}, "--json /nonexistent/t.json: its folder /nonexistent does not exist"},
+      {{"simulate", "--report", dir.path().string()}, "--report " + dir.path().string() + ": is a folder"},
+      {{"simulate", "--json", file + "/t.json"}, "--json " + file + "/t.json: cannot be written (Not a directory)"},
+      {{"simulate", "--report", "/proc/t.html"}, "--report /proc/t.html: cannot be created"},
+      {{"simulate", "--json", ""}, "--json: no file name given"},
+      {{"simulate", "merge", "--json", "/nonexistent/t.json", file}, "merge: --json /nonexistent/t.json: its folder"},
+      {{"simulate", "--json", "all.json", "merge", file}, "merge: --json belongs to simulate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    // Enough sessions that a check made after playing them would not end in time.
+    if (std::find(args.begin(), args.end(), "merge") == args.end() && args[1] != "--sessions")
+      args.insert(args.end(), {"--sessions", "100000"});
+    ringside::test_support::ProgramLaunch launch;
+    launch.args = args;
+    launch.limit = std::chrono::seconds(20);
+    const auto run = ringside::test_support::RunRingside(launch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing played";
+  }
 }
 
 // A flow left hanging is reported once it has lasted long enough.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,35 @@ TEST(SettingsFile, ErrorsNameTheFileTheLineAndTheKey) {
       ADD_FAILURE() << "no error for " << c.text;
     } catch (const SettingsError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+}
+
+// What an error quotes from the file is escaped, so a raw newline or terminal escape in the file
+// never splits the message or reaches the terminal.
+TEST(SettingsFile, ErrorsAreOneLineWhateverTheFileHolds) {
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"[ads]\non = fal\n", "saw 'fal\\n'"},
+      {"[ads]\non = fal\r\n", "saw 'fal\\r'"},
+      {"[ads]\n\"be\\u001b[31mlow\" = 1\n", "ads.be\\x1b[31mlow: unknown setting"},
+      {"[ads]\n\"a\\nb\" = 1\n", "ads.a\\nb: unknown setting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      auto f = SettingsFile::Parse(c.text, "x.toml");
+      Fields x;
+      BindAll(f, x);
+      f.RejectUnknownKeys();
+      ADD_FAILURE() << "no error";
+    } catch (const SettingsError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.quoted), std::string::npos) << what;
+      EXPECT_TRUE(std::none_of(what.begin(), what.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+          << what;
     }
   }
 }
