@@ -138,7 +138,6 @@ struct PlayServer::Net {
   tcp::acceptor acceptor{ioc};
   net::steady_timer retry{ioc};
   net::steady_timer grace{ioc};
-  bool running = false;
 };
 
 // One client's socket: requests read with deadlines, answered one at a time, or turned into an
@@ -319,11 +318,13 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
         if (auto self = weak.lock()) self->CommandDone();
       });
     };
+    bool stopping;
     {
       std::lock_guard<std::mutex> lock(server_.mutex_);
-      if (server_.stopping_) return Reply(503, "the server is stopping");
-      server_.inbox_.push_back(pending);
+      stopping = server_.stopping_;
+      if (!stopping) server_.inbox_.push_back(pending);
     }
+    if (stopping) return Reply(503, "the server is stopping");
     pending_ = pending;
     state_ = State::Waiting;
     timer_.expires_after(kCommandWait);
@@ -554,7 +555,6 @@ int PlayServer::Bind() {
 
 void PlayServer::Start() {
   if (!net_) throw std::logic_error("PlayServer::Start before Bind");
-  net_->running = true;
   struct Acceptor {
     PlayServer* server;
     void operator()() const {

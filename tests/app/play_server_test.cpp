@@ -213,8 +213,9 @@ TEST_F(PlayServerTest, SlowClientsAndOpenStreamsLeaveRoomForThePageAndCommands) 
     ASSERT_TRUE(SendAll(held.back(), Request("GET", "/events", Host())));
     ASSERT_EQ(Receive(held.back(), 1000ms, "\r\n\r\n").status, 200);
   }
+  // Past the connection limit too, so that the newcomers are the ones that get in.
   std::vector<int> slow;
-  for (int i = 0; i < 40; ++i) {
+  for (std::size_t i = 0; i < PlayServer::kMaxConnections + 40; ++i) {
     slow.push_back(Connect(port));
     ASSERT_TRUE(SendAll(slow.back(), "GET / HTTP/1.1\r\nHost: " + Host() + "\r\nX-Slow: "));
   }
@@ -345,6 +346,23 @@ TEST_F(PlayServerTest, PageFilesSwappedAfterStartAreServedOnlyAsRegularFilesOfTh
   const Answer a = get("/app.js");
   EXPECT_EQ(a.status, 200);
   EXPECT_NE(a.body().find("page = 2"), std::string::npos);
+}
+
+TEST_F(PlayServerTest, ACommandStillWaitingForTheGameWhenTheServerStopsIsAnswered503) {
+  PlayServerOptions options;
+  options.port = 0;
+  options.webRoot = web();
+  server_ = std::make_unique<PlayServer>(options);  // no game thread: nobody takes the command
+  port_ = server_->Bind();
+  server_->Start();
+  const int fd = Connect(port_);
+  ASSERT_TRUE(SendAll(fd, Command(R"({"cmd":"speed","value":2})")));
+  std::this_thread::sleep_for(200ms);  // the server has read it by now
+  server_->Stop();
+  const Answer a = Receive(fd, 1000ms);
+  ::close(fd);
+  EXPECT_EQ(a.status, 503) << a.text;
+  EXPECT_EQ(server_->Drain([](const PlayCommand&) { return std::nullopt; }), 0u) << "an abandoned command ran later";
 }
 
 }  // namespace
