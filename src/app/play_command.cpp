@@ -102,7 +102,10 @@ PlayCommand ParsePlayCommand(std::string_view text) {
   try {
     body = json::parse(text);
   } catch (const json::parse_error& e) {
-    Fail(std::string("not JSON: ") + e.what());
+    // The parser's own text names its types and internals; the byte is what the page needs.
+    Fail("not JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const json::exception&) {
+    Fail("not JSON: a number is too large");
   }
   if (!body.is_object()) Fail("a command is a JSON object with a \"cmd\" field");
   if (!body.contains("cmd") || !body["cmd"].is_string()) Fail("a command needs a \"cmd\" string");

@@ -18,7 +18,9 @@
 // | facade   | op: a button of the facade's test panel  | presses it (the lab's `facade` ops)          |
 // | applovin | op: a button of the adapter's test panel | presses it (the lab's `applovin` ops)        |
 //
-// Every field is required and no other field is allowed. The last six become a line of the ad
+// A body that is not JSON, or holds a number no double can take, is refused like any other bad
+// command: PlayCommandError is the only exception, and its text is ours, never the JSON
+// library's. Every field is required and no other field is allowed. The last six become a line of the ad
 // lab (Lab, in `line`), whose own checks then apply; their words are checked here to be single
 // plain words, so no value can add a word to the line.
 #include <cstdint>
