@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libsodium-dev
   nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libboost-dev chromium
+  libboost-dev chromium
   ca-certificates openssl
 )
 # Node.js may come from elsewhere than Debian (its own npm then conflicts with Debian's): what
