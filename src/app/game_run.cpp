@@ -49,7 +49,11 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
   rt_.log().SetSink(nullptr);
   sdk_.set_listener([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
   observer_.say = [this](std::string_view line) { Say(line); };
-  player_.say = [this](std::string_view line) { Say(line); };
+  // Every press is a line: the observer hears each one, to tell a flow that does not move on.
+  player_.say = [this](std::string_view line) {
+    observer_.Pressed();
+    Say(line);
+  };
   player_.onOffer = [this] { observer_.Offer(); };
   device_.Apply(rt_);
   scenes::GameScenes::Register(rt_, settings);
@@ -207,6 +211,7 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
       o.seconds = std::uniform_real_distribution<double>(40, 120)(rng);
       o.adLines = false;
       GameRun run(settings, o);
+      if (setup.prepare) setup.prepare(run);
       run.Boot();
       while (run.Step()) {
       }

@@ -113,6 +113,8 @@ struct SessionSetup {
   std::string profile;       // a profile name, or "mix": one drawn per session
   bool chaos = false;
   std::filesystem::path folder;  // the session's own folder (created, then removed)
+  // Called with each run before it boots; tests put their faults into the game here.
+  std::function<void(GameRun&)> prepare;
 };
 // The session's seed, a function of the simulation's seed and the session's index only.
 std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index);

@@ -287,7 +287,11 @@ int main(int argc, char** argv) {
   simulate->add_flag("--chaos", sim.chaos, "Turn on the simulated network's fault profile");
   simulate->add_option("--json", sim.json, "Write the totals as JSON to this file");
   simulate->add_option("--report", sim.report, "Write a self-contained HTML page with charts to this file");
-  simulate->add_option("--shard", shard, "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+  CLI::Option* shardOption =
+      simulate->add_option("--shard", shard, "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+  simulate->add_option("--session", sim.session, "K: play only session K of the run (the replay of a broken one)")
+      ->check(CLI::Range(std::int64_t{0}, app::kMaxSessions - 1))
+      ->excludes(shardOption);
   std::vector<std::string> mergeFiles;
   app::SimulateOptions mergeOut;
   CLI::App* merge = simulate->add_subcommand("merge", "Add up the JSON files of the shards of one run");
@@ -348,6 +352,13 @@ int main(int argc, char** argv) {
                    shard.c_str(), INT_MAX);
       return kBadSetup;
     }
+    if (sim.session >= sim.sessions) {
+      std::fprintf(stderr, "ringside simulate: --session %lld: the run has sessions 0 to %lld\n",
+                   static_cast<long long>(sim.session), static_cast<long long>(sim.sessions - 1));
+      return kBadSetup;
+    }
+    sim.settingsFile = simSettings;
+    if (simFighting != app::kDefaultFightingConfig) sim.fightingFile = simFighting;
     const std::optional<scenes::GameSettings> settings = LoadSettings("ringside simulate", simSettings, simFighting);
     if (!settings) return kBadSetup;
     // Each session catches what its runs throw; a scene that cannot start is the set-up's fault.

@@ -3,12 +3,15 @@
 // screens, rounds and results, the ad placements (banners shown and hidden, interstitials,
 // rewarded videos and their rewards, the game's two outcome callbacks), coins and levels. It
 // checks the invariants of a played session as it goes:
-//  - coins are paid by the rule: a win of level n (the campaign's current level) pays 100 x n when "levels" was below n (and
-//    raises it), else 50 x n; after the payout, the same amount once more for each rewarded
-//    video that came on screen (PayoutAudit);
+//  - coins and "levels" are what the rule says (PayoutLedger): after every frame the store's
+//    "cash" and "levels" are held against the ledger's, and each new difference, either way, is
+//    a wrong payout naming the battle. The result is the game's: fighter 1's life left when the
+//    battle ends is a win, whoever the framework named the winner (a time-out, say);
 //  - nothing is stuck: the ad wait panel, the loading overlay, a time scale of 0 without an ad
 //    on screen, or a menu screen (or a paused fight) with nothing to press, each lasting
-//    kStuckSeconds of real time.
+//    kStuckSeconds of real time; and the player still pressing (Pressed) kStuckSeconds of
+//    unscaled time after the last progress: a screen change, a battle event, a change of
+//    "cash" or "levels", an ad event of the SDK or an outcome callback.
 // With `gameTexts` it also tells what the player reads on the way: every announcement of a
 // battle ("announce \"You Win\"", a fighter's own with "for P1 <name>") and each label of the
 // after-battle screen when its text changes ("label RText = 100"; a new showing of the screen
@@ -27,9 +30,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/session_stats.h"
 #include "platform/engine/runtime.h"
@@ -43,29 +48,56 @@ struct StageOptions;
 
 namespace ringside::app {
 
-// The coins of wins against the payout rule, one cash change at a time.
-class PayoutAudit {
+// What the game owes by its rules, battle by battle: the level, the result as the game decides
+// it, the base the rule pays (100 x level for a first win, "levels" below the level; 50 x level
+// for a replay; nothing for a loss or with no level chosen), "levels" raised to the level by a
+// win, and the doubling offers with what came of each. A doubling is the game's as built: a press
+// of the doubling control owes the battle's base once more, paid by the first
+// `UserEarnedReward(true)` after the press whichever screen is up; a later press replaces one not
+// yet paid; false pays nothing and leaves it waiting. Coins spent (a fall of "cash") are taken as
+// they come. What the store should hold is the start plus the rule over the ledger, less what was
+// spent.
+class PayoutLedger {
  public:
-  // A battle won at `level` (the campaign's current level; 0, none chosen, pays nothing), with
-  // "levels" as it was before the payout.
-  void Win(int level, int levelsBefore);
-  // A rewarded video came on screen. It earns one doubling whether or not its reward event
-  // arrives: the game pays on the video's close too, and the network may drop the event.
-  void Reward();
-  // "cash" changed by `delta` with "levels" now `levelsNow`; the text of a broken rule, if any.
-  std::optional<std::string> Cash(std::int64_t delta, int levelsNow);
-  // Wins whose payout came (right or wrong).
-  int paidWins() const { return paid_; }
+  enum class Result { Open, Won, Lost };
+  enum class Outcome { Waiting, Paid, Replaced };
+  struct Doubling {
+    std::int64_t coins;
+    Outcome outcome;
+  };
+  struct Battle {
+    int number = 0;  // 1-based, in the run
+    int level = 0;
+    int levelsBefore = 0;
+    Result result = Result::Open;
+    std::int64_t base = 0;  // what the rule pays for the result
+    bool due = false;       // the after-battle screen has started: the payout is owed now
+    std::vector<Doubling> doublings;
+  };
+
+  PayoutLedger(std::int64_t cash, int levels) : cash_(cash), levels_(levels) {}
+  // A battle decided at `level` (the campaign's current level) with "levels" as it was then.
+  void Decided(int level, int levelsBefore, bool won);
+  // The decided battle's after-battle screen started: its payout and "levels" are owed.
+  void ResultShown();
+  void DoublingPressed();
+  void RewardCallback(bool earned);
+  void Spent(std::int64_t coins) { spent_ += coins; }
+
+  std::int64_t cash() const;
+  int levels() const { return levels_; }
+  // The battle a difference is most likely about: the one with a doubling waiting, else the last.
+  const Battle* blamed() const;
+  const std::vector<Battle>& battles() const { return battles_; }
+  // One line of a battle: "battle 2: level 3, won, first win +300, \"levels\" 2 -> 3, doublings paid".
+  static std::string Describe(const Battle& b);
 
  private:
-  struct Pending {
-    int level, levelsBefore;
-    std::int64_t base;  // 0 until known
-    bool paid;
-    int videos;  // rewards not yet paid out
-  };
-  std::optional<Pending> win_;
-  int paid_ = 0;
+  std::int64_t cash_;  // at the start
+  int levels_;         // what "levels" should read
+  std::int64_t spent_ = 0, paid_ = 0;
+  std::vector<Battle> battles_;
+  int waiting_ = -1;  // index of the battle whose doubling waits
 };
 
 struct ObserverOptions {
@@ -91,12 +123,15 @@ class PlayObserver {
   void Tick();  // after every frame
   // The player saw a rewarded offer.
   void Offer() { ++stats_.rewardedOffers; }
+  // The player pressed a button of a screen: a stretch of presses with no progress is a stuck flow.
+  void Pressed();
   void Say(std::string_view line) {
     if (say) say(line);
   }
 
   SessionStats& stats() { return stats_; }
-  int paidWins() const { return audit_.paidWins(); }
+  int paidWins() const { return paidWins_; }
+  const PayoutLedger& ledger() const { return ledger_; }
   std::function<void(std::string_view)> say;
 
  private:
@@ -113,13 +148,25 @@ class PlayObserver {
   void RoundBegins(int round);
   void RoundEnds(fighting::Fighter* winner, fighting::Fighter* loser);
   void NewAlert(const std::string& message, fighting::Fighter* fighter);
+  void LifeChanged(float, fighting::Fighter*) { Progress(); }
   void WatchLabels();
+  void WatchAfterBattle();
+  void CheckLedger(std::int32_t cash, std::int32_t levels);
+  void Progress() { progressAt_ = rt_.unscaledTime(), stuckReported_ = false; }
 
   engine::Runtime& rt_;
   maxsdk::SimulatedSdk& sdk_;
   ObserverOptions options_;
   SessionStats stats_;
-  PayoutAudit audit_;
+  PayoutLedger ledger_;
+  int paidWins_ = 0;
+  std::int64_t cashOff_ = 0;  // the store's difference from the ledger, as last reported
+  int levelsOff_ = 0;
+  engine::Weak<engine::Object> shownResult_;  // the after-battle screen whose start was seen
+  engine::Weak<engine::Object> hookedButton_;   // the doubling control whose presses are heard
+  std::shared_ptr<PlayObserver*> self_;         // what the control's listener reaches, while alive
+  double progressAt_ = 0;  // unscaled time of the last progress
+  bool stuckReported_ = false;
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
   std::uint64_t prefsSeen_ = 0;  // the store's change count when cash_ and levels_ were read

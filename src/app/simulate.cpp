@@ -35,6 +35,7 @@ constexpr int kBadSetup = 2;
 // Sessions played on, but some of what they saved never reached the disk.
 constexpr int kProgressNotSaved = 3;
 constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
+constexpr int kReplayedSessions = 5;             // broken sessions given with a command that replays them
 
 std::string Format(const char* fmt, auto... args) {
   char buf[512];
@@ -76,7 +77,10 @@ std::string Escape(std::string_view s) {
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
                 const std::function<void(std::int64_t, std::int64_t)>& progress) {
   std::vector<std::uint64_t> indices;
-  for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount) indices.push_back(static_cast<std::uint64_t>(i));
+  if (o.session >= 0)
+    indices.push_back(static_cast<std::uint64_t>(o.session));
+  else
+    for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount) indices.push_back(static_cast<std::uint64_t>(i));
   std::vector<SessionStats> results(indices.size());
   // Each lifetime's store is thrown away with it: kept in memory, the synced writes of many jobs
   // do not queue for one disk (on a disk, J = 8 ran at under half of 8 times one job).
@@ -88,7 +92,8 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
                                           .seed = o.seed,
                                           .profile = o.profile,
                                           .chaos = o.chaos,
-                                          .folder = scratch.path() / ("session-" + std::to_string(indices[k]))});
+                                          .folder = scratch.path() / ("session-" + std::to_string(indices[k])),
+                                          .prepare = o.prepare});
       done.fetch_add(1);
     }
   };
@@ -147,6 +152,29 @@ std::string TotalsTable(const Totals& t) {
       if (shown++ < 20) out += Format("  session %llu: %s\n", static_cast<unsigned long long>(r.index), v.c_str());
   if (shown > 20) out += Format("  ... and %d more\n", shown - 20);
   if (t.unsavedWrites) out += UnsavedProgressLine(t.unsavedWrites) + "\n";
+  return out;
+}
+
+std::string ReplayCommand(const SimulateOptions& o, std::uint64_t session) {
+  std::string c = "ringside simulate";
+  if (!o.settingsFile.empty()) c += " --settings " + o.settingsFile;
+  if (!o.fightingFile.empty()) c += " --fighting " + o.fightingFile;
+  c += " --sessions " + std::to_string(o.sessions) + " --seed " + std::to_string(o.seed);
+  if (o.profile != "mix") c += " --profile " + o.profile;
+  if (o.chaos) c += " --chaos";
+  return c + " --session " + std::to_string(session);
+}
+
+std::string ReplayLines(const SimulateOptions& o, const Totals& t) {
+  std::string out;
+  int listed = 0;
+  for (const Totals::Row& r : t.rows) {
+    if (r.violations.empty()) continue;
+    if (listed++ == kReplayedSessions) break;
+    out += Format("session %llu (seed %llu, %s): %s\n  replay: %s\n", static_cast<unsigned long long>(r.index),
+                  static_cast<unsigned long long>(SessionSeed(o.seed, r.index)), r.profile.c_str(),
+                  r.violations.front().c_str(), ReplayCommand(o, r.index).c_str());
+  }
   return out;
 }
 
@@ -352,6 +380,7 @@ std::string RunText(const SimulateOptions& o) {
 
 int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, std::FILE* out, std::FILE* err) {
   std::fputs(TotalsTable(t).c_str(), out);
+  std::fputs(ReplayLines(o, t).c_str(), out);
   if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
   if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump()), err))
     return kBadSetup;

@@ -32,6 +32,8 @@ class GameSettings;
 
 namespace ringside::app {
 
+class GameRun;
+
 inline constexpr std::int64_t kMaxSessions = 100000000;
 
 struct SimulateOptions {
@@ -43,6 +45,11 @@ struct SimulateOptions {
   int shardIndex = 1, shardCount = 1;  // 1-based
   std::string json;    // write the totals here (empty: no file)
   std::string report;  // write the HTML page here (empty: no file)
+  std::int64_t session = -1;  // play only the session of this index (--session K; -1: all of the shard)
+  std::string settingsFile;   // the settings file named on the command line, for the replay commands
+  std::string fightingFile;
+  // Called with each run before it boots (SessionSetup::prepare); for tests.
+  std::function<void(GameRun&)> prepare;
 };
 
 // Plays the sessions of the shard; `progress(done, total)` is called on the calling thread.
@@ -73,6 +80,12 @@ Shard ReadShard(std::string_view text);
 int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out,
                 std::FILE* err);
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err);
+
+// The command that plays session `session` of the run `o` alone (`--session K`).
+std::string ReplayCommand(const SimulateOptions& o, std::uint64_t session);
+// The first few sessions with broken invariants, each with its seed, its first violation and the
+// command that replays it.
+std::string ReplayLines(const SimulateOptions& o, const Totals& t);
 
 // The terminal table and the HTML page of a set of totals.
 std::string TotalsTable(const Totals& totals);

@@ -248,36 +248,46 @@ TEST(AutopilotFight, PlaysPlayerOneThroughTheTouchController) {
   EXPECT_EQ(fight(false).first, 0);
 }
 
-TEST(PayoutAudit, TheRuleOfWinsAndDoublings) {
+// The store's "cash" and "levels" against the ledger, step by step: each case names what the
+// store should hold at the end.
+TEST(PayoutLedger, TheRuleOfWinsAndDoublings) {
   struct Step {
-    char what;  // 'w' win (a = level, b = levels before), 'r' a rewarded video on screen, 'c' cash (a = delta, b = levels now)
-    int a, b;
-    bool broken;  // the step breaks the rule
+    char what;  // 'd' decided (a = level, b = levels before, c = won), 's' result shown, 'p' doubling
+                // pressed, 't' / 'f' UserEarnedReward(true / false), '$' spent a coins
+    int a = 0, b = 0;
+    bool c = false;
   };
   const struct {
     const char* name;
     std::vector<Step> steps;
+    std::int64_t cash;
+    int levels;
   } cases[] = {
-      {"first win pays 100 x n", {{'w', 3, 2, false}, {'c', 300, 3, false}}},
-      {"replay pays 50 x n", {{'w', 1, 5, false}, {'c', 50, 5, false}}},
-      {"replay paid as a first win", {{'w', 1, 5, false}, {'c', 100, 5, true}}},
-      {"one doubling per video", {{'w', 2, 1, false}, {'c', 200, 2, false}, {'r', 0, 0, false}, {'c', 200, 2, false}}},
-      {"a second doubling for one video", {{'w', 2, 1, false}, {'c', 200, 2, false}, {'r', 0, 0, false},
-                                           {'c', 200, 2, false}, {'c', 200, 2, true}}},
-      {"coins with no win", {{'c', 100, 0, true}}},
-      {"spending is not a payout", {{'c', -500, 0, false}}},
-      {"a win with no level chosen pays nothing", {{'w', 0, 4, false}, {'c', 500, 5, true}}},
+      {"first win pays 100 x n and raises levels", {{'d', 3, 2, true}, {'s'}}, 300, 3},
+      {"replay pays 50 x n", {{'d', 1, 5, true}, {'s'}}, 50, 5},
+      {"nothing is owed before the result shows", {{'d', 2, 0, true}}, 0, 0},
+      {"a loss pays nothing", {{'d', 4, 1, false}, {'s'}}, 0, 1},
+      {"no level chosen pays nothing", {{'d', 0, 4, true}, {'s'}}, 0, 4},
+      {"one doubling per press, on the first true", {{'d', 2, 1, true}, {'s'}, {'p'}, {'t'}, {'t'}}, 400, 2},
+      {"false pays nothing and keeps it waiting", {{'d', 2, 1, true}, {'s'}, {'p'}, {'f'}, {'t'}}, 400, 2},
+      {"a true before any press pays nothing", {{'d', 2, 1, true}, {'s'}, {'t'}}, 200, 2},
+      {"a late true pays on the next battle's screen", {{'d', 2, 1, true}, {'s'}, {'p'}, {'d', 3, 2, false}, {'s'}, {'t'}},
+       400, 2},
+      {"a second press replaces the first", {{'d', 1, 0, true}, {'s'}, {'p'}, {'p'}, {'t'}, {'t'}}, 200, 1},
+      {"spending comes off", {{'d', 5, 0, true}, {'s'}, {'$', 500}}, 0, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app::PayoutAudit audit;
+    app::PayoutLedger ledger(0, c.steps.front().b);  // the store as the first battle found it
     for (const Step& s : c.steps) {
-      if (s.what == 'w') audit.Win(s.a, s.b);
-      if (s.what == 'r') audit.Reward();
-      if (s.what == 'c') {
-        EXPECT_EQ(audit.Cash(s.a, s.b).has_value(), s.broken);
-      }
+      if (s.what == 'd') ledger.Decided(s.a, s.b, s.c);
+      if (s.what == 's') ledger.ResultShown();
+      if (s.what == 'p') ledger.DoublingPressed();
+      if (s.what == 't' || s.what == 'f') ledger.RewardCallback(s.what == 't');
+      if (s.what == '$') ledger.Spent(s.a);
     }
+    EXPECT_EQ(ledger.cash(), c.cash);
+    EXPECT_EQ(ledger.levels(), c.levels);
   }
 }
 

@@ -260,7 +260,7 @@ TEST(GameRun, TheAutopilotDoesNotPressUnderAFullScreenAd) {
     return g;
   }();
   const app::SessionStats s =
-      app::PlayLifetime(shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s"});
+      app::PlayLifetime(shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s", .prepare = {}});
   EXPECT_TRUE(s.violations.empty()) << ::testing::PrintToString(s.violations);
 }
 
