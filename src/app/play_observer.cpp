@@ -256,6 +256,17 @@ void PlayObserver::Tick() {
 }
 
 void PlayObserver::Pressed() {
+  // What the player can press changed since the last press: a panel of the screen came or went,
+  // which moves the flow on as a screen change does.
+  std::string view;
+  if (const std::optional<ScreenView> v = ReadScreen(rt_)) {
+    view = v->name;
+    for (const UiButton& b : v->buttons) view += "\n" + b.path;
+  }
+  if (view != pressView_) {
+    pressView_ = std::move(view);
+    Progress();
+  }
   if (stuckReported_ || rt_.unscaledTime() - progressAt_ < kStuckSeconds) return;
   stuckReported_ = true;
   std::string where;

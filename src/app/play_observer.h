@@ -10,8 +10,9 @@
 //  - nothing is stuck: the ad wait panel, the loading overlay, a time scale of 0 without an ad
 //    on screen, or a menu screen (or a paused fight) with nothing to press, each lasting
 //    kStuckSeconds of real time; and the player still pressing (Pressed) kStuckSeconds of
-//    unscaled time after the last progress: a screen change, a battle event, a change of
-//    "cash" or "levels", an ad event of the SDK or an outcome callback.
+//    unscaled time after the last progress: a screen change (or a change of the buttons the
+//    player can press, a panel of the screen), a battle event, a change of "cash" or "levels",
+//    an ad event of the SDK or an outcome callback.
 // With `gameTexts` it also tells what the player reads on the way: every announcement of a
 // battle ("announce \"You Win\"", a fighter's own with "for P1 <name>") and each label of the
 // after-battle screen when its text changes ("label RText = 100"; a new showing of the screen
@@ -166,6 +167,7 @@ class PlayObserver {
   engine::Weak<engine::Object> hookedButton_;   // the doubling control whose presses are heard
   std::shared_ptr<PlayObserver*> self_;         // what the control's listener reaches, while alive
   double progressAt_ = 0;  // unscaled time of the last progress
+  std::string pressView_;  // the buttons the player could press at the last press
   bool stuckReported_ = false;
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
