@@ -175,6 +175,25 @@ TEST(SimulateVerdict, ReportsEachFaultPutIntoTheGame) {
   }
 }
 
+// The replay command's `--session K` plays exactly session K of the run: the same broken invariants.
+TEST(SimulateVerdict, ASessionReplaysAlone) {
+  app::SimulateOptions o;
+  o.sessions = 3;
+  o.seed = 5;
+  o.chaos = true;
+  o.prepare = [](app::GameRun& run) {
+    engine::GameObject* holder = run.runtime().CreateObject("Fault");
+    run.runtime().DontDestroyOnLoad(holder);
+    holder->AddComponent<GameFault>()->fault = Fault::WinPaysNothing;
+  };
+  const app::Totals all = app::Simulate(Settings(), o);
+  o.session = 2;
+  const app::Totals one = app::Simulate(Settings(), o);
+  ASSERT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(one.rows[0], all.rows[2]);
+  EXPECT_FALSE(one.rows[0].violations.empty());
+}
+
 // The same sessions with no fault put in: nothing to report, so the faults above are the faults'.
 TEST(SimulateVerdict, TheGameAsBuiltPassesTheSameSessions) {
   app::SimulateOptions o;
