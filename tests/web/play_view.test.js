@@ -9,6 +9,8 @@ const h = require('./harness.js');
 
 // The centre of an element, clicked as a person would: whatever is drawn on top gets the tap.
 async function tap(page, selector) {
+  // A control in a panel that scrolls is scrolled to first, as a person would.
+  await page.locator(selector).first().scrollIntoViewIfNeeded();
   const box = await page.locator(selector).first().boundingBox();
   assert.ok(box, `${selector} is not drawn`);
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
@@ -71,7 +73,9 @@ describe('the play page', () => {
   });
 
   after(async () => {
+    const errors = browser ? browser.consoleErrors() : [];
     await browser?.close();
+    assert.deepEqual(errors, [], 'no console errors');
     if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
   });
 
@@ -101,6 +105,47 @@ describe('the play page', () => {
     await page.screenshot({ path: h.artifact('menu-page.png') });
   });
 
+  test('at 1280×720 and 1920×1080 the screen, the controls and the timeline fit without scrolling sideways', async () => {
+    for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction(() => document.querySelector('#phone').getBoundingClientRect().width > 0);
+      const fits = await page.evaluate(([w, hgt]) => {
+        const out = [];
+        if (document.documentElement.scrollWidth > w) out.push(`page ${document.documentElement.scrollWidth} px wide`);
+        for (const sel of ['#phone', '#controls', '#timeline', '#touch', '#speed', '#download-script']) {
+          const b = document.querySelector(sel).getBoundingClientRect();
+          if (b.left < 0 || b.right > w || b.top < 0 || b.bottom > hgt || b.width === 0) out.push(`${sel} at ${JSON.stringify(b)}`);
+        }
+        return out;
+      }, [width, height]);
+      assert.deepEqual(fits, [], `${width}×${height}`);
+      await page.screenshot({ path: h.artifact(`page-${width}x${height}.png`) });
+    }
+    await page.setViewportSize({ width: 1600, height: 1000 });
+  });
+
+  test('the timeline draws rich text, wraps, keeps the newest line in view and filters by kind', async () => {
+    const timeline = page.locator('#timeline');
+    // The adapter's log lines come coloured: drawn as colour, never as the tag.
+    assert.doesNotMatch(await timeline.textContent(), /<\/?color/);
+    assert.ok(await timeline.locator('span[data-tag="color"]').count() > 0, 'a coloured line');
+    const box = await page.evaluate(() => {
+      const t = document.querySelector('#timeline');
+      return { scroll: t.scrollWidth, width: t.clientWidth, bottom: t.scrollTop + t.clientHeight, height: t.scrollHeight };
+    });
+    assert.ok(box.scroll <= box.width, 'long lines wrap');
+    assert.ok(box.height - box.bottom < 30, 'the newest line is in view');
+
+    // Hiding the SDK's events hides those lines only; the kinds are the lines' own.
+    const kinds = await page.locator('#kinds input').evaluateAll((els) => els.map((e) => e.value));
+    for (const kind of ['sdk call', 'sdk event', 'log', 'screen']) assert.ok(kinds.includes(kind), `${kind} in ${kinds}`);
+    await page.locator('#kinds input[value="sdk event"]').uncheck();
+    const shown = await page.locator('#timeline .line:not([hidden])').evaluateAll((els) => els.map((e) => e.dataset.kind));
+    assert.ok(shown.length > 0 && !shown.includes('sdk event'), 'the other kinds stay');
+    await page.locator('#kinds input[value="sdk event"]').check();
+    assert.equal(await page.locator('#timeline .line[hidden]').count(), 0);
+  });
+
   test('a click is the button\'s press, and the tutorial\'s blocker stops clicks beside its copy', async () => {
     // The tutorial highlights a copy of the versus button over a panel that catches every other tap.
     const story = await page.locator('#ui .node.button[data-name="StoryMode"]').boundingBox();
@@ -111,6 +156,9 @@ describe('the play page', () => {
     await tap(page, '#ui .node.button[data-name="VersusMode(Clone)"]');
     const s = await h.waitForState(page, (st) => JSON.stringify(st.ui).includes('"DefaultVersusModeScreen"'));
     assert.ok(!hasType(s, 'DefaultMainMenuScreen'), 'the main menu is gone');
+    // The press is echoed as the lab would run it, by the button's path.
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent
+      .includes('> press TutorialManager/VersusMode(Clone)'));
     assert.ok(!(await page.textContent('#timeline')).includes('Story'), 'the blocked button did nothing');
   });
 
@@ -182,10 +230,31 @@ describe('the play page', () => {
     await page.fill('#memory [name="available"]', '300');
     await page.click('#memory button[type="submit"]');
     const s = await h.waitForState(page, (st) => st.device.network === 'off' && st.device.memoryTotal === 1024 &&
-      st.device.memoryAvailable === 300 && st.units.some((u) => u.id === 'inter-1' && u.fill === 'never'));
-    assert.equal(s.units.find((u) => u.id === 'banner-1').fill, 'always', 'other units keep their fill');
+      st.device.memoryAvailable === 300 && st.units.some((u) => u.id === 'inter-1' && u.fields.fill === 'never'));
+    assert.equal(s.units.find((u) => u.id === 'banner-1').fields.fill, 'always', 'other units keep their fill');
     await page.selectOption('#network', 'on');
     await h.waitForState(page, (st) => st.device.network === 'on');
+    // Echoed in the lab's words.
+    const text = await page.textContent('#timeline');
+    for (const line of ['> network off', '> unit inter-1 fill never', '> memory total 1024', '> network on'])
+      assert.ok(text.includes(line), line);
+  });
+
+  test('the test panels and the unit fields are the program\'s own, all of them', async () => {
+    // Every op of the adapter's panel, the newest too, and every fill the network knows.
+    assert.equal(await page.locator('#applovin-ops [data-op="ShowMediationDebugger"]').count(), 1);
+    const fills = await page.locator('#units tr[data-unit="inter-1"] .fill option').allTextContents();
+    assert.deepEqual(fills, ['always', 'never', 'probability', 'scripted']);
+    await tap(page, '#applovin-ops [data-op="ShowMediationDebugger"]');
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent.includes('> applovin ShowMediationDebugger'));
+    assert.ok(await page.locator('#error').isHidden(), await page.textContent('#error'));
+    // A field beyond the fill, picked and set.
+    const row = page.locator('#units tr[data-unit="inter-1"]');
+    await row.locator('.field').selectOption('loadLatencySeconds');
+    await row.locator('.value').fill('2.5');
+    await row.locator('.value').press('Enter');
+    await row.locator('.value').blur();
+    await h.waitForState(page, (st) => st.units.find((u) => u.id === 'inter-1').fields.loadLatencySeconds === '2.5');
   });
 
   test('a malformed or unknown command is answered with an error and changes nothing', async () => {
@@ -286,7 +355,9 @@ describe('a campaign battle in the page', () => {
   });
 
   after(async () => {
+    const errors = browser ? browser.consoleErrors() : [];
     await browser?.close();
+    assert.deepEqual(errors, [], 'no console errors');
     if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
     fs.rmSync(folder, { recursive: true, force: true });
   });
@@ -330,6 +401,24 @@ describe('a campaign battle in the page', () => {
     await h.waitForState(page, (s) => s.battle.fighters[1].life < s.battle.fighters[1].maxLife, undefined, 5000);
     assert.ok(await lifeBar(2) < 100, 'the battle display shows the blow');
     await h.waitForState(page, (s) => s.touch.length === 0, undefined, 5000);
+  });
+
+  test('a key held while the page reloads is let go: player 1 stops, and the new page holds nothing', async () => {
+    await page.keyboard.down('ArrowLeft');
+    await h.waitForState(page, (s) => s.touch.includes('Left') && s.battle.fighters[0].state === 'Walking');
+    await page.reload();
+    const s = await h.waitForState(page, (st) => st.touch && st.touch.length === 0, undefined, 10000);
+    const stopped = await h.waitForState(page, (st, at) => st.clock.frame > at + 20, s.clock.frame);
+    await page.keyboard.up('ArrowLeft');
+    const later = await h.waitForState(page, (st, at) => st.clock.frame > at + 20, stopped.clock.frame);
+    assert.equal(later.battle.fighters[0].position, stopped.battle.fighters[0].position, 'player 1 stands');
+    assert.notEqual(later.battle.fighters[0].state, 'Walking');
+    assert.match(await page.textContent('#timeline'), /> touch Left down[\s\S]*> touch Left up/);
+    // The new page's keys work as ever.
+    await page.keyboard.down('ArrowRight');
+    await h.waitForState(page, (st) => st.touch.includes('Right'));
+    await page.keyboard.up('ArrowRight');
+    await h.waitForState(page, (st) => st.touch.length === 0);
   });
 
   test('the pause button: the pause panel and the large banner at the bottom right, then resume', async () => {
@@ -381,6 +470,133 @@ describe('a campaign battle in the page', () => {
     await page.locator('#reward-toast').waitFor({ state: 'visible', timeout: 20000 });
     await page.waitForFunction(() => document.querySelector('#ui [data-name="RText"]').textContent.trim() === '200');
     await page.locator('#ui [data-name="2xButton"]').waitFor({ state: 'detached' });
+  });
+});
+
+// The lines of a timeline that a replay must repeat in order: the screens, the SDK's events, the
+// commands and the game's own end, without their clocks (and without the script's own pacing).
+function replayed(text) {
+  return text.split('\n')
+    .map((l) => l.replace(/^\s*-?[\d.]+\s+-?[\d.]+\s+/, ''))
+    .filter((l) => /^(screen \S|sdk event |> |app Quit requested|relaunch:)/.test(l) && !/^> frames /.test(l));
+}
+
+describe('a returning player\'s session: the game\'s quit, a stopped server, the session replayed in the lab', () => {
+  let serve;
+  let browser;
+  let page;
+  let folder;
+  const args = () => ['--seed', '1', '--data-dir', path.join(folder, 'data')];
+
+  // Taps through a full-screen ad if one is up, as a player closes it.
+  async function closeAnyAd() {
+    const card = page.locator('#fullscreen-ad');
+    if (await card.isVisible()) {
+      await card.locator('.close').click();
+      await card.waitFor({ state: 'hidden', timeout: 15000 });
+    }
+  }
+
+  before(async () => {
+    // A first run in the lab leaves a returning player's progress; a copy of it is what the
+    // replay starts from.
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ringside-returning-'));
+    const prep = path.join(folder, 'prep.adlab');
+    fs.writeFileSync(prep, 'autopilot on\nwait 3\nautopilot off\n');
+    const first = h.runRingside(['adlab', '--settings', 'config/ringside.toml', '--seed', '1', '--data-dir',
+      path.join(folder, 'data'), '--script', prep]);
+    assert.equal(first.status, 0, first.stderr);
+    fs.cpSync(path.join(folder, 'data'), path.join(folder, 'replay'), { recursive: true });
+    serve = await h.startServe(args());
+    browser = await h.openBrowser();
+    page = await browser.page(serve.url);
+    await tap(page, '#speed [data-speed="8"]');
+    await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
+  });
+
+  after(async () => {
+    const errors = browser ? browser.consoleErrors() : [];
+    await browser?.close();
+    assert.deepEqual(errors, [], 'no console errors');
+    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('the game\'s quit is shown, a relaunch starts it again, and the downloaded script replays it in the lab', async () => {
+    const notice = page.locator('#notice');
+    // The returning player's menu: an ad may come first; then the quit dialog's two presses.
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent.includes('screen main menu'));
+    await page.selectOption('#units tr[data-unit="inter-1"] .fill', 'never');
+    await h.waitForState(page, (st) => st.units.some((u) => u.id === 'inter-1' && u.fields.fill === 'never'));
+    await tap(page, '#facade-ops [data-op="ShowSmallBanner"]');
+    for (let i = 0; i < 3; ++i) {
+      await closeAnyAd();
+      if (await page.locator('#ui .node.button[data-name="Quit"]:not(.disabled)').count()) break;
+      await page.waitForTimeout(1000);
+    }
+    await tapButton(page, 'Quit');
+    await tapButton(page, 'QuitYes');
+    await notice.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await notice.textContent(), /The game has quit/);
+    await page.waitForFunction(() => document.querySelector('#timeline').textContent.includes('app Quit requested by the game'));
+    const quit = await h.waitForState(page, (st) => st.quit);
+    // Nothing runs the game any more: no frame, and a command is refused until the relaunch.
+    await page.waitForTimeout(500);
+    const later = await page.evaluate(() => window.ringside.state());
+    assert.equal(later.clock.frame, quit.clock.frame);
+    const refused = await page.evaluate(() => window.ringside.send({ cmd: 'network', state: 'off' }));
+    assert.match(refused.error, /the game has quit; relaunch/);
+    await page.screenshot({ path: h.artifact('quit.png') });
+
+    await tap(page, '#relaunch');
+    await notice.waitFor({ state: 'hidden', timeout: 20000 });
+    await page.waitForFunction(() => /relaunch: run 2 of the application/.test(document.querySelector('#timeline').textContent));
+    await h.waitForState(page, (st) => !st.quit && JSON.stringify(st.ui).includes('"DefaultMainMenuScreen"'));
+    await h.waitForState(page, (st, at) => st.clock.frame > at + 60, quit.clock.frame);
+
+    // Paused, the page's timeline and its script stand at the same frame.
+    await tap(page, '#speed [data-speed="0"]');
+    const paused = await h.waitForState(page, (st) => st.clock.speed === 0);
+    await h.waitForState(page, (st, at) => st.clock.real === at, paused.clock.real);
+    await page.waitForTimeout(300);
+    const seen = replayed((await page.locator('#timeline .line').allTextContents()).join('\n'));
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-script')]);
+    const script = path.join(folder, 'session.adlab');
+    await download.saveAs(script);
+    const text = fs.readFileSync(script, 'utf8');
+    assert.match(text, /^# .*ringside adlab --settings config\/ringside.toml --seed 1 --script/m);
+    assert.match(text, /^press QuitPanel\/QuitYes\nrelaunch\n/m);
+
+    const lab = h.runRingside(['adlab', '--settings', 'config/ringside.toml', '--seed', '1', '--data-dir',
+      path.join(folder, 'replay'), '--script', script]);
+    assert.equal(lab.status, 0, lab.stderr);
+    const replay = replayed(lab.stdout);
+    assert.ok(seen.filter((l) => l.startsWith('screen ')).length >= 2 && seen.some((l) => l.startsWith('sdk event')));
+    assert.deepEqual(replay.slice(0, seen.length), seen);
+    assert.deepEqual(replay.slice(seen.length).filter((l) => !l.startsWith('sdk event')), [],
+      'nothing but what the game does on its way out follows');
+    await tap(page, '#speed [data-speed="8"]');
+  });
+
+  test('a stopped server is shown plainly, and the page comes back with it', async () => {
+    const notice = page.locator('#notice');
+    const port = serve.port;
+    assert.equal(await serve.stop(), 0);
+    serve = null;
+    await notice.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await notice.textContent(), /not running: the server has stopped/);
+    assert.match(await page.textContent('#connection'), /disconnected/);
+    // Its controls take no taps while the game is gone.
+    assert.equal(await page.locator('#controls').evaluate((e) => getComputedStyle(e).pointerEvents), 'none');
+    await page.screenshot({ path: h.artifact('server-gone.png') });
+
+    serve = await h.startServe(args(), { port });
+    await notice.waitFor({ state: 'hidden', timeout: 15000 });
+    assert.equal(await page.textContent('#connection'), 'live');
+    const s = await h.waitForState(page, (st) => st.scene >= 0);
+    assert.ok(s, 'the new server\'s state is drawn');
+    const answer = await page.evaluate(() => window.ringside.send({ cmd: 'speed', value: 8 }));
+    assert.equal(answer.ok, true, answer.error);
   });
 });
 
