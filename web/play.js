@@ -254,7 +254,8 @@ function drawUi(roots) {
       content = `${node.name} ${Math.round(fill * 100)}%`;
       el.style.setProperty('--fill', `${Math.max(0, Math.min(1, fill)) * 100}%`);
     } else if (node.toggle) {
-      content = `${node.toggle.on ? '☑' : '☐'} ${node.name}`;
+      // The box holds the mark; the name goes beside it, where there is room for it.
+      content = node.toggle.on ? '☑' : '☐';
     } else if (node.dropdown) {
       content = `${node.name}: ${node.dropdown.options[node.dropdown.value] ?? ''} ▾`;
     }
@@ -264,6 +265,8 @@ function drawUi(roots) {
     el.dataset.label = node.text && /^\s*[\d.,+\-]+\s*$/.test(content) &&
       under(entry, parents, 'DefaultVersusModeAfterBattleScreen') ? node.name : '';
     el.classList.toggle('slider', !!node.slider);
+    el.classList.toggle('toggle', !!node.toggle);
+    el.dataset.caption = node.toggle ? node.name : '';
     // Authored sizes are tiny next to a 1920-unit screen; a text fills at least half its box.
     const size = node.text ? Math.max(node.text.size, Math.min(rect.h * 0.5, 64)) : 28;
     const key = `${content}|${Math.round(rect.w)}x${Math.round(rect.h)}|${size}`;
@@ -271,7 +274,8 @@ function drawUi(roots) {
       el.dataset.content = content;
       el.dataset.fit = key;
       el.replaceChildren(richText(content));
-      if (content) fitText(el, size);
+      if (node.toggle) el.style.fontSize = `${Math.min(rect.w, rect.h) * 0.8}px`;
+      else if (content) fitText(el, size);
     }
   });
   for (const [id, el] of nodeEls)

@@ -598,6 +598,62 @@ describe('a returning player\'s session: the game\'s quit, a stopped server, the
     const answer = await page.evaluate(() => window.ringside.send({ cmd: 'speed', value: 8 }));
     assert.equal(answer.ok, true, answer.error);
   });
+
+  test('the options screen\'s slider, toggle and drop-down work as on a phone and set the framework\'s settings', async () => {
+    await h.waitForState(page, (st) => JSON.stringify(st.ui).includes('"DefaultMainMenuScreen"'));
+    for (let i = 0; i < 3; ++i) {
+      await closeAnyAd();
+      if (await page.locator('#ui .node.button[data-name="Options"]:not(.disabled)').count()) break;
+      await page.waitForTimeout(1000);
+    }
+    await tapButton(page, 'Options');
+    const node = (name) => page.locator(`#ui .node.control[data-name="${name}"]`);
+    await node('Difficulty').waitFor({ timeout: 10000 });
+    const label = page.locator('#ui [data-name="DifficultyName"]');
+    const before = (await label.textContent()).trim();
+
+    // A finger put near the slider's left end and dragged to 40 % of it (a whole step of five).
+    const box = await node('Difficulty').boundingBox();
+    await page.mouse.move(box.x + box.width * 0.05, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.4, box.y + box.height / 2, { steps: 4 });
+    await page.mouse.up();
+    const find = (nodes, name) => {
+      for (const n of nodes) {
+        if (n.name === name) return n;
+        const hit = find(n.children || [], name);
+        if (hit) return hit;
+      }
+      return null;
+    };
+    await h.waitForState(page, (st) => {
+      const f = (nodes, name) => nodes.map((n) => (n.name === name ? n : f(n.children || [], name))).find(Boolean);
+      const d = f(st.ui, 'Difficulty');
+      return d && Math.abs((d.slider.value - d.slider.min) / (d.slider.max - d.slider.min) - 0.4) < 0.05;
+    });
+    await page.waitForFunction((was) => document.querySelector('#ui [data-name="DifficultyName"]').textContent.trim() !== was,
+      before, { timeout: 5000 });
+
+    await tap(page, '#ui .node.control[data-name="DebugMode"]');
+    await h.waitForState(page, (st) => {
+      const f = (nodes, name) => nodes.map((n) => (n.name === name ? n : f(n.children || [], name))).find(Boolean);
+      return f(st.ui, 'DebugMode').toggle.on;
+    });
+    await tap(page, '#ui .node.control[data-name="Tracks"]');
+    await page.locator('#dropdown-list [role="option"]', { hasText: 'Harbour' }).click();
+    const s = await h.waitForState(page, (st) => {
+      const f = (nodes, name) => nodes.map((n) => (n.name === name ? n : f(n.children || [], name))).find(Boolean);
+      return f(st.ui, 'Tracks').dropdown.value === 2;
+    });
+    assert.ok(find(s.ui, 'DebugMode').toggle.on);
+    // The labels fit their boxes; the toggle's name stands beside its box.
+    assert.equal(await node('DebugMode').evaluate((e) => getComputedStyle(e, '::before').content), '"DebugMode"');
+    const overflowing = await page.evaluate(() => [...document.querySelectorAll('#ui .node:not(.toggle)')]
+      .filter((e) => e.dataset.content && (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1))
+      .map((e) => `${e.dataset.name}: "${e.dataset.content}"`));
+    assert.deepEqual(overflowing, []);
+    await page.locator('#phone').screenshot({ path: h.artifact('options.png') });
+  });
 });
 
 describe('the files served', () => {
