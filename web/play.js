@@ -238,12 +238,15 @@ function drawUi(roots) {
     // pattern in its colour with the sprite's name, so that it neither hides what lies on it nor
     // passes for a white box.
     const frame = el.classList.contains('frame');
-    const picture = !!(node.image && node.image.sprite && !frame && !el.classList.contains('arrow'));
+    // A plain white image is a placeholder for art this build does not have.
+    const white = node.image && node.image.color.slice(0, 3).every((c) => c >= 0.95);
+    const picture = !!(node.image && (node.image.sprite || white) && !node.button && !frame &&
+      !el.classList.contains('arrow'));
     el.classList.toggle('picture', picture);
     el.style.background = node.image && !frame && !picture ? rgba(node.image.color) : '';
-    el.style.setProperty('--tint', node.image ? rgba([...node.image.color.slice(0, 3), 0.35]) : '');
+    el.style.setProperty('--tint', node.image ? rgba([...node.image.color.slice(0, 3), 0.3 * node.image.color[3]]) : '');
     el.style.borderColor = node.image && frame ? rgba(node.image.color) : '';
-    el.dataset.picture = picture && !node.text ? node.image.sprite : '';
+    el.dataset.picture = picture && !node.text ? node.image.sprite || node.name : '';
     let content = '';
     if (node.text) {
       content = node.text.text;

@@ -48,6 +48,23 @@ async function tapButton(page, name) {
   await tap(page, selector);
 }
 
+// Labels drawn bigger than their boxes, and pictures that hide what lies under them or do not say
+// what they are: a screen's faults of drawing, as "name: what" texts.
+async function drawingFaults(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const e of document.querySelectorAll('#ui .node')) {
+      if (e.dataset.content && !e.classList.contains('toggle') &&
+        (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1))
+        out.push(`${e.dataset.name}: "${e.dataset.content}" does not fit`);
+      if (e.classList.contains('picture') &&
+        (!e.dataset.picture || getComputedStyle(e).backgroundColor !== 'rgba(0, 0, 0, 0)'))
+        out.push(`${e.dataset.name}: a picture without its name, or opaque`);
+    }
+    return out;
+  });
+}
+
 // Where an ad view sits on the screen, to a pixel.
 function placement(box, screen) {
   const near = (a, b) => Math.abs(a - b) < 1;
@@ -367,13 +384,23 @@ describe('a campaign battle in the page', () => {
     await tapButton(page, 'VersusMode(Clone)');
     await tapButton(page, 'Fight');
     await tapButton(page, 'Campaign(Clone)');
+    await page.locator('#ui [data-name="Level1(Clone)"]').waitFor();
+    await page.locator('#phone').screenshot({ path: h.artifact('levels.png') });
+    assert.deepEqual(await drawingFaults(page), [], 'level selection');
     await tapButton(page, 'Level1(Clone)');
     await tapButton(page, 'FightButton');
     await page.locator('#ui [data-name="FightButton"]').waitFor({ state: 'detached' });
     // The character step draws player 1's fighter, and then player 2's.
+    await page.locator('#ui [data-name="Character0"]').waitFor();
+    await page.locator('#phone').screenshot({ path: h.artifact('fighters.png') });
+    assert.deepEqual(await drawingFaults(page), [], 'character selection');
     await tapButton(page, 'Character0');
     await page.waitForFunction(() => document.querySelector('#ui [data-name="NamePlayer1"]')?.textContent.trim());
     await tapButton(page, 'Character0');
+    await page.locator('#ui [data-name="Stage0"]').waitFor();
+    await page.locator('#phone').screenshot({ path: h.artifact('stages.png') });
+    assert.equal(await page.locator('#ui .node.picture[data-name="ScreenshotStage"]').count(), 1, 'the stage preview');
+    assert.deepEqual(await drawingFaults(page), [], 'stage selection');
     await tapButton(page, 'Stage0');
     await speed(1);
     const s = await h.waitForState(page, (st) => st.battle && st.battle.phase === 'Fight' && st.battle.round === 1);
@@ -648,10 +675,7 @@ describe('a returning player\'s session: the game\'s quit, a stopped server, the
     assert.ok(find(s.ui, 'DebugMode').toggle.on);
     // The labels fit their boxes; the toggle's name stands beside its box.
     assert.equal(await node('DebugMode').evaluate((e) => getComputedStyle(e, '::before').content), '"DebugMode"');
-    const overflowing = await page.evaluate(() => [...document.querySelectorAll('#ui .node:not(.toggle)')]
-      .filter((e) => e.dataset.content && (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1))
-      .map((e) => `${e.dataset.name}: "${e.dataset.content}"`));
-    assert.deepEqual(overflowing, []);
+    assert.deepEqual(await drawingFaults(page), []);
     await page.locator('#phone').screenshot({ path: h.artifact('options.png') });
   });
 });
