@@ -411,6 +411,10 @@ describe('a campaign battle in the page', () => {
     const at = placement(await banner.boundingBox(), await screenBox(page));
     assert.ok(at.centred && at.top, `the small banner is at ${JSON.stringify(at)}`);
     await page.locator('#phone').screenshot({ path: h.artifact('battle.png') });
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: h.artifact('battle-page-1280x720.png') });
+    await page.setViewportSize({ width: 1600, height: 1000 });
   });
 
   test('the keyboard walks player 1 through the touch controls, and a hit lowers player 2\'s life bar', async () => {
@@ -493,6 +497,8 @@ describe('a campaign battle in the page', () => {
     const reward = page.locator('#ui [data-name="RText"]');
     await reward.waitFor({ timeout: 20000 });
     assert.equal((await reward.textContent()).trim(), '100', 'a first win of level 1 pays 100');
+    assert.equal(await reward.getAttribute('data-label'), 'RText', 'the figure carries the game\'s name for it');
+    assert.equal(await page.locator('#ui [data-name="Ttext"]').getAttribute('data-label'), 'Ttext');
     await tapButton(page, '2xButton');
     await page.locator('#reward-toast').waitFor({ state: 'visible', timeout: 20000 });
     await page.waitForFunction(() => document.querySelector('#ui [data-name="RText"]').textContent.trim() === '200');
