@@ -560,15 +560,31 @@ function kindToggle(kind) {
   box.addEventListener('change', () => {
     box.checked ? hiddenKinds.delete(kind) : hiddenKinds.add(kind);
     for (const line of timelineEl.children) line.hidden = hiddenKinds.has(line.dataset.kind);
-    timelineEl.scrollTop = timelineEl.scrollHeight;
+    follow = true;
+    toBottom();
   });
   label.append(box, ` ${kind}`);
   kindsEl.append(label);
   return box;
 }
 
-function appendLines(lines) {
+// The timeline follows its newest line until the reader scrolls up, and again once they scroll
+// back down to the end; a change of the window's size keeps it following.
+let follow = true;
+let lastTop = 0;
+function toBottom() {
+  timelineEl.scrollTop = timelineEl.scrollHeight;
+  lastTop = timelineEl.scrollTop;
+}
+timelineEl.addEventListener('scroll', () => {
   const atBottom = timelineEl.scrollTop + timelineEl.clientHeight >= timelineEl.scrollHeight - 24;
+  if (atBottom) follow = true;
+  else if (timelineEl.scrollTop < lastTop - 2) follow = false;
+  lastTop = timelineEl.scrollTop;
+});
+new ResizeObserver(() => { if (follow) toBottom(); }).observe(timelineEl);
+
+function appendLines(lines) {
   for (const line of lines) {
     const kind = kindOf(line) ?? lastKind;
     lastKind = kind;
@@ -581,7 +597,7 @@ function appendLines(lines) {
     timelineEl.appendChild(div);
   }
   while (timelineEl.childElementCount > MAX_LINES) timelineEl.firstElementChild.remove();
-  if (atBottom) timelineEl.scrollTop = timelineEl.scrollHeight;
+  if (follow) toBottom();
 }
 
 // ------------------------------------------------------------------ the stream

@@ -72,12 +72,16 @@ async function openBrowser() {
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
-  // Errors a page wrote or threw. A request the browser could not make (the server stopped on
-  // purpose) is the network's, not the page's, and is left out.
+  // Errors a page wrote or threw. The browser's own note on a command the game refused (the page
+  // shows the refusal) or on the event stream of a server that was stopped on purpose is left out;
+  // any other failed load counts.
   const errors = [];
   const watch = (page) => {
     page.on('console', (m) => {
-      if (m.type() === 'error' && !/net::ERR_|Failed to load resource/.test(m.text())) errors.push(m.text());
+      if (m.type() !== 'error') return;
+      const url = m.location().url || '';
+      if (/Failed to load resource/.test(m.text()) && /\/(command|events)$/.test(url)) return;
+      errors.push(`${m.text()} (${url})`);
     });
     page.on('pageerror', (e) => errors.push(String(e)));
   };

@@ -125,7 +125,8 @@ describe('the play page', () => {
   test('at 1280×720 and 1920×1080 the screen, the controls and the timeline fit without scrolling sideways', async () => {
     for (const [width, height] of [[1280, 720], [1920, 1080]]) {
       await page.setViewportSize({ width, height });
-      await page.waitForFunction(() => document.querySelector('#phone').getBoundingClientRect().width > 0);
+      // The page lays itself out again on the window's resize event, before the next frame is drawn.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       const fits = await page.evaluate(([w, hgt]) => {
         const out = [];
         if (document.documentElement.scrollWidth > w) out.push(`page ${document.documentElement.scrollWidth} px wide`);
@@ -139,6 +140,15 @@ describe('the play page', () => {
       await page.screenshot({ path: h.artifact(`page-${width}x${height}.png`) });
     }
     await page.setViewportSize({ width: 1600, height: 1000 });
+  });
+
+  test('node names cover no label until the toggle shows them', async () => {
+    const tag = () => page.locator('#ui .node.button[data-name="Quit"]').evaluate((e) => getComputedStyle(e, '::after').display);
+    assert.equal(await tag(), 'none');
+    await page.locator('#show-tags').check();
+    assert.equal(await tag(), 'block');
+    await page.locator('#show-tags').uncheck();
+    assert.equal(await tag(), 'none');
   });
 
   test('the timeline draws rich text, wraps, keeps the newest line in view and filters by kind', async () => {
