@@ -108,7 +108,7 @@ class AdLab {
   bool quit_requested() const { return quit_ || game_quit_; }
   // The game ended its process (until a `relaunch`).
   bool game_quit() const { return game_quit_; }
-  // Writes a command on the timeline as a script's is echoed: "> press main menu: Quit".
+  // Writes a command on the timeline as a script's is echoed: "> press QuitPanel/QuitYes".
   void Echo(std::string_view command);
 
   // The application's runtime and network of the current run; a `relaunch` replaces both.

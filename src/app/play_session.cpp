@@ -244,6 +244,8 @@ void PlaySession::Leave(const std::string& page) {
   if (it == held_.end()) return;
   const std::uint8_t mine = it->second;
   held_.erase(it);
+  // A game that has quit runs no frame to let go in, and its relaunch starts with nothing held.
+  if (lab_->game_quit()) return;
   std::uint8_t others = 0;
   for (const auto& [p, mask] : held_) others |= mask;
   for (int bit = 0; bit < 8; ++bit)

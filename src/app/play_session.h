@@ -11,8 +11,8 @@
 //   for (std::string& line : session.TakeLines()) ...            // the lab's timeline
 //
 // Commands run as the ad lab's lines, between frames, and go on the timeline as the lab echoes a
-// script's ("> press main menu: Quit", "> touch Left down", "> unit inter-1 fill never"): a
-// press is the lab's `press` by the button's path on the screen on top (a button the lab cannot
+// script's ("> press Quit", "> touch Left down", "> unit inter-1 fill never"; a line that fails
+// is taken back off). A press is the lab's `press` by the button's path on the screen on top (a button the lab cannot
 // name so is pressed through the runtime's queue at the next frame, and is left out of the
 // script), a touch is the lab's `touch`, the rest are the lab's own words. The options screen's
 // controls (slide, toggle, choose) are set through the runtime's queue at the next frame, as a
@@ -20,7 +20,8 @@
 // Speed applies at once. They work while the game is paused under an ad or the clock stands still.
 //
 // Pages: a touch comes from a page (PlayCommand::page) and is held for it; when that page goes
-// (Leave) every button it holds and no other page holds is let go.
+// (Leave) every button it holds and no other page holds is let go (by the lab's `touch ... up`,
+// so the script has it too); once the game has quit there is nothing to let go of.
 //
 // The game's quit: once the game has ended its process no frame runs, and every command but
 // `relaunch` (and speed) is refused until a relaunch starts the game again as a returning player.
