@@ -7,14 +7,7 @@ const screenEl = $('#screen');
 const uiEl = $('#ui');
 const worldEl = $('#world');
 const adsEl = $('#ads');
-const PHONE_WIDTH = 960; // CSS pixels the screen is drawn at
 
-// Buttons of the two test panels, by the ad lab's names.
-const FACADE_OPS = ['ShowSmallBanner', 'ShowLargeBanner', 'HideBanners', 'LoadInterstitial', 'ShowInterstitial',
-  'LoadRewarded', 'ShowRewarded'];
-const APPLOVIN_OPS = ['ShowBanner', 'HideBanner', 'ShowMRec', 'HideMRec', 'LoadInterstitial', 'ShowInterstitial',
-  'LoadRewardedVideo', 'ShowRewardedVideo', 'LoadRewardedInterstitial', 'ShowRewardedInterstitial', 'LoadAppOpen',
-  'ShowAppOpen'];
 const KEYS = {
   ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down',
   KeyZ: 'Light', KeyX: 'Heavy', KeyC: 'Special', Space: 'Block',
@@ -22,20 +15,28 @@ const KEYS = {
 
 let state = null;
 let screenSize = [1920, 1080];
+// The token this page's event stream handed it: its commands carry it, so that the game lets go
+// of what this page holds when the stream ends. None while not connected.
+let pageToken = null;
+let vocabulary = null;
 
 // ------------------------------------------------------------------ commands
 
 async function post(command) {
   let answer;
-  try {
-    const res = await fetch('/command', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(command),
-    });
-    answer = await res.json();
-  } catch (e) {
-    answer = { ok: false, error: `the server cannot be reached (${e.message})` };
+  if (!pageToken) {
+    answer = { ok: false, error: 'the game is not connected' };
+  } else {
+    try {
+      const res = await fetch('/command', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Ringside-Page': pageToken },
+        body: JSON.stringify(command),
+      });
+      answer = await res.json();
+    } catch (e) {
+      answer = { ok: false, error: `the server cannot be reached (${e.message})` };
+    }
   }
   const errorEl = $('#error');
   errorEl.hidden = answer.ok;
@@ -51,7 +52,7 @@ export function send(command) {
   last = answer;
   return answer;
 }
-window.ringside = { send, state: () => state };
+window.ringside = { send, state: () => state, page: () => pageToken };
 
 // ------------------------------------------------------------------ the UI tree
 
@@ -74,7 +75,116 @@ function buttonOf(entry, parents) {
   return null;
 }
 
+function under(entry, parents, type) {
+  for (let n = entry.node; n; n = parents.get(n.id)) if ((n.types || []).includes(type)) return true;
+  return false;
+}
+
+// ------------------------------------------------------------------ rich text
+
+// The engine's rich-text tags: colour, bold, italic and size are drawn, any other tag is dropped.
+const COLOUR = /^(#[0-9a-f]{3,8}|[a-z]+)$/i;
+export function richText(text) {
+  const root = document.createDocumentFragment();
+  const stack = [root];
+  const re = /<(\/?)(color|b|i|size|material|quad|u|s|mark|sup|sub)(=[^>]*)?>/gi;
+  let at = 0;
+  const top = () => stack[stack.length - 1];
+  for (const m of text.matchAll(re)) {
+    if (m.index > at) top().append(text.slice(at, m.index));
+    at = m.index + m[0].length;
+    const [, close, tag, arg] = m;
+    const name = tag.toLowerCase();
+    if (close) {
+      if (stack.length > 1 && top().dataset.tag === name) stack.pop();
+      continue;
+    }
+    if (!['color', 'b', 'i'].includes(name)) continue;
+    const el = document.createElement(name === 'color' ? 'span' : name);
+    el.dataset.tag = name;
+    if (name === 'color') {
+      const value = (arg || '').slice(1).replace(/^"|"$/g, '');
+      if (COLOUR.test(value)) el.style.color = value;
+    }
+    top().append(el);
+    stack.push(el);
+  }
+  if (at < text.length) top().append(text.slice(at));
+  return root;
+}
+
+// ------------------------------------------------------------------ the UI tree
+
 const nodeEls = new Map(); // id -> element
+
+function onNodePointer(el, ev) {
+  ev.stopPropagation();
+  const node = el.node;
+  if (!node) return;
+  if (node.slider) {
+    // A finger on a slider puts its handle where it touches, and drags it.
+    ev.preventDefault();
+    const set = (e) => {
+      const box = el.getBoundingClientRect();
+      const f = Math.max(0, Math.min(1, (e.clientX - box.left) / box.width));
+      const { min, max } = el.node.slider;
+      send({ cmd: 'slide', id: el.node.id, value: min + f * (max - min) });
+    };
+    set(ev);
+    const move = (e) => set(e);
+    const up = () => { window.removeEventListener('pointermove', move); window.removeEventListener('pointerup', up); };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+    return;
+  }
+  if (node.toggle) return void send({ cmd: 'toggle', id: node.id, on: !node.toggle.on });
+  if (node.dropdown) return void openDropdown(el);
+  const target = el.buttonTarget;
+  if (target && target.button.pressable) send({ cmd: 'press', id: target.id });
+}
+
+// A drop-down opens its list over the screen, as on a phone; a pick or a tap beside it closes it.
+function openDropdown(el) {
+  closeDropdown();
+  const node = el.node;
+  const list = document.createElement('div');
+  list.id = 'dropdown-list';
+  list.setAttribute('role', 'listbox');
+  node.dropdown.options.forEach((option, i) => {
+    const b = Object.assign(document.createElement('button'), { type: 'button', textContent: option });
+    b.setAttribute('role', 'option');
+    b.classList.toggle('on', i === node.dropdown.value);
+    b.addEventListener('click', (e) => {
+      e.stopPropagation();
+      closeDropdown();
+      send({ cmd: 'choose', id: node.id, value: i });
+    });
+    list.append(b);
+  });
+  const box = el.getBoundingClientRect();
+  Object.assign(list.style, { left: `${box.left + window.scrollX}px`, top: `${box.bottom + window.scrollY}px`,
+    minWidth: `${box.width}px` });
+  document.body.append(list);
+  setTimeout(() => window.addEventListener('pointerdown', closeDropdownOutside), 0);
+}
+function closeDropdownOutside(e) {
+  if (!e.target.closest('#dropdown-list')) closeDropdown();
+}
+function closeDropdown() {
+  window.removeEventListener('pointerdown', closeDropdownOutside);
+  document.getElementById('dropdown-list')?.remove();
+}
+
+// Shrinks a label until it fits its box (authored sizes are for the phone's fonts, not ours).
+function fitText(el, size) {
+  el.style.fontSize = `${size}px`;
+  for (let i = 0; i < 8 && size > 10 && (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1);
+    ++i) {
+    const ratio = Math.min(el.clientWidth / el.scrollWidth, el.clientHeight / el.scrollHeight);
+    size = Math.max(10, Math.floor(size * Math.max(0.5, Math.min(0.95, ratio))));
+    el.style.fontSize = `${size}px`;
+  }
+}
 
 function drawUi(roots) {
   const entries = flatten(roots, screenSize);
@@ -92,14 +202,16 @@ function drawUi(roots) {
       el = document.createElement('div');
       el.className = 'node';
       el.dataset.id = node.id;
+      el.addEventListener('pointerdown', (ev) => {
+        if (el.node && el.node.slider) onNodePointer(el, ev);
+      });
       el.addEventListener('click', (ev) => {
-        ev.stopPropagation();
-        const target = el.buttonTarget;
-        if (target && target.button.pressable) send({ cmd: 'press', id: target.id });
+        if (!(el.node && el.node.slider)) onNodePointer(el, ev);
       });
       uiEl.appendChild(el);
       nodeEls.set(node.id, el);
     }
+    el.node = node;
     el.dataset.name = node.name;
     el.dataset.types = (node.types || []).join(' ');
     Object.assign(el.style, css(rect));
@@ -109,10 +221,12 @@ function drawUi(roots) {
     el.style.transform = r.rotation ? `rotate(${-r.rotation}deg)` : '';
 
     const target = buttonOf(entry, parents);
-    const catches = node.button || (node.image && node.image.raycast) || (node.text && node.text.raycast);
+    const control = node.slider || node.toggle || node.dropdown;
+    const catches = node.button || control || (node.image && node.image.raycast) || (node.text && node.text.raycast);
     el.buttonTarget = catches ? target : null;
     el.classList.toggle('catches', !!catches);
     el.classList.toggle('button', !!node.button);
+    el.classList.toggle('control', !!control);
     el.classList.toggle('disabled', !!node.button && !node.button.pressable);
     el.classList.toggle('image', !!node.image);
     el.classList.toggle('text', !!node.text);
@@ -120,35 +234,51 @@ function drawUi(roots) {
     el.classList.toggle('frame', /stroke|frame/i.test(node.name));
     el.classList.toggle('fullscreen', rect.w >= screenSize[0] && rect.h >= screenSize[1]);
 
-    // A frame is drawn as its outline, in its colour.
+    // A frame is drawn as its outline, in its colour; a picture (an image with a sprite) as a
+    // pattern in its colour with the sprite's name, so that it neither hides what lies on it nor
+    // passes for a white box.
     const frame = el.classList.contains('frame');
-    el.style.background = node.image && !frame ? rgba(node.image.color) : '';
+    // A plain white image is a placeholder for art this build does not have.
+    const white = node.image && node.image.color.slice(0, 3).every((c) => c >= 0.95);
+    const picture = !!(node.image && (node.image.sprite || white) && !node.button && !frame &&
+      !el.classList.contains('arrow'));
+    el.classList.toggle('picture', picture);
+    el.style.background = node.image && !frame && !picture ? rgba(node.image.color) : '';
+    el.style.setProperty('--tint', node.image ? rgba([...node.image.color.slice(0, 3), 0.3 * node.image.color[3]]) : '');
     el.style.borderColor = node.image && frame ? rgba(node.image.color) : '';
+    el.dataset.picture = picture && !node.text ? node.image.sprite || node.name : '';
     let content = '';
     if (node.text) {
       content = node.text.text;
       el.style.color = rgba(node.text.color);
-      // Authored sizes are tiny next to a 1920-unit screen; a text fills at least half its box.
-      el.style.fontSize = `${Math.max(node.text.size, Math.min(rect.h * 0.5, 64))}px`;
     } else if (node.slider) {
       const span = node.slider.max - node.slider.min;
       const fill = span ? (node.slider.value - node.slider.min) / span : 0;
       content = `${node.name} ${Math.round(fill * 100)}%`;
       el.style.setProperty('--fill', `${Math.max(0, Math.min(1, fill)) * 100}%`);
     } else if (node.toggle) {
-      content = `${node.toggle.on ? '☑' : '☐'} ${node.name}`;
+      // The box holds the mark; the name goes beside it, where there is room for it.
+      content = node.toggle.on ? '☑' : '☐';
     } else if (node.dropdown) {
       content = `${node.name}: ${node.dropdown.options[node.dropdown.value] ?? ''} ▾`;
     }
-    // Images carry their name (and picture) as a tag in the corner; texts speak for themselves.
-    const tag = node.image && !node.text && !frame && !el.classList.contains('fullscreen') &&
-      !el.classList.contains('arrow') ? (node.image.sprite ? `${node.name} (${node.image.sprite})` : node.name) : '';
+    // Every drawn node carries its name as a tag, shown with the node-name toggle.
+    el.dataset.tag = node.image && node.image.sprite ? `${node.name} (${node.image.sprite})` : node.name;
+    // The after-battle screen's figures carry the names the game gives them ("RText").
+    el.dataset.label = node.text && /^\s*[\d.,+\-]+\s*$/.test(content) &&
+      under(entry, parents, 'DefaultVersusModeAfterBattleScreen') ? node.name : '';
     el.classList.toggle('slider', !!node.slider);
-    if (el.dataset.content !== content || el.dataset.tag !== tag) {
+    el.classList.toggle('toggle', !!node.toggle);
+    el.dataset.caption = node.toggle ? node.name : '';
+    // Authored sizes are tiny next to a 1920-unit screen; a text fills at least half its box.
+    const size = node.text ? Math.max(node.text.size, Math.min(rect.h * 0.5, 64)) : 28;
+    const key = `${content}|${Math.round(rect.w)}x${Math.round(rect.h)}|${size}`;
+    if (el.dataset.content !== content || el.dataset.fit !== key) {
       el.dataset.content = content;
-      el.dataset.tag = tag;
-      el.textContent = content;
-      if (tag) el.append(Object.assign(document.createElement('span'), { className: 'tag', textContent: tag }));
+      el.dataset.fit = key;
+      el.replaceChildren(richText(content));
+      if (node.toggle) el.style.fontSize = `${Math.min(rect.w, rect.h) * 0.8}px`;
+      else if (content) fitText(el, size);
     }
   });
   for (const [id, el] of nodeEls)
@@ -255,24 +385,83 @@ function drawPanel(s) {
     memory.total.value = s.device.memoryTotal;
     memory.available.value = s.device.memoryAvailable;
   }
-  const body = $('#units tbody');
-  const ids = s.units.map((u) => u.id).join('\n');
-  if (body.dataset.ids !== ids) {
-    body.dataset.ids = ids;
-    body.innerHTML = s.units.map((u) => `<tr data-unit="${escape(u.id)}"><td>${escape(u.id)}</td><td>
-      <select class="fill">${['always', 'never', 'probability'].map((f) => `<option>${f}</option>`).join('')}</select>
-      </td><td><input class="chance" type="number" min="0" max="1" step="0.1"></td></tr>`).join('');
-  }
-  for (const u of s.units) {
-    const row = body.querySelector(`tr[data-unit="${CSS.escape(u.id)}"]`);
-    if (!row || row.contains(document.activeElement)) continue;
-    row.querySelector('.fill').value = u.fill;
-    row.querySelector('.chance').value = u.fillProbability;
-  }
+  drawUnits(s.units);
   for (const b of document.querySelectorAll('#touch button'))
     b.classList.toggle('held', !!s.touch && s.touch.includes(b.dataset.touch));
   $('#touch').classList.toggle('off', !s.touch);
+  showNotice();
 }
+
+// A select of the field's words, or a text box for a field of numbers or codes.
+function fieldInput(field, className) {
+  if (field.words) {
+    const select = document.createElement('select');
+    select.className = className;
+    for (const w of field.words) select.append(Object.assign(document.createElement('option'), { textContent: w }));
+    return select;
+  }
+  const input = Object.assign(document.createElement('input'), { className, type: 'text', placeholder: field.values });
+  input.title = field.values;
+  return input;
+}
+
+// One row per ad unit: its fill at a glance, and any other field of the lab's `unit` to pick and set.
+function drawUnits(units) {
+  if (!vocabulary) return;
+  const body = $('#units tbody');
+  const fields = vocabulary.unitFields;
+  const ids = units.map((u) => u.id).join('\n');
+  if (body.dataset.ids !== ids) {
+    body.dataset.ids = ids;
+    body.replaceChildren(...units.map((u) => {
+      const row = document.createElement('tr');
+      row.dataset.unit = u.id;
+      const fill = fields.find((f) => f.name === 'fill');
+      const picker = document.createElement('select');
+      picker.className = 'field';
+      for (const f of fields) if (f !== fill) picker.append(Object.assign(document.createElement('option'), { textContent: f.name }));
+      const cells = [Object.assign(document.createElement('td'), { textContent: u.id }), document.createElement('td'),
+        document.createElement('td'), document.createElement('td')];
+      if (fill) cells[1].append(fieldInput(fill, 'fill'));
+      cells[2].append(picker);
+      const value = fieldInput(fields.find((f) => f.name === picker.value) || fields[0], 'value');
+      cells[3].append(value);
+      row.append(...cells);
+      return row;
+    }));
+  }
+  for (const u of units) {
+    const row = body.querySelector(`tr[data-unit="${CSS.escape(u.id)}"]`);
+    if (!row || row.contains(document.activeElement)) continue;
+    const fill = row.querySelector('.fill');
+    if (fill) fill.value = u.fields.fill;
+    const name = row.querySelector('.field').value;
+    const value = row.querySelector('.value');
+    if (value.dataset.field !== name) {
+      const input = fieldInput(fields.find((f) => f.name === name), 'value');
+      input.dataset.field = name;
+      value.replaceWith(input);
+      input.value = u.fields[name] ?? '';
+    } else value.value = u.fields[name] ?? '';
+  }
+}
+
+function drawOps() {
+  for (const panel of ['facade', 'applovin']) {
+    const holder = $(`#${panel}-ops`);
+    holder.replaceChildren(Object.assign(document.createElement('h3'), { textContent: panel }));
+    for (const op of vocabulary[panel]) {
+      const b = Object.assign(document.createElement('button'), { type: 'button', textContent: op });
+      b.dataset.op = op;
+      b.addEventListener('click', () => send({ cmd: panel, op }));
+      holder.append(b);
+    }
+  }
+}
+
+// What this page holds of player 1's touch controls. The server lets go of all of it when this
+// page's stream ends; a new stream starts with nothing held.
+const held = new Set();
 
 function wirePanel() {
   for (const b of document.querySelectorAll('#speed button'))
@@ -289,24 +478,17 @@ function wirePanel() {
   $('#units tbody').addEventListener('change', (e) => {
     const row = e.target.closest('tr');
     if (!row) return;
-    if (e.target.classList.contains('fill'))
-      send({ cmd: 'unit', unit: row.dataset.unit, field: 'fill', value: e.target.value });
-    else send({ cmd: 'unit', unit: row.dataset.unit, field: 'fillProbability', value: e.target.value });
+    const unit = row.dataset.unit;
+    if (e.target.classList.contains('fill')) send({ cmd: 'unit', unit, field: 'fill', value: e.target.value });
+    else if (e.target.classList.contains('field')) row.querySelector('.value').dataset.field = '';
+    else if (e.target.classList.contains('value'))
+      send({ cmd: 'unit', unit, field: row.querySelector('.field').value, value: e.target.value.trim() });
   });
-  for (const [panel, ops] of [['facade', FACADE_OPS], ['applovin', APPLOVIN_OPS]]) {
-    const holder = $(`#${panel}-ops`);
-    holder.append(Object.assign(document.createElement('h3'), { textContent: panel }));
-    for (const op of ops) {
-      const b = Object.assign(document.createElement('button'), { type: 'button', textContent: op });
-      b.dataset.op = op;
-      b.addEventListener('click', () => send({ cmd: panel, op }));
-      holder.append(b);
-    }
-  }
   $('#fullscreen-ad .close').addEventListener('click', () => send({ cmd: 'closeAd' }));
+  $('#relaunch').addEventListener('click', () => send({ cmd: 'relaunch' }));
+  $('#show-tags').addEventListener('change', (e) => document.body.classList.toggle('show-tags', e.target.checked));
 
   // Player 1: the touch buttons and the keyboard hold a button while pressed.
-  const held = new Set();
   const hold = (button, down) => {
     if (down === held.has(button) || !state || !state.touch) return;
     down ? held.add(button) : held.delete(button);
@@ -329,24 +511,105 @@ function wirePanel() {
   window.addEventListener('blur', () => { for (const b of [...held]) hold(b, false); });
 }
 
-// ------------------------------------------------------------------ the stream
+// ------------------------------------------------------------------ the game's end, the server's end
+
+let connected = false;
+let everFailed = false;  // until the first failure the page is only connecting
+
+// Over the screen: the server is gone (the game with it), or the game ended its process.
+function showNotice() {
+  const notice = $('#notice');
+  const quit = connected && state && state.quit;
+  notice.hidden = connected && !quit;
+  notice.classList.toggle('gone', !connected);
+  notice.querySelector('.what').textContent = !connected
+    ? (everFailed ? 'The game is not running: the server has stopped or cannot be reached. Reconnecting…'
+      : 'Connecting to the game…')
+    : 'The game has quit: its process ended.';
+  $('#relaunch').hidden = !quit;
+  document.body.classList.toggle('offline', !connected);
+}
+
+// ------------------------------------------------------------------ the timeline
 
 const timelineEl = $('#timeline');
+const kindsEl = $('#kinds');
 const MAX_LINES = 1000;
+const hiddenKinds = new Set();
+let lastKind = 'other';
+
+// The kind of a timeline line, from its words after the clocks: "sdk call", "sdk event",
+// "callback", "log" (the game's log), "banner", "command" (an echoed command, ">") and whatever
+// first word the program writes.
+export function kindOf(text) {
+  const m = /^\s*-?[\d.]+\s+-?[\d.]+\s+(.*)$/.exec(text);
+  if (!m) return null;  // a further line of the one above
+  const words = m[1].split(/\s+/);
+  if (words[0] === '>') return 'command';
+  if (words[0] === 'sdk') return `sdk ${words[1]}`;
+  if (words[0] === 'log') return 'log';
+  if (/^(banner|mrec)/i.test(words[0])) return 'banner';
+  return words[0].replace(/[:]$/, '') || 'other';
+}
+
+function kindToggle(kind) {
+  let box = kindsEl.querySelector(`input[value="${CSS.escape(kind)}"]`);
+  if (box) return box;
+  const label = document.createElement('label');
+  box = Object.assign(document.createElement('input'), { type: 'checkbox', value: kind, checked: !hiddenKinds.has(kind) });
+  box.addEventListener('change', () => {
+    box.checked ? hiddenKinds.delete(kind) : hiddenKinds.add(kind);
+    for (const line of timelineEl.children) line.hidden = hiddenKinds.has(line.dataset.kind);
+    follow = true;
+    toBottom();
+  });
+  label.append(box, ` ${kind}`);
+  kindsEl.append(label);
+  return box;
+}
+
+// The timeline follows its newest line until the reader scrolls up, and again once they scroll
+// back down to the end; a change of the window's size keeps it following.
+let follow = true;
+let lastTop = 0;
+function toBottom() {
+  timelineEl.scrollTop = timelineEl.scrollHeight;
+  lastTop = timelineEl.scrollTop;
+}
+timelineEl.addEventListener('scroll', () => {
+  const atBottom = timelineEl.scrollTop + timelineEl.clientHeight >= timelineEl.scrollHeight - 24;
+  if (atBottom) follow = true;
+  else if (timelineEl.scrollTop < lastTop - 2) follow = false;
+  lastTop = timelineEl.scrollTop;
+});
+new ResizeObserver(() => { if (follow) toBottom(); }).observe(timelineEl);
 
 function appendLines(lines) {
-  const atBottom = timelineEl.scrollTop + timelineEl.clientHeight >= timelineEl.scrollHeight - 4;
   for (const line of lines) {
+    const kind = kindOf(line) ?? lastKind;
+    lastKind = kind;
+    kindToggle(kind);
     const div = document.createElement('div');
-    div.textContent = line;
+    div.className = `line kind-${kind.replace(/\W+/g, '-')}`;
+    div.dataset.kind = kind;
+    div.hidden = hiddenKinds.has(kind);
+    div.append(richText(line));
     timelineEl.appendChild(div);
   }
   while (timelineEl.childElementCount > MAX_LINES) timelineEl.firstElementChild.remove();
-  if (atBottom) timelineEl.scrollTop = timelineEl.scrollHeight;
+  if (follow) toBottom();
 }
 
+// ------------------------------------------------------------------ the stream
+
+// The phone as large as the column and the window leave room for, keeping the controls below it
+// on screen.
 function fit() {
-  const scale = PHONE_WIDTH / screenSize[0];
+  const column = $('#game-column');
+  const below = $('#status').offsetHeight + $('#controls-row').offsetHeight + $('#keys').offsetHeight + 80;
+  const border = 36;
+  const scale = Math.max(0.1, Math.min((column.clientWidth - border) / screenSize[0],
+    (window.innerHeight - below - border) / screenSize[1]));
   screenEl.style.width = `${screenSize[0]}px`;
   screenEl.style.height = `${screenSize[1]}px`;
   screenEl.style.transform = `scale(${scale})`;
@@ -369,15 +632,45 @@ function onState(s) {
   document.body.dataset.frame = s.clock.frame;
 }
 
+let events = null;
 function connect() {
-  const events = new EventSource('/events');
+  events = new EventSource('/events');
   const status = $('#connection');
-  events.addEventListener('open', () => { status.textContent = 'live'; status.className = 'live'; });
-  events.addEventListener('error', () => { status.textContent = 'reconnecting…'; status.className = ''; });
+  events.addEventListener('hello', (e) => {
+    const hello = JSON.parse(e.data);
+    pageToken = hello.page;
+    // The server let go of whatever an earlier stream of this page held.
+    held.clear();
+    connected = true;
+    status.textContent = 'live';
+    status.className = 'live';
+    if (hello.vocabulary && JSON.stringify(hello.vocabulary) !== JSON.stringify(vocabulary)) {
+      vocabulary = hello.vocabulary;
+      drawOps();
+      $('#units tbody').dataset.ids = '';
+    }
+    // The backlog follows: it replaces what this page showed.
+    timelineEl.replaceChildren();
+    lastKind = 'other';
+    showNotice();
+  });
+  events.addEventListener('error', () => {
+    pageToken = null;
+    connected = false;
+    everFailed = true;
+    status.textContent = 'disconnected: reconnecting…';
+    status.className = 'gone';
+    showNotice();
+    // A stream refused or cut is not always retried by the browser: start over ourselves.
+    events.close();
+    setTimeout(connect, 1000);
+  });
   events.addEventListener('state', (e) => onState(JSON.parse(e.data)));
   events.addEventListener('lines', (e) => appendLines(JSON.parse(e.data)));
 }
 
+window.addEventListener('resize', fit);
 fit();
 wirePanel();
+showNotice();
 connect();

@@ -19,7 +19,9 @@
 #include "app/screen_reader.h"
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/preference_store.h"
+#include "platform/fighting/battle.h"
 #include "platform/fighting/framework.h"
+#include "platform/fighting/touch_controller.h"
 #include "platform/fighting/scripted_input.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
@@ -129,6 +131,10 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
          "the application quits and is started again on the same saved progress, as a returning player's next "
          "run (scenes 0, 1, 2 again; the network, the device and the autopilot stay as they are)",
          &AdLab::Relaunch},
+        {"touch", "<button> down|up",
+         "hold or let go of a button of player 1's touch controls (Left Right Up Down Block Light Heavy Special), "
+         "from the next frame",
+         &AdLab::Touch},
         {"quit", "", "end the session", &AdLab::Quit},
     };
   }();
@@ -288,11 +294,9 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
     } else {
       const std::vector<std::string> words = Words(line);
       if (words.empty()) continue;
-      if (!interactive) {
-        std::string echo = ">";
-        for (const std::string& w : words) echo += " " + w;
-        Say(echo);
-      }
+      // The game has ended its process: only a relaunch goes on from here.
+      if (game_quit_ && words[0] != "relaunch") break;
+      if (!interactive) Echo(line);
       error = Execute(line);
     }
     if (g_interrupted && interactive) {  // Ctrl-C stops the command; at the prompt it ends the session
@@ -321,13 +325,20 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
   return status;
 }
 
+void AdLab::Echo(std::string_view command) {
+  std::string echo = ">";
+  for (const std::string& w : Words(command)) echo += " " + w;
+  Say(echo);
+}
+
 void AdLab::StepFrames(std::int64_t frames) {
   // Once the game has quit, the session's commands run no more frames of it.
-  for (std::int64_t i = 0; i < frames && !quit_ && !g_interrupted && !std::ferror(out_); ++i) Frame();
+  for (std::int64_t i = 0; i < frames && !quit_requested() && !g_interrupted && !std::ferror(out_); ++i) Frame();
 }
 
 void AdLab::Frame() {
   rt_->Step();
+  SettleTaps();
   if (observer_) observer_->Tick();
   // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
   if (player_ && autopilot_ && !sdk_->fullscreenShowing()) player_->Tick();
@@ -338,9 +349,9 @@ void AdLab::Observe() {
   for (const std::string& change : view_->Changes()) Say(change);
   // The quit dialog's second press: the application quits as a person's phone would see it,
   // so the session ends here, as a run does.
-  if (!quit_ && rt_->app().quit_requested()) {
+  if (!game_quit_ && rt_->app().quit_requested()) {
     Say("app Quit requested by the game");
-    quit_ = true;
+    game_quit_ = true;
   }
 }
 
@@ -728,6 +739,8 @@ void AdLab::Relaunch(Args args) {
   timeline_.Follow(*rt_);
   Launch(std::move(network));
   Say("relaunch: run " + std::to_string(run_) + " of the application, on the same saved progress");
+  game_quit_ = false;
+  unseen_presses_ = late_releases_ = 0;
   Boot();
   if (profile) {
     Player(*profile).set_fighting(true);
@@ -739,6 +752,50 @@ void AdLab::Chaos(Args args) {
   ExpectCount("chaos", args, 1, 1, "chaos on|off");
   if (args[0] != "on" && args[0] != "off") throw CommandError("chaos: " + Quote(args[0]) + " is not on or off");
   sdk_->config().chaos.enabled = args[0] == "on";
+}
+
+void AdLab::Touch(Args args) {
+  ExpectCount("touch", args, 2, 2, "touch <button> down|up");
+  const fighting::TouchButton b = ParseName("touch", args[0], kTouchButtons);
+  if (args[1] != "down" && args[1] != "up") throw CommandError("touch: " + Quote(args[1]) + " is not down or up");
+  const bool down = args[1] == "down";
+  if (!fighting::Framework::Of(*rt_).touchController()) throw CommandError("touch: this scene has no touch controls");
+  rt_->Post([this, b, down] {
+    fighting::TouchController* pad = fighting::Framework::Of(*rt_).touchController();
+    if (!pad) return;
+    const auto bit = static_cast<std::uint8_t>(b);
+    if (down) {
+      pad->Press(b);
+      late_releases_ &= static_cast<std::uint8_t>(~bit);
+      if (const std::optional<std::int64_t> frame = FightFrame()) {
+        unseen_presses_ |= bit;
+        pressed_at_ = *frame;
+      }
+    } else if (unseen_presses_ & bit) {
+      late_releases_ |= bit;
+    } else {
+      pad->Release(b);
+    }
+  });
+}
+
+std::optional<std::int64_t> AdLab::FightFrame() {
+  fighting::Framework& fw = fighting::Framework::Of(*rt_);
+  const fighting::Battle* battle = fw.battle();
+  const fighting::TouchController* pad = fw.touchController();
+  if (!battle || fw.isPaused() || !pad || !pad->isActiveAndEnabled()) return std::nullopt;
+  return battle->frame();
+}
+
+void AdLab::SettleTaps() {
+  if (!unseen_presses_) return;
+  const std::optional<std::int64_t> frame = FightFrame();
+  if (frame && *frame == pressed_at_) return;
+  unseen_presses_ = 0;
+  if (fighting::TouchController* pad = fighting::Framework::Of(*rt_).touchController())
+    for (int bit = 0; bit < 8; ++bit)
+      if (late_releases_ & (1 << bit)) pad->Release(static_cast<fighting::TouchButton>(1 << bit));
+  late_releases_ = 0;
 }
 
 }  // namespace ringside::app

@@ -26,8 +26,15 @@
 // as "> <command>".
 //
 // When the game quits (the quit dialog's second press) the lab prints "app Quit requested by
-// the game" and the session ends there: no further frame runs for a command, Run returns 0 and
-// quit_requested() is true. Step, the paced caller's frame, is left to its caller.
+// the game" and the run ends there: no further frame runs for a command and game_quit() is
+// true. In a script the session ends with it (Run returns 0), unless the next command is
+// `relaunch`, which starts the game again and goes on with the script. Step, the paced caller's
+// frame, is left to its caller.
+//
+// `touch <button> down|up` holds or lets go of a button of player 1's touch controls (Left Right
+// Up Down Block Light Heavy Special), as a thumb on the phone would: carried out at the next
+// frame, and a button let go before the fight has run a frame with it held (a tap between two
+// frames) is let go after that frame, so no tap is lost.
 //
 // Determinism: everything runs on the runtime's virtual clock and the seeded generators; the
 // device is staged (4096 MB of memory, 2048 MB available, network up) rather than read from the
@@ -98,7 +105,11 @@ class AdLab {
   // which case nothing ran.
   std::optional<std::string> Execute(std::string_view line);
   // The `quit` command ran, or the game quit.
-  bool quit_requested() const { return quit_; }
+  bool quit_requested() const { return quit_ || game_quit_; }
+  // The game ended its process (until a `relaunch`).
+  bool game_quit() const { return game_quit_; }
+  // Writes a command on the timeline as a script's is echoed: "> press QuitPanel/QuitYes".
+  void Echo(std::string_view command);
 
   // The application's runtime and network of the current run; a `relaunch` replaces both.
   engine::Runtime& runtime() { return *rt_; }
@@ -158,6 +169,7 @@ class AdLab {
   void Battle(Args args);
   void Chaos(Args args);
   void Relaunch(Args args);
+  void Touch(Args args);
 
   // Installs the network on rt_ and hooks the timeline to it; Land unhooks it again.
   void Launch(maxsdk::SimulatedSdkConfig network);
@@ -168,6 +180,9 @@ class AdLab {
   void StepFrames(std::int64_t frames);
   void Frame();     // one frame, with the observer, the autopilot and what changed on screen
   void Observe();  // prints what changed on screen since the last look
+  // The fight's frame while a fight reads player 1's touch controls, else none.
+  std::optional<std::int64_t> FightFrame();
+  void SettleTaps();
   void Say(std::string_view text) { timeline_.Line(text); }
 
   const scenes::GameSettings& settings_;
@@ -181,7 +196,11 @@ class AdLab {
   std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
   bool autopilot_ = false;                   // the player works the menus too
-  bool quit_ = false;
+  bool quit_ = false;       // the `quit` command: the session ends
+  bool game_quit_ = false;  // the game quit: this run ends
+  std::uint8_t unseen_presses_ = 0;  // touch buttons pressed at fight frame pressed_at_
+  std::uint8_t late_releases_ = 0;   // ... and let go since
+  std::int64_t pressed_at_ = 0;
   std::uint64_t run_ = 1;  // the application's runs in this session
 };
 

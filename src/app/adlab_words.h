@@ -24,6 +24,7 @@
 #include "ads/applovin/testing_applovin.h"
 #include "ads/mediation/testing_ads_manager_general.h"
 #include "platform/engine/application.h"
+#include "platform/fighting/touch_controller.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
 namespace ringside::app {
@@ -102,6 +103,13 @@ inline constexpr Named<engine::NetworkReachability> kReachabilityNames[] = {
     {"ViaCarrier", engine::NetworkReachability::ViaCarrier},
     {"ViaLocalAreaNetwork", engine::NetworkReachability::ViaLocalAreaNetwork},
 };
+
+// The buttons of player 1's touch controls, by their names on the play page (`touch Left down`).
+inline constexpr Named<fighting::TouchButton> kTouchButtons[] = {
+    {"Left", fighting::TouchButton::Left},   {"Right", fighting::TouchButton::Right},
+    {"Up", fighting::TouchButton::Up},       {"Down", fighting::TouchButton::Down},
+    {"Block", fighting::TouchButton::Block}, {"Light", fighting::TouchButton::Light},
+    {"Heavy", fighting::TouchButton::Heavy}, {"Special", fighting::TouchButton::Special}};
 
 // The adapter's statuses, by their names in the game.
 using AdapterStatus = applovin::AdsManager_Applovin::InitilizeStatus;

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <initializer_list>
 
 #include "app/adlab_words.h"
@@ -14,19 +14,6 @@ namespace {
 
 using nlohmann::json;
 using fighting::TouchButton;
-
-struct ButtonName {
-  const char* name;
-  TouchButton button;
-};
-constexpr std::array<ButtonName, 8> kButtons = {{{"Left", TouchButton::Left},
-                                                 {"Right", TouchButton::Right},
-                                                 {"Up", TouchButton::Up},
-                                                 {"Down", TouchButton::Down},
-                                                 {"Block", TouchButton::Block},
-                                                 {"Light", TouchButton::Light},
-                                                 {"Heavy", TouchButton::Heavy},
-                                                 {"Special", TouchButton::Special}}};
 
 [[noreturn]] void Fail(const std::string& text) { throw PlayCommandError(text); }
 
@@ -91,8 +78,8 @@ PlayCommand Lab(std::string line) {
 }  // namespace
 
 const char* TouchButtonName(TouchButton button) {
-  for (const ButtonName& b : kButtons)
-    if (b.button == button) return b.name;
+  for (const auto& b : kTouchButtons)
+    if (b.value == button) return b.name.data();
   return "?";
 }
 
@@ -121,11 +108,12 @@ PlayCommand ParsePlayCommand(std::string_view text) {
   if (cmd == "touch") {
     ExpectFields(body, cmd, {"button", "down"});
     const std::string& name = String(body, cmd, "button");
-    const auto it = std::find_if(kButtons.begin(), kButtons.end(), [&](const ButtonName& b) { return name == b.name; });
-    if (it == kButtons.end()) Fail("touch: " + Quote(name) + " is not one of Left, Right, Up, Down, Block, Light, Heavy, Special");
+    const auto it = std::find_if(std::begin(kTouchButtons), std::end(kTouchButtons),
+                                 [&](const auto& b) { return name == b.name; });
+    if (it == std::end(kTouchButtons)) Fail("touch: " + Quote(name) + " is not one of " + JoinNames(kTouchButtons));
     if (!body["down"].is_boolean()) Fail("touch: \"down\" must be true or false");
     c.kind = PlayCommand::Kind::Touch;
-    c.button = it->button;
+    c.button = it->value;
     c.down = body["down"].get<bool>();
     return c;
   }
@@ -154,12 +142,35 @@ PlayCommand ParsePlayCommand(std::string_view text) {
     const std::string which = OneOf(body, cmd, "which", {"total", "available"});
     return Lab("memory " + which + " " + std::to_string(Integer(body, cmd, "mb", 0, 1 << 20)));
   }
+  if (cmd == "slide" || cmd == "toggle" || cmd == "choose") {
+    const char* field = cmd == "toggle" ? "on" : "value";
+    ExpectFields(body, cmd, {"id", field});
+    c.id = Integer(body, cmd, "id", 1, INT64_MAX);
+    if (cmd == "slide") {
+      const json& v = body["value"];
+      if (!v.is_number() || !std::isfinite(v.get<double>())) Fail("slide: \"value\" must be a number");
+      c.kind = PlayCommand::Kind::Slide;
+      c.value = v.get<double>();
+    } else if (cmd == "toggle") {
+      if (!body["on"].is_boolean()) Fail("toggle: \"on\" must be true or false");
+      c.kind = PlayCommand::Kind::Toggle;
+      c.down = body["on"].get<bool>();
+    } else {
+      c.kind = PlayCommand::Kind::Choose;
+      c.value = static_cast<double>(Integer(body, cmd, "value", 0, 1 << 20));
+    }
+    return c;
+  }
+  if (cmd == "relaunch") {
+    ExpectFields(body, cmd, {});
+    return Lab("relaunch");
+  }
   if (cmd == "facade" || cmd == "applovin") {
     ExpectFields(body, cmd, {"op"});
     return Lab(cmd + " " + Word(body, cmd, "op"));
   }
   Fail("unknown command " + Quote(cmd) +
-       " (commands: press, touch, speed, closeAd, network, unit, memory, facade, applovin)");
+       " (commands: press, touch, speed, closeAd, network, unit, memory, facade, applovin, relaunch, slide, toggle, choose)");
 }
 
 }  // namespace ringside::app

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace ringside::app {
@@ -158,7 +160,10 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
 
   void Close() {
     if (state_ == State::Closed) return;
-    if (state_ == State::Streaming) --net_.streams;
+    if (state_ == State::Streaming) {
+      --net_.streams;
+      server_.ClosePage(page_);
+    }
     state_ = State::Closed;
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -283,6 +288,18 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
     const http::verb method = request_.method();
     if (path && *path == "/events" && method == http::verb::get) return StartStream();
     if (path && *path == "/command" && method == http::verb::post) return Command();
+    if (path && *path == "/script" && (method == http::verb::get || head_)) {
+      response_ = Response{};
+      response_.result(http::status::ok);
+      response_.set(http::field::content_type, "text/plain; charset=utf-8");
+      response_.set(http::field::content_disposition, "attachment; filename=\"ringside-session.adlab\"");
+      response_.set(http::field::cache_control, "no-store");
+      {
+        std::lock_guard<std::mutex> lock(server_.mutex_);
+        response_.body() = server_.script_;
+      }
+      return Write(request_.keep_alive());
+    }
     if (path && (method == http::verb::get || head_)) {
       if (std::optional<std::string> body = server_.ReadFile(*path)) {
         response_ = Response{};
@@ -309,6 +326,10 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
     } catch (const PlayCommandError& e) {
       return Reply(400, e.what());
     }
+    const std::string page(request_["X-Ringside-Page"]);
+    if (!page.empty() && !server_.PageOpen(page))
+      return Reply(409, "this page's event stream has ended: the page reconnects, or reload it");
+    command.page = page;
     auto pending = std::make_shared<Pending>();
     pending->command = std::move(command);
     std::weak_ptr<Connection> weak = shared_from_this();
@@ -382,6 +403,7 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
     if (Stopping()) return Reply(503, "the server is stopping");
     ++net_.streams;
     state_ = State::Streaming;
+    page_ = server_.OpenPage();
     stream_header_.emplace(http::status::ok, 11);
     stream_header_->set(http::field::content_type, "text/event-stream");
     stream_header_->set(http::field::cache_control, "no-store");
@@ -395,8 +417,23 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
       if (ec) return self->Close();
       self->last_write_ = Clock::now();
       self->Idle();
-      self->Pump();
+      self->WatchClose();
+      json hello = {{"page", self->page_}};
+      hello["vocabulary"] = json::parse(self->server_.vocabulary_, nullptr, false);
+      // A page whose stream drops comes back within a second of the server being there again.
+      self->WriteChunk("retry: 1000\nevent: hello\ndata: " + hello.dump() + "\n\n");
     });
+  }
+
+  // A page sends nothing on its stream: any end of the socket's input is the page going away.
+  // On the socket itself, so that no write's deadline cuts it short.
+  void WatchClose() {
+    stream_.socket().async_read_some(net::buffer(sink_),
+                                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                       if (self->state_ != State::Streaming) return;
+                                       if (ec) return self->Close();
+                                       self->WatchClose();
+                                     });
   }
 
   // Finds out now and then whether the page is still there.
@@ -448,6 +485,8 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::response<http::empty_body>> stream_header_;
   std::optional<http::response_serializer<http::empty_body>> serializer_;
   Cursor cursor_;
+  std::string page_;
+  char sink_[256];
   bool writing_ = false;
   std::string chunk_;
   Clock::time_point last_write_;
@@ -648,6 +687,35 @@ std::optional<std::string> PlayServer::NextEvents(Cursor& cursor) {
     out += "event: state\ndata: " + state_ + "\n\n";
   }
   return out;
+}
+
+std::string PlayServer::OpenPage() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char token[33];
+  std::snprintf(token, sizeof token, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                static_cast<unsigned long long>(random()));
+  std::lock_guard<std::mutex> lock(mutex_);
+  pages_.insert(token);
+  return token;
+}
+
+void PlayServer::ClosePage(const std::string& page) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!pages_.erase(page) || stopping_) return;
+  auto leave = std::make_shared<Pending>();
+  leave->command.kind = PlayCommand::Kind::Leave;
+  leave->command.page = page;
+  inbox_.push_back(std::move(leave));
+}
+
+bool PlayServer::PageOpen(const std::string& page) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pages_.count(page) > 0;
+}
+
+void PlayServer::PublishScript(std::string script) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_ = std::move(script);
 }
 
 std::size_t PlayServer::Drain(const Runner& run) {

@@ -18,13 +18,23 @@
 //                     folder opened at start, without following links on the way, and serves it
 //                     only if it is a regular file; a link or anything else put in its place
 //                     later is 404.
-//   GET  /events      text/event-stream: "state" events (the latest state, JSON) and "lines"
-//                     events (a JSON array of timeline lines; on connecting, the backlog)
+//   GET  /events      text/event-stream: first a "hello" event ({"page": a token of this stream,
+//                     "vocabulary": what SetVocabulary gave}), then "state" events (the latest
+//                     state, JSON) and "lines" events (a JSON array of timeline lines; on
+//                     connecting, the backlog)
+//   GET  /script      the session's commands as a lab script (text/plain, as a download), as
+//                     PublishScript last gave it
 //   POST /command     a JSON command (play_command.h), Content-Type application/json: 200
 //                     {"ok": true}; 400 {"ok": false, "error": ...} when malformed or unknown,
 //                     409 when it cannot run now; in both cases nothing changed. A request from
 //                     another origin (its Origin is not this server) is refused (403), and so is
 //                     any other content type (415), so that no other web page can post to it.
+//                     A page sends its stream's token as X-Ringside-Page; the command then comes
+//                     from that page (PlayCommand::page), and a token of no open stream is 409.
+//
+// Pages: when an event stream ends (the page closed, reloaded or lost its connection; the server
+// reads from the stream's socket, so it sees a closed one at once) a Leave command for its token
+// goes into the queue after the commands that page sent, so the game lets go of what it held.
 //
 // Every route first checks Host: only a loopback name (127.0.0.1, localhost, [::1]) or the
 // listening address or name, with this server's port, is served (for a wildcard address, any of
@@ -87,6 +97,9 @@ class PlayServer {
   // Runs the commands posted since the last call, in order; returns how many ran.
   std::size_t Drain(const Runner& run);
   void Publish(std::string state, std::vector<std::string> lines);
+  void PublishScript(std::string script);
+  // A JSON text for every page's hello; before Start.
+  void SetVocabulary(std::string json) { vocabulary_ = std::move(json); }
 
   // Event streams open at once, at most; more are answered 503.
   static constexpr int kMaxStreams = 8;
@@ -115,6 +128,10 @@ class PlayServer {
   // The page file at `url`, read now; nullopt when it is not a regular file of the folder.
   std::optional<std::string> ReadFile(const std::string& url) const;
   bool HostAllowed(const std::string& host) const;
+  // A new page's token, and the end of one (its Leave goes into the queue).
+  std::string OpenPage();
+  void ClosePage(const std::string& page);
+  bool PageOpen(const std::string& page);
 
   PlayServerOptions options_;
   std::map<std::string, std::filesystem::path> files_;  // URL path -> path inside the folder
@@ -130,6 +147,9 @@ class PlayServer {
   std::deque<std::string> lines_;
   std::uint64_t first_line_ = 0;  // sequence number of lines_.front()
   std::deque<std::shared_ptr<Pending>> inbox_;
+  std::set<std::string> pages_;  // tokens of the open event streams
+  std::string script_;
+  std::string vocabulary_ = "null";
 };
 
 }  // namespace ringside::app

@@ -71,12 +71,20 @@ int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    server.SetVocabulary(Dump(PlaySession::Vocabulary()));
     server.Start();
     const bool v6 = o.host.find(':') != std::string::npos;
     std::printf("ringside serve: the page is at http://%s%s%s:%d/\n", v6 ? "[" : "", o.host.c_str(), v6 ? "]" : "",
                 port);
     std::fflush(stdout);
 
+    // How to replay the download: the same settings, fighting configuration and seed, on a first
+    // launch as this page's session was (unless it played on a saved progress of its own).
+    std::string header = "# The play page's session as a lab script; replay it with\n#   ringside adlab";
+    if (!o.settings.empty()) header += " --settings " + o.settings;
+    if (o.fighting != kDefaultFightingConfig) header += " --fighting " + o.fighting;
+    header += " --seed " + std::to_string(o.seed) + " --script <this file>\n";
+    if (!o.data_dir.empty()) header += "# (played on the saved progress in " + o.data_dir + ")\n";
     session.Start();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(session.runtime().frame_seconds()));
@@ -84,7 +92,10 @@ int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {
     for (int tick = 0; !g_stop; ++tick) {
       const std::size_t ran = server.Drain([&](const PlayCommand& c) { return session.Run(c); });
       session.Frame();
-      if (ran > 0 || tick % kFramesPerState == 0) server.Publish(Dump(session.State()), session.TakeLines());
+      if (ran > 0 || tick % kFramesPerState == 0) {
+        server.Publish(Dump(session.State()), session.TakeLines());
+        server.PublishScript(header + session.Script());
+      }
       next += frame;
       const auto now = std::chrono::steady_clock::now();
       if (now - next > kMaxLag) next = now;

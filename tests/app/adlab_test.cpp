@@ -158,6 +158,8 @@ const BadLine kBadLines[] = {
     {"fight light", "fight: \"light\" is not <at>[+<hold>]:<button>"},
     {"autopilot on nobody", "autopilot on: \"nobody\" is not one of watcher, skipper, restless"},
     {"battle manual", "battle: \"manual\" is not auto"},
+    {"touch Kick down", "touch: \"Kick\" is not one of Left, Right, Up, Down, Block"},
+    {"touch Left pressed", "touch: \"pressed\" is not down or up"},
 };
 
 TEST(AdLabScript, StopsAtTheFirstBadLineWithItsNumber) {
@@ -345,6 +347,24 @@ TEST(RingsideSettings, WithoutSettingsEveryCommandSaysNoAdNetworkIsConfigured) {
 }
 
 // ------------------------------------------------------------------ the game in the lab
+
+// After the game's quit a relaunch goes on with the script, as the play page's download has it:
+// the next run boots to the main menu and the lines after it run.
+TEST(AdLabGame, ARelaunchAfterTheGamesQuitGoesOnWithTheScript) {
+  testing::TempDir dir;
+  const fs::path script = dir.path() / "quit.adlab";
+  Write(script,
+        "autopilot on\nwait 3\nautopilot off\nrelaunch\nwait 8\npress Quit\nwait 7\n"
+        "press QuitPanel/QuitYes\nrelaunch\nwait 8\nscreen\n");
+  const ProgramRun run = Ringside(AdLabArgs(script.string()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::size_t quit = run.out.find("  app Quit requested by the game\n");
+  ASSERT_NE(quit, std::string::npos) << run.out;
+  const std::string after = run.out.substr(quit);
+  EXPECT_TRUE(Contains(after, "relaunch: run 3 of the application")) << after;
+  EXPECT_TRUE(Contains(after, "> screen\n")) << after;
+  EXPECT_TRUE(Contains(after, "screen main menu")) << after;
+}
 
 // A returning player's menu offers the quit dialog; its second press quits the game, and the
 // session ends there as a run does: nothing after it runs, and that is a good end.

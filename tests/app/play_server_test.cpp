@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -129,6 +131,12 @@ class PlayServerTest : public ::testing::Test {
     game_ = std::thread([this] {
       while (!stop_) {
         server_->Drain([this](const PlayCommand& c) -> std::optional<std::string> {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (c.kind == PlayCommand::Kind::Leave) {
+            log_.push_back("leave " + c.page);
+            return std::nullopt;
+          }
+          log_.push_back("command " + c.page);
           ++ran_;
           if (c.kind == PlayCommand::Kind::Press && c.id == 13) throw std::runtime_error("secret internals");
           return std::nullopt;
@@ -148,7 +156,9 @@ class PlayServerTest : public ::testing::Test {
   int port_ = 0;
   std::thread game_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> ran_{0};
+  std::atomic<int> ran_{0};  // commands posted, run
+  std::mutex mutex_;
+  std::vector<std::string> log_;  // "command <page>" and "leave <page>", in order
 };
 
 TEST_F(PlayServerTest, AnswersOnlyToLoopbackNamesAndItsOwnAddress) {
@@ -307,6 +317,42 @@ TEST_F(PlayServerTest, MalformedCommandsAreRefusedInOurOwnWords) {
   }
   EXPECT_EQ(Exchange(port, Command(deep)).status, 400);
   EXPECT_EQ(ran_, 1);  // only the one that reached the game
+}
+
+// A page's commands carry its stream's token; when the stream ends, a Leave for that page follows
+// its commands, and the token is no longer taken.
+TEST_F(PlayServerTest, AnEventStreamsEndLeavesItsPageAfterItsCommands) {
+  const int port = Serve();
+  const int stream = Connect(port);
+  ASSERT_TRUE(SendAll(stream, Request("GET", "/events", Host())));
+  const Answer hello = Receive(stream, 1000ms, "\n\n");
+  const std::size_t at = hello.text.find("event: hello\ndata: ");
+  ASSERT_NE(at, std::string::npos) << hello.text;
+  const std::string data = hello.text.substr(at + 19, hello.text.find('\n', at + 19) - at - 19);
+  const std::string page = nlohmann::json::parse(data).at("page");
+  ASSERT_EQ(page.size(), 32u);
+  const std::string header = "X-Ringside-Page: " + page + "\r\n";
+  const std::string speed = R"({"cmd":"speed","value":2})";
+  EXPECT_EQ(Exchange(port, Request("POST", "/command", Host(), header, speed)).status, 200);
+  EXPECT_EQ(Exchange(port, Request("POST", "/command", Host(), "X-Ringside-Page: 0123\r\n", speed)).status, 409)
+      << "a token no stream handed out";
+  ::close(stream);
+  const auto end = Clock::now() + 2s;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (std::find(log_.begin(), log_.end(), "leave " + page) != log_.end()) break;
+    }
+    ASSERT_LT(Clock::now(), end) << "no Leave for the closed stream";
+    std::this_thread::sleep_for(5ms);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(log_, (std::vector<std::string>{"command " + page, "leave " + page}));
+  }
+  const Answer late = Exchange(port, Request("POST", "/command", Host(), header, speed));
+  EXPECT_EQ(late.status, 409) << late.text;
+  EXPECT_NE(late.body().find("event stream has ended"), std::string::npos) << late.text;
 }
 
 TEST_F(PlayServerTest, PageFilesSwappedAfterStartAreServedOnlyAsRegularFilesOfTheFolder) {

@@ -2,7 +2,9 @@
 // driven by playwright-core (never a downloaded browser).
 //
 //   const serve = await startServe(['--seed', '1']);      // serve.url, serve.stop()
+//   const again = await startServe(args, { port: serve.port });   // the same address again
 //   const browser = await openBrowser();                  // browser.page(), browser.close()
+//   assert.deepEqual(browser.consoleErrors(), []);        // what the pages wrote as errors
 //
 // Environment (CTest sets it): RINGSIDE_BINARY (the program), RINGSIDE_SOURCE_DIR (where it runs),
 // RINGSIDE_ARTIFACTS (where screenshots go).
@@ -30,8 +32,8 @@ function findOnPath(name) {
 }
 
 // Starts the server and resolves once it prints its address.
-function startServe(extraArgs = []) {
-  const args = ['serve', '--port', '0', '--settings', 'config/ringside.toml', ...extraArgs];
+function startServe(extraArgs = [], { port = 0 } = {}) {
+  const args = ['serve', '--port', String(port), '--settings', 'config/ringside.toml', ...extraArgs];
   const child = spawn(binary, args, { cwd: sourceDir, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
@@ -70,8 +72,24 @@ async function openBrowser() {
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+  // Errors a page wrote or threw. The browser's own note on a command the game refused (the page
+  // shows the refusal) or on the event stream of a server that was stopped on purpose is left out;
+  // any other failed load counts.
+  const errors = [];
+  const watch = (page) => {
+    page.on('console', (m) => {
+      if (m.type() !== 'error') return;
+      const url = m.location().url || '';
+      if (/Failed to load resource/.test(m.text()) && /\/(command|events)$/.test(url)) return;
+      errors.push(`${m.text()} (${url})`);
+    });
+    page.on('pageerror', (e) => errors.push(String(e)));
+  };
+  context.pages().forEach(watch);
+  context.on('page', watch);
   return {
     context,
+    consoleErrors: () => [...errors],
     async page(url) {
       const page = context.pages()[0] || (await context.newPage());
       await page.goto(url);
@@ -120,4 +138,11 @@ function artifact(name) {
   return path.join(artifacts, name);
 }
 
-module.exports = { startServe, openBrowser, rawRequest, postCommand, waitForState, artifact, sourceDir };
+// Runs `ringside <args>` to its end: { status, stdout, stderr }.
+function runRingside(args) {
+  const { spawnSync } = require('node:child_process');
+  const r = spawnSync(binary, args, { cwd: sourceDir, encoding: 'utf8', maxBuffer: 64 << 20 });
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr };
+}
+
+module.exports = { startServe, openBrowser, rawRequest, postCommand, waitForState, artifact, sourceDir, runRingside };
