@@ -23,15 +23,6 @@ std::string Num(double v) {
   return s;
 }
 
-void ExpectCount(std::string_view command, std::span<const std::string> args, std::size_t min, std::size_t max,
-                 std::string_view usage) {
-  if (args.size() < min)
-    throw CommandError(std::string(command) + ": missing argument (" + std::string(usage) + ")");
-  if (args.size() > max)
-    throw CommandError(std::string(command) + ": unexpected " + Quote(args[max]) + " (" + std::string(usage) +
-                       ")");
-}
-
 double ParseDouble(std::string_view what, const std::string& text, double min, double max) {
   double v = 0;
   const char* end = text.data() + text.size();
@@ -178,19 +169,6 @@ const std::array<UnitField, 11> kUnitFields{{
 std::string Describe(const UnitConfig& u) {
   std::string out;
   for (const UnitField& f : kUnitFields) out += (out.empty() ? "" : ", ") + std::string(f.name) + " " + f.get(u);
-  return out;
-}
-
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    out.emplace_back(line.substr(start, i - start));
-  }
   return out;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The words of the ad lab: the parsers of a script line's arguments, and the name tables that
-// read and print the ad stack's values (the stack view prints the adapter's statuses from the
-// same tables).
+// The names the whole program reads and prints the ad stack by: the buttons of the two test
+// panels, the settable fields of a simulated ad unit, the network's and the adapter's states,
+// with the parsers of a single value. The lab, the stack view, the autopilot and the play page
+// all read them here, so a word means the same wherever a tester types or reads it; a unit's
+// fill, viewer and reward order words are the simulated SDK's own (the settings file reads them
+// too).
 //
-//   ExpectCount("wait", args, 1, 1, "wait <seconds>");
 //   const double s = ParseDouble("wait", args[0], 0, kMaxSeconds);        // throws CommandError
 //   const auto fill = ParseName("unit fill", "never", kFills);             // UnitConfig::Fill::Never
 //   NameOf(Adapter::RequestStatus::Loaded, kRequestStatuses);             // "Loaded"
@@ -18,7 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/applovin/testing_applovin.h"
@@ -38,19 +40,39 @@ class CommandError : public std::runtime_error {
 std::string Quote(std::string_view s);
 // A number as a script would write it: no trailing zeros ("2.5", "1").
 std::string Num(double v);
-// Splits a line into words; a word starting with '#' ends the line.
-std::vector<std::string> Words(std::string_view line);
+template <class E>
+struct Named {
+  std::string_view name;
+  E value;
+};
+template <class E>
+using SdkWord = std::pair<std::string_view, E>;  // a row of the SDK's tables
+
+template <class Row>
+std::string_view NameOfRow(const Row& row) {
+  return row.name;
+}
+template <class E>
+std::string_view NameOfRow(const SdkWord<E>& row) {
+  return row.first;
+}
+template <class E>
+const E& ValueOfRow(const Named<E>& row) {
+  return row.value;
+}
+template <class E>
+const E& ValueOfRow(const SdkWord<E>& row) {
+  return row.second;
+}
 
 // The names of a table's rows, joined by ", ".
 template <class T>
 std::string JoinNames(const T& table) {
   std::string out;
-  for (const auto& row : table) out += (out.empty() ? "" : ", ") + std::string(row.name);
+  for (const auto& row : table) out += (out.empty() ? "" : ", ") + std::string(NameOfRow(row));
   return out;
 }
 
-void ExpectCount(std::string_view command, std::span<const std::string> args, std::size_t min, std::size_t max,
-                 std::string_view usage);
 double ParseDouble(std::string_view what, const std::string& text, double min, double max);
 std::int64_t ParseInt(std::string_view what, const std::string& text, std::int64_t min, std::int64_t max);
 bool ParseBool(std::string_view what, const std::string& text);
@@ -59,37 +81,24 @@ std::int32_t ParseErrorCode(std::string_view what, const std::string& text);
 
 inline constexpr double kMaxSeconds = 24 * 3600;  // as the settings file allows
 
-template <class E>
-struct Named {
-  std::string_view name;
-  E value;
-};
-
-template <class E, std::size_t N>
-E ParseName(std::string_view what, const std::string& text, const Named<E> (&table)[N]) {
+template <class Row, std::size_t N>
+auto ParseName(std::string_view what, const std::string& text, const Row (&table)[N]) {
   for (const auto& row : table)
-    if (row.name == text) return row.value;
+    if (NameOfRow(row) == text) return ValueOfRow(row);
   throw CommandError(std::string(what) + ": " + Quote(text) + " is not one of " + JoinNames(table));
 }
 
-template <class E, std::size_t N>
-std::string NameOf(E value, const Named<E> (&table)[N]) {
+template <class E, class Row, std::size_t N>
+std::string NameOf(E value, const Row (&table)[N]) {
   for (const auto& row : table)
-    if (row.value == value) return std::string(row.name);
+    if (ValueOfRow(row) == value) return std::string(NameOfRow(row));
   return std::to_string(static_cast<int>(value));
 }
 
 // The vocabulary of the settings file's [network] tables.
-inline constexpr Named<maxsdk::UnitConfig::Fill> kFills[] = {{"always", maxsdk::UnitConfig::Fill::Always},
-                                                             {"never", maxsdk::UnitConfig::Fill::Never},
-                                                             {"probability", maxsdk::UnitConfig::Fill::Probability},
-                                                             {"scripted", maxsdk::UnitConfig::Fill::Scripted}};
-inline constexpr Named<maxsdk::UnitConfig::Viewer> kViewers[] = {
-    {"watches", maxsdk::UnitConfig::Viewer::WatchesToEnd}, {"closes", maxsdk::UnitConfig::Viewer::ClosesEarly}};
-inline constexpr Named<maxsdk::UnitConfig::RewardOrder> kRewardOrders[] = {
-    {"reward-first", maxsdk::UnitConfig::RewardOrder::RewardThenHidden},
-    {"hidden-first", maxsdk::UnitConfig::RewardOrder::HiddenThenReward},
-    {"none", maxsdk::UnitConfig::RewardOrder::NoReward}};
+inline constexpr const auto& kFills = maxsdk::kFillWords;
+inline constexpr const auto& kViewers = maxsdk::kViewerWords;
+inline constexpr const auto& kRewardOrders = maxsdk::kRewardOrderWords;
 
 // The `network` command's words, and the names the state prints.
 inline constexpr Named<engine::NetworkReachability> kReachability[] = {

@@ -14,7 +14,9 @@
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "ads/mediation/ads_remote_config.h"
+#include "app/common/exit_status.h"
 #include "app/common/vocabulary.h"
+#include "app/lab/words.h"
 #include "app/run/game_run.h"
 #include "app/player/screen_reader.h"
 #include "platform/analytics/json_lines_analytics.h"
@@ -260,7 +262,7 @@ std::optional<std::string> AdLab::Execute(std::string_view line) {
 int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FILE* err) {
   char* buffer = nullptr;
   std::size_t capacity = 0;
-  int status = 0;
+  int status = kAllHeld;
   for (std::size_t number = 1; !quit_; ++number) {
     if (interactive) {
       std::fputs("adlab> ", err);
@@ -269,14 +271,14 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
     const ssize_t n = ::getline(&buffer, &capacity, in);
     if (g_interrupted) {
       if (interactive) std::fputs("\n", err);
-      status = 130;
+      status = kInterrupted;
       break;
     }
     if (n < 0) {
       // An end of the script that is really a failure to read it must not pass for a good end.
       if (std::ferror(in)) {
         std::fprintf(err, "%s: cannot be read: %s\n", Timeline::Printable(source).c_str(), std::strerror(errno));
-        status = 2;
+        status = kBadSetup;
       }
       break;
     }
@@ -301,11 +303,11 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
       continue;
     }
     if (g_interrupted) {
-      status = 130;
+      status = kInterrupted;
       break;
     }
     if (std::ferror(out_)) {  // the reader went away (`| head`): nobody sees the rest
-      status = 141;
+      status = kOutputClosed;
       break;
     }
     if (!error) continue;
@@ -314,7 +316,7 @@ int AdLab::Run(std::FILE* in, std::string_view source, bool interactive, std::FI
       continue;
     }
     std::fprintf(err, "%s:%zu: %s\n", Timeline::Printable(source).c_str(), number, error->c_str());
-    status = 1;
+    status = kBadLine;
     break;
   }
   std::free(buffer);

@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/common/command.h"
 #include "app/lab/ad_stack_view.h"
 #include "app/player/autopilot_player.h"
 #include "app/run/play_observer.h"
@@ -184,5 +185,9 @@ class AdLab {
   bool quit_ = false;
   std::uint64_t run_ = 1;  // the application's runs in this session
 };
+
+// `ringside adlab` and its options: a lab on a scratch folder, run over the script or standard
+// input.
+Command AddAdLabCommand(CLI::App& cli);
 
 }  // namespace ringside::app

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/common/exit_status.h"
 #include "app/run/game_run.h"
 #include "app/player/player_profile.h"
 #include "app/common/scratch_dir.h"
@@ -31,9 +32,6 @@ namespace ringside::app {
 
 namespace {
 
-constexpr int kBadSetup = 2;
-// Sessions played on, but some of what they saved never reached the disk.
-constexpr int kProgressNotSaved = 3;
 constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
 
 std::string Format(const char* fmt, auto... args) {
@@ -355,8 +353,8 @@ int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, s
   if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
   if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump()), err))
     return kBadSetup;
-  if (t.wrongPayouts + t.stuckFlows + t.exceptions) return 1;
-  return t.unsavedWrites ? kProgressNotSaved : 0;
+  if (t.wrongPayouts + t.stuckFlows + t.exceptions) return kInvariantBroken;
+  return t.unsavedWrites ? kProgressNotSaved : kAllHeld;
 }
 }  // namespace
 

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "app/common/exit_status.h"
 #include "app/serve/play_server.h"
 #include "app/serve/play_session.h"
 #include "app/common/scratch_dir.h"
@@ -20,7 +22,6 @@ namespace ringside::app {
 
 namespace {
 
-constexpr int kBadSetup = 2;
 volatile std::sig_atomic_t g_stop = 0;
 void OnStop(int) { g_stop = 1; }
 
@@ -33,7 +34,9 @@ std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 
 }  // namespace
 
-CLI::App* AddServeCommand(CLI::App& cli, ServeOptions& o) {
+Command AddServeCommand(CLI::App& cli) {
+  auto options = std::make_shared<ServeOptions>();
+  ServeOptions& o = *options;
   CLI::App* cmd = cli.add_subcommand(
       "serve", "Run the game on the wall clock and serve a page to play and watch it in (ads, battle, timeline)");
   cmd->add_option("--port", o.port, "Port to listen on; 0: any free port (the address is printed)")
@@ -49,7 +52,12 @@ CLI::App* AddServeCommand(CLI::App& cli, ServeOptions& o) {
                   "run is a first launch");
   cmd->add_option("--web-root", o.web_root, "Folder of the page's files (default: web/ of the source tree)");
   cmd->footer("Open the printed address in a browser. Ctrl-C stops the server.");
-  return cmd;
+  return {cmd, [options, &cli] {
+            if (RunOptionsGiven(cli, "serve")) return kBadSetup;
+            const std::optional<scenes::GameSettings> settings =
+                LoadSettings("ringside serve", options->settings, options->fighting);
+            return settings ? RunServe(*options, *settings) : kBadSetup;
+          }};
 }
 
 int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {

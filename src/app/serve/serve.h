@@ -1,9 +1,8 @@
 #pragma once
 // `ringside serve`: the game on the wall clock, played and watched in a web page.
 //
-//   ServeOptions serve;
-//   CLI::App* cmd = AddServeCommand(cli, serve);
-//   ... if (cmd->parsed()) return RunServe(serve, settings);
+//   Command serve = AddServeCommand(cli);
+//   ... if (serve.app->parsed()) return serve.run();   // RunServe on the options' settings
 //
 // Prints the page's address on standard output once it can be opened, runs until SIGINT or
 // SIGTERM, and returns the exit status: 0, or 2 when the folder, the address or the set-up is bad
@@ -11,11 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/fight.h"
-
-namespace CLI {
-class App;
-}
+#include "app/common/command.h"
 
 namespace ringside::scenes {
 class GameSettings;
@@ -33,7 +28,7 @@ struct ServeOptions {
   std::string web_root;  // empty: the web folder of the source tree this program was built from
 };
 
-CLI::App* AddServeCommand(CLI::App& cli, ServeOptions& options);
+Command AddServeCommand(CLI::App& cli);
 int RunServe(const ServeOptions& options, const scenes::GameSettings& settings);
 
 }  // namespace ringside::app

@@ -42,6 +42,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -76,6 +77,19 @@ struct UnitConfig {
   Reward reward{"coins", 1};
   std::string networkName = "Simulated";
 };
+
+// A unit's behaviours by the words the settings file's [network] tables and the ad lab write.
+inline constexpr std::pair<std::string_view, UnitConfig::Fill> kFillWords[] = {
+    {"always", UnitConfig::Fill::Always},
+    {"never", UnitConfig::Fill::Never},
+    {"probability", UnitConfig::Fill::Probability},
+    {"scripted", UnitConfig::Fill::Scripted}};
+inline constexpr std::pair<std::string_view, UnitConfig::Viewer> kViewerWords[] = {
+    {"watches", UnitConfig::Viewer::WatchesToEnd}, {"closes", UnitConfig::Viewer::ClosesEarly}};
+inline constexpr std::pair<std::string_view, UnitConfig::RewardOrder> kRewardOrderWords[] = {
+    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
+    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
+    {"none", UnitConfig::RewardOrder::NoReward}};
 
 // What goes wrong on a bad day, each fault drawn per occasion with its chance. The draws come
 // from a generator of their own (seeded from the SDK's seed), and nothing is drawn while
