@@ -38,8 +38,8 @@ void BM_CampaignVsIdleFrames(benchmark::State& state) {
     std::filesystem::create_directories(dir.path() / "device");
     app::GameRunOptions o;
     o.seed = 1;
-    o.dataDir = dir.path() / "data";
-    o.deviceDir = dir.path() / "device";
+    o.data_dir = dir.path() / "data";
+    o.device_dir = dir.path() / "device";
     o.seconds = seconds;
     o.levels = levels;
     o.adLines = false;

@@ -52,8 +52,6 @@ std::string_view LevelTag(engine::LogLevel level) {
   }
 }
 
-constexpr double kBootLimitSeconds = GameRun::kBootLimitSeconds;
-
 // The events go to analytics.jsonl of the data folder, as a run's do, and on the timeline as
 // `analytics Level_Start {"level":1}`, so that a script's timeline shows them where they happen.
 class TimelineAnalytics : public analytics::AnalyticsService {
@@ -143,22 +141,22 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
     : settings_(settings),
       options_(std::move(options)),
       out_(out),
-      rt_(std::make_unique<engine::Runtime>(RunRuntime(options_.data_dir, options_.seed))),
-      timeline_(out, *rt_),
-      device_(options_.device_dir) {
-  Launch(RunNetwork(settings, options_.seed, /*chaos=*/false));
+      world_(std::make_unique<GameWorld>(settings, GameWorldOptions{.data_dir = options_.data_dir,
+                                                                    .seed = options_.seed,
+                                                                    .network = RunNetwork(settings, options_.seed, false),
+                                                                    .device = StagedDevice(options_.device_dir)})),
+      timeline_(out, world_->runtime()) {
+  Launch();
 }
 
 AdLab::~AdLab() { Land(); }
 
-void AdLab::Launch(maxsdk::SimulatedSdkConfig network) {
-  sdk_ = &maxsdk::SimulatedSdk::Install(*rt_, std::move(network));
-  view_ = std::make_unique<AdStackView>(*rt_, *sdk_);
-  rt_->log().SetCapture(false);
-  rt_->log().SetSink([this](engine::LogLevel level, std::string_view text) {
+void AdLab::Launch() {
+  view_ = std::make_unique<AdStackView>(runtime(), sdk());
+  runtime().log().SetSink([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
   });
-  sdk_->set_listener([this](const maxsdk::SdkTrace& t) {
+  sdk().set_listener([this](const maxsdk::SdkTrace& t) {
     if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
       case maxsdk::SdkTrace::Kind::Call:
@@ -172,44 +170,38 @@ void AdLab::Launch(maxsdk::SimulatedSdkConfig network) {
         break;
     }
   });
-  rt_->set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
-  rt_->app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
-  rt_->app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
+  runtime().set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
+  runtime().app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
+  runtime().app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
 
   analytics::AnalyticsService::Install(
-      *rt_, std::make_shared<TimelineAnalytics>(*rt_, options_.data_dir / "analytics.jsonl",
+      runtime(), std::make_shared<TimelineAnalytics>(runtime(), options_.data_dir / "analytics.jsonl",
                                                 [this](std::string_view line) { Say(line); }));
-
-  // A staged device, so that no run depends on the machine it runs on.
-  device_.Apply(*rt_);
-  scenes::GameScenes::Register(*rt_, settings_);
 }
 
 void AdLab::Land() {
   player_.reset();
   observer_.reset();
   // The sinks point at this object, and the runtime's teardown may still log.
-  rt_->log().SetSink(nullptr);
-  sdk_->set_listener(nullptr);
-  rt_->set_time_scale_listener(nullptr);
-  rt_->app().set_audio_listener(nullptr);
-  rt_->app().set_url_listener(nullptr);
+  runtime().log().SetSink(nullptr);
+  sdk().set_listener(nullptr);
+  runtime().set_time_scale_listener(nullptr);
+  runtime().app().set_audio_listener(nullptr);
+  runtime().app().set_url_listener(nullptr);
 }
 
 void AdLab::Start() {
-  rt_->MakeCurrent();
-  rt_->LoadScene(scenes::GameScenes::kSplash);
+  world_->LoadSplash();
   Observe();
 }
 
 bool AdLab::GameUp() {
   if (observer_) return true;
-  if (rt_->activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance())
-    return false;
+  if (!world_->GameUp()) return false;
   // Attached after the game's own handlers, so a callback line follows what they did. The lab
   // prints its own lines for the SDK's calls and events; the observer, the callbacks.
   observer_ = std::make_unique<PlayObserver>(
-      *rt_, *sdk_, ObserverOptions{.adLines = false, .callbackLines = true, .battleLevel = {}, .gameTexts = true});
+      runtime(), sdk(), ObserverOptions{.adLines = false, .callbackLines = true, .battleLevel = {}, .gameTexts = true});
   observer_->say = [this](std::string_view line) { Say(line); };
   observer_->Attach();
   return true;
@@ -217,25 +209,22 @@ bool AdLab::GameUp() {
 
 void AdLab::Boot() {
   Start();
-  while (!GameUp()) {
-    if (rt_->unscaledTime() > kBootLimitSeconds)
-      throw std::runtime_error("the game scene did not come up within " + Num(kBootLimitSeconds) + " s");
-    StepFrames(1);
-  }
+  world_->StepUntilUp([this] { StepFrames(1); });
+  GameUp();
 }
 
 void AdLab::Step() {
-  rt_->MakeCurrent();
+  runtime().MakeCurrent();
   if (!g_interrupted && !std::ferror(out_)) Frame();
   GameUp();
 }
 
 void AdLab::Finish() {
-  rt_->MakeCurrent();
+  runtime().MakeCurrent();
   Say("app Quit");
-  rt_->NotifyApplicationQuit();
+  runtime().NotifyApplicationQuit();
   Observe();
-  if (const std::uint64_t unsaved = rt_->prefs().unsaved_writes())
+  if (const std::uint64_t unsaved = runtime().prefs().unsaved_writes())
     Say(UnsavedProgressLine(static_cast<std::int64_t>(unsaved)));
 }
 
@@ -244,7 +233,7 @@ void AdLab::Interrupt() { g_interrupted = 1; }
 // ------------------------------------------------------------------ running lines
 
 std::optional<std::string> AdLab::Execute(std::string_view line) {
-  rt_->MakeCurrent();
+  runtime().MakeCurrent();
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return std::nullopt;
   const auto& table = Commands();
@@ -329,10 +318,10 @@ void AdLab::StepFrames(std::int64_t frames) {
 }
 
 void AdLab::Frame() {
-  rt_->Step();
+  runtime().Step();
   if (observer_) observer_->Tick();
   // A full-screen ad covers the game: a player's taps reach the ad, not the screens beneath it.
-  if (player_ && autopilot_ && !sdk_->fullscreenShowing()) player_->Tick();
+  if (player_ && autopilot_ && !sdk().fullscreenShowing()) player_->Tick();
   Observe();
 }
 
@@ -340,7 +329,7 @@ void AdLab::Observe() {
   for (const std::string& change : view_->Changes()) Say(change);
   // The quit dialog's second press: the application quits as a person's phone would see it,
   // so the session ends here, as a run does.
-  if (!quit_ && rt_->app().quit_requested()) {
+  if (!quit_ && runtime().app().quit_requested()) {
     Say("app Quit requested by the game");
     quit_ = true;
   }
@@ -412,7 +401,7 @@ void AdLab::Facade(Args args) {
                                 [&](const FacadeOp& o) { return o.name == args[0]; });
   if (op == std::end(kFacadeOps))
     throw CommandError("facade: unknown op " + Quote(args[0]) + " (ops: " + OpList(kFacadeOps) + ")");
-  auto* panel = rt_->FindObjectOfType<mediation::TestingAdsManagerGeneral>();
+  auto* panel = runtime().FindObjectOfType<mediation::TestingAdsManagerGeneral>();
   if (!panel) throw CommandError("facade: the game scene has no TestingAdsManagerGeneral panel");
   (panel->*(op->press))();
 }
@@ -423,7 +412,7 @@ void AdLab::Applovin(Args args) {
                                 [&](const ApplovinOp& o) { return o.name == args[0]; });
   if (op == std::end(kApplovinOps))
     throw CommandError("applovin: unknown op " + Quote(args[0]) + " (ops: " + OpList(kApplovinOps) + ")");
-  auto* panel = rt_->FindObjectOfType<applovin::Testing_Applovin>();
+  auto* panel = runtime().FindObjectOfType<applovin::Testing_Applovin>();
   if (!panel) throw CommandError("applovin: the game scene has no Testing_Applovin panel");
   (panel->*(op->press))();
 }
@@ -458,7 +447,7 @@ void AdLab::Wait(Args args) {
   ExpectCount("wait", args, 1, 1, "wait <seconds>, e.g. wait 2.5");
   const double seconds = ParseDouble("wait", args[0], 0, kMaxSeconds);
   // Whole frames until the real time has advanced by at least `seconds`, as the runtime counts.
-  const auto frame_ns = std::llround(rt_->frame_seconds() * 1e9);
+  const auto frame_ns = std::llround(runtime().frame_seconds() * 1e9);
   const auto want_ns = std::llround(seconds * 1e9);
   StepFrames((want_ns + frame_ns - 1) / frame_ns);
 }
@@ -471,13 +460,13 @@ void AdLab::Frames(Args args) {
 void AdLab::Network(Args args) {
   ExpectCount("network", args, 1, 1, "network on|off|carrier|error");
   if (args[0] == "error") {
-    device_.reachabilityFails = true;
+    device().reachabilityFails = true;
   } else {
-    device_.reachability = ParseName("network", args[0], kReachability);
-    device_.reachabilityFails = false;
+    device().reachability = ParseName("network", args[0], kReachability);
+    device().reachabilityFails = false;
   }
-  rt_->app().set_reachability_fails(device_.reachabilityFails);
-  rt_->app().set_reachability(device_.reachability);
+  runtime().app().set_reachability_fails(device().reachabilityFails);
+  runtime().app().set_reachability(device().reachability);
 }
 
 void AdLab::Unit(Args args) {
@@ -492,10 +481,10 @@ void AdLab::Unit(Args args) {
   }
   if (args.size() == 1) {
     if (id == "all") {
-      Say("unit defaults: " + Describe(sdk_->config().defaults));
-      for (const std::string& k : known) Say("unit " + k + ": " + Describe(sdk_->unit(k)));
+      Say("unit defaults: " + Describe(sdk().config().defaults));
+      for (const std::string& k : known) Say("unit " + k + ": " + Describe(sdk().unit(k)));
     } else {
-      Say("unit " + id + ": " + Describe(sdk_->unit(id)));
+      Say("unit " + id + ": " + Describe(sdk().unit(id)));
     }
     return;
   }
@@ -504,14 +493,14 @@ void AdLab::Unit(Args args) {
   if (field == kUnitFields.end())
     throw CommandError("unit: unknown field " + Quote(args[1]) + " (fields: " + JoinNames(kUnitFields) + ")");
   // Checked on a copy first: a bad value changes nothing.
-  UnitConfig probe = sdk_->config().defaults;
+  UnitConfig probe = sdk().config().defaults;
   field->set(probe, args.subspan(2));
   if (id == "all") {
-    field->set(sdk_->config().defaults, args.subspan(2));
-    for (const std::string& k : known) field->set(sdk_->unit(k), args.subspan(2));
-    for (auto& [k, u] : sdk_->config().units) field->set(u, args.subspan(2));
+    field->set(sdk().config().defaults, args.subspan(2));
+    for (const std::string& k : known) field->set(sdk().unit(k), args.subspan(2));
+    for (auto& [k, u] : sdk().config().units) field->set(u, args.subspan(2));
   } else {
-    field->set(sdk_->unit(id), args.subspan(2));
+    field->set(sdk().unit(id), args.subspan(2));
   }
 }
 
@@ -521,32 +510,32 @@ void AdLab::Memory(Args args) {
     throw CommandError("memory: " + Quote(args[0]) + " is not total or available");
   const auto mb = static_cast<std::int32_t>(ParseInt("memory " + args[0], args[1], 0, 1 << 20));
   // A phone never has more memory free than it has: the game's gate would read nonsense.
-  if (args[0] == "available" && mb > device_.totalMb)
+  if (args[0] == "available" && mb > device().totalMb)
     throw CommandError("memory available: " + std::to_string(mb) + " MB is above the " +
-                       std::to_string(device_.totalMb) + " MB total (raise memory total first)");
+                       std::to_string(device().totalMb) + " MB total (raise memory total first)");
   if (args[0] == "total") {
-    device_.totalMb = mb;
-    rt_->app().set_system_memory_mb(mb);
-    if (device_.availableMb > mb) {
-      device_.availableMb = mb;
+    device().totalMb = mb;
+    runtime().app().set_system_memory_mb(mb);
+    if (device().availableMb > mb) {
+      device().availableMb = mb;
       Say("memory available lowered to " + std::to_string(mb) + " MB, the new total");
     }
   } else {
-    device_.availableMb = mb;
+    device().availableMb = mb;
   }
-  device_.WriteMemoryFile();
+  device().WriteMemoryFile();
 }
 
 void AdLab::Pause(Args args) {
   ExpectCount("pause", args, 0, 0, "no arguments");
   Say("app Pause(true)");
-  rt_->NotifyApplicationPause(true);
+  runtime().NotifyApplicationPause(true);
 }
 
 void AdLab::Resume(Args args) {
   ExpectCount("resume", args, 0, 0, "no arguments");
   Say("app Pause(false)");
-  rt_->NotifyApplicationPause(false);
+  runtime().NotifyApplicationPause(false);
 }
 
 void AdLab::Focus(Args args) {
@@ -554,31 +543,31 @@ void AdLab::Focus(Args args) {
   if (args[0] != "on" && args[0] != "off") throw CommandError("focus: " + Quote(args[0]) + " is not on or off");
   const bool on = args[0] == "on";
   Say(on ? "app Focus(true)" : "app Focus(false)");
-  rt_->NotifyApplicationFocus(on);
+  runtime().NotifyApplicationFocus(on);
 }
 
 void AdLab::Close(Args args) {
   ExpectCount("close", args, 0, 0, "no arguments");
-  if (!sdk_->fullscreenShowing()) {
+  if (!sdk().fullscreenShowing()) {
     Say("lab: no full-screen ad on screen to close");
     return;
   }
-  sdk_->CloseAd();
+  sdk().CloseAd();
 }
 
 void AdLab::State(Args args) {
   ExpectCount("state", args, 0, 0, "no arguments");
-  engine::Application& app = rt_->app();
+  engine::Application& app = runtime().app();
   std::string reach;
   try {
     reach = NameOf(app.internetReachability(), kReachabilityNames);
   } catch (const std::exception&) {
     reach = "query fails";
   }
-  std::string text = "state\nscene " + std::to_string(rt_->activeSceneIndex()) + ", frame " +
-                     std::to_string(rt_->frameCount()) + ", time scale " + Num(rt_->timeScale()) + ", audio " +
+  std::string text = "state\nscene " + std::to_string(runtime().activeSceneIndex()) + ", frame " +
+                     std::to_string(runtime().frameCount()) + ", time scale " + Num(runtime().timeScale()) + ", audio " +
                      (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
-                     std::to_string(device_.totalMb) + " MB, " + std::to_string(device_.availableMb) +
+                     std::to_string(device().totalMb) + " MB, " + std::to_string(device().availableMb) +
                      " MB available";
   for (const std::string& line : view_->Report()) text += "\n" + line;
   Say(text);
@@ -595,7 +584,7 @@ AutopilotPlayer& AdLab::Player(const PlayerProfile& profile) {
   if (!player_ || &player_->profile() != &profile) {
     const bool fighting = player_ && player_->fighting();
     player_.reset();
-    player_ = std::make_unique<AutopilotPlayer>(*rt_, profile, options_.seed ^ 0x6a09e667f3bcc909ULL);
+    player_ = std::make_unique<AutopilotPlayer>(runtime(), profile, options_.seed ^ 0x6a09e667f3bcc909ULL);
     player_->say = [this](std::string_view line) { Say(line); };
     player_->onOffer = [this] {
       if (observer_) observer_->Offer();
@@ -607,13 +596,13 @@ AutopilotPlayer& AdLab::Player(const PlayerProfile& profile) {
 
 void AdLab::Screen(Args args) {
   ExpectCount("screen", args, 0, 0, "no arguments");
-  const std::optional<ScreenView> view = ReadScreen(*rt_);
+  const std::optional<ScreenView> view = ReadScreen(runtime());
   if (!view) {
     Say("screen: none (the game scene shows no screen of the fighting framework)");
     return;
   }
   // What lies under a full-screen ad is listed, but no tap reaches it until the ad closes.
-  std::string text = "screen " + view->name + (sdk_->fullscreenShowing() ? " (under a full-screen ad)" : "") +
+  std::string text = "screen " + view->name + (sdk().fullscreenShowing() ? " (under a full-screen ad)" : "") +
                      (view->buttons.empty() ? ": nothing to press" : "");
   for (const UiButton& b : view->buttons) text += "\n" + b.path + (b.label.empty() ? "" : " \"" + b.label + "\"");
   Say(text);
@@ -623,11 +612,11 @@ void AdLab::Press(Args args) {
   ExpectCount("press", args, 1, SIZE_MAX, "press <button path> (screen lists them)");
   std::string path;
   for (const std::string& a : args) path += (path.empty() ? "" : " ") + a;  // object names may hold spaces
-  if (sdk_->fullscreenShowing())
+  if (sdk().fullscreenShowing())
     throw CommandError("press: a full-screen ad covers the game (close closes it, or wait)");
-  const std::optional<ScreenView> view = ReadScreen(*rt_);
+  const std::optional<ScreenView> view = ReadScreen(runtime());
   if (!view) throw CommandError("press: no screen of the fighting framework is up");
-  const PressResult r = PressButton(*rt_, *view, path);
+  const PressResult r = PressButton(runtime(), *view, path);
   if (r != PressResult::Pressed)
     throw CommandError("press: " + Quote(path) + " on the " + view->name + " screen: " +
                        std::string(PressResultText(r)) + " (screen lists what can be pressed)");
@@ -636,7 +625,7 @@ void AdLab::Press(Args args) {
 
 void AdLab::Prefs(Args args) {
   ExpectCount("prefs", args, 0, 1, "prefs [key]");
-  engine::PreferenceStore& prefs = rt_->prefs();
+  engine::PreferenceStore& prefs = runtime().prefs();
   if (args.size() == 1) {
     Say("prefs " + args[0] + (prefs.HasKey(args[0]) ? " = " + prefs.Describe(args[0]) : ": not set"));
     return;
@@ -662,7 +651,7 @@ void AdLab::Autopilot(Args args) {
   if (!profile) throw CommandError("autopilot on: " + Quote(args[1]) + " is not one of " + ProfileNames());
   if (!observer_) throw CommandError("autopilot: the game scene is not up");
   Player(*profile).set_fighting(true);
-  fighting::Framework::Of(*rt_).SetInputSource(1, nullptr);
+  fighting::Framework::Of(runtime()).SetInputSource(1, nullptr);
   autopilot_ = true;
   Say("autopilot on (" + std::string(profile->name) + ": " + std::string(profile->about) + ")");
 }
@@ -697,7 +686,7 @@ void AdLab::Fight(Args args) {
   ExpectCount("fight", args, 1, SIZE_MAX, "fight <at>[+<hold>]:<button>[,<button>...] ..., e.g. fight 0+0.5:forward 0.6:light");
   std::vector<fighting::ScriptedInput::Press> presses;
   for (const std::string& word : args) presses.push_back(ParsePress(word));
-  fighting::Framework& fw = fighting::Framework::Of(*rt_);
+  fighting::Framework& fw = fighting::Framework::Of(runtime());
   if (!fw.host()) throw CommandError("fight: the game scene has no fighting framework");
   if (player_) player_->set_fighting(false);
   fw.SetInputSource(1, std::make_shared<fighting::ScriptedInput>(std::move(presses)));
@@ -707,7 +696,7 @@ void AdLab::Fight(Args args) {
 void AdLab::Battle(Args args) {
   ExpectCount("battle", args, 1, 1, "battle auto");
   if (args[0] != "auto") throw CommandError("battle: " + Quote(args[0]) + " is not auto");
-  fighting::Framework& fw = fighting::Framework::Of(*rt_);
+  fighting::Framework& fw = fighting::Framework::Of(runtime());
   if (!fw.host()) throw CommandError("battle: the game scene has no fighting framework");
   fw.SetInputSource(1, nullptr);
   Player(player_ ? player_->profile() : Profiles().front()).set_fighting(true);
@@ -720,15 +709,18 @@ void AdLab::Relaunch(Args args) {
   Finish();
   // The network and the phone are the world around the game: what the script changed on them
   // stays. The game's own state goes with its process, except what the store keeps.
-  maxsdk::SimulatedSdkConfig network = sdk_->config();
+  maxsdk::SimulatedSdkConfig network = sdk().config();
   ++run_;
   network.seed = SessionSeed(options_.seed, run_);
   Land();
   timeline_.Detach();
-  rt_.reset();  // the old run is gone, with every write it made on the way out
-  rt_ = std::make_unique<engine::Runtime>(RunRuntime(options_.data_dir, network.seed));
-  timeline_.Follow(*rt_);
-  Launch(std::move(network));
+  StagedDevice phone = device();
+  world_.reset();  // the old run is gone, with every write it made on the way out
+  const std::uint64_t seed = network.seed;
+  world_ = std::make_unique<GameWorld>(
+      settings_, GameWorldOptions{.data_dir = options_.data_dir, .seed = seed, .network = std::move(network), .device = phone});
+  timeline_.Follow(runtime());
+  Launch();
   Say("relaunch: run " + std::to_string(run_) + " of the application, on the same saved progress");
   Boot();
   if (profile) {
@@ -740,7 +732,7 @@ void AdLab::Relaunch(Args args) {
 void AdLab::Chaos(Args args) {
   ExpectCount("chaos", args, 1, 1, "chaos on|off");
   if (args[0] != "on" && args[0] != "off") throw CommandError("chaos: " + Quote(args[0]) + " is not on or off");
-  sdk_->config().chaos.enabled = args[0] == "on";
+  sdk().config().chaos.enabled = args[0] == "on";
 }
 
 }  // namespace ringside::app

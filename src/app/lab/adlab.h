@@ -55,10 +55,10 @@
 #include <vector>
 
 #include "app/common/command.h"
+#include "app/common/game_world.h"
 #include "app/lab/ad_stack_view.h"
 #include "app/player/autopilot_player.h"
 #include "app/run/play_observer.h"
-#include "app/common/staged_device.h"
 #include "app/lab/timeline.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
@@ -102,11 +102,11 @@ class AdLab {
   bool quit_requested() const { return quit_; }
 
   // The application's runtime and network of the current run; a `relaunch` replaces both.
-  engine::Runtime& runtime() { return *rt_; }
-  maxsdk::SimulatedSdk& sdk() { return *sdk_; }
+  engine::Runtime& runtime() { return world_->runtime(); }
+  maxsdk::SimulatedSdk& sdk() { return world_->sdk(); }
   // The staged device's memory, in MB, as `memory` set it.
-  std::int32_t memoryTotalMb() const { return device_.totalMb; }
-  std::int32_t memoryAvailableMb() const { return device_.availableMb; }
+  std::int32_t memoryTotalMb() const { return world_->device().totalMb; }
+  std::int32_t memoryAvailableMb() const { return world_->device().availableMb; }
   // The ad unit ids the game uses now, then the ones the settings configure.
   std::vector<std::string> KnownUnits() const;
 
@@ -160,9 +160,10 @@ class AdLab {
   void Chaos(Args args);
   void Relaunch(Args args);
 
-  // Installs the network on rt_ and hooks the timeline to it; Land unhooks it again.
-  void Launch(maxsdk::SimulatedSdkConfig network);
+  // Hooks the timeline to the world's runtime, network and application; Land unhooks it again.
+  void Launch();
   void Land();
+  StagedDevice& device() { return world_->device(); }
 
   AutopilotPlayer& Player(const PlayerProfile& profile);
 
@@ -174,11 +175,9 @@ class AdLab {
   const scenes::GameSettings& settings_;
   AdLabOptions options_;
   std::FILE* out_;
-  std::unique_ptr<engine::Runtime> rt_;  // this run's; a relaunch starts another on the same store
-  maxsdk::SimulatedSdk* sdk_ = nullptr;  // installed on rt_
+  std::unique_ptr<GameWorld> world_;  // this run's; a relaunch starts another on the same store
   Timeline timeline_;
   std::unique_ptr<AdStackView> view_;
-  StagedDevice device_;  // the same phone from one run to the next
   std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
   bool autopilot_ = false;                   // the player works the menus too

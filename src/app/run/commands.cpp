@@ -51,8 +51,8 @@ int RunGame(const RunOptions& o) {
     const std::filesystem::path data = o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
     std::filesystem::create_directories(data);
     GameRun run(*settings, {.seed = o.seed,
-                            .dataDir = data,
-                            .deviceDir = scratch.path(),
+                            .data_dir = data,
+                            .device_dir = scratch.path(),
                             .profile = profile,
                             .chaos = false,
                             .seconds = o.duration,

@@ -23,36 +23,21 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 }  // namespace
 
-engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed) {
-  engine::RuntimeOptions r;
-  r.data_dir = dataDir;
-  r.seed = seed;
-  return r;
-}
-
-maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std::uint64_t seed, bool chaos) {
-  maxsdk::SimulatedSdkConfig cfg = settings.network;
-  cfg.seed = seed;
-  if (chaos) cfg.chaos.enabled = true;
-  return cfg;
-}
-
 GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
     : options_(std::move(options)),
-      rt_(RunRuntime(options_.dataDir, options_.seed)),
-      sdk_(maxsdk::SimulatedSdk::Install(rt_, RunNetwork(settings, options_.seed, options_.chaos))),
-      device_(options_.deviceDir),
+      world_(settings, {.data_dir = options_.data_dir,
+                        .seed = options_.seed,
+                        .network = RunNetwork(settings, options_.seed, options_.chaos),
+                        .device = StagedDevice(options_.device_dir)}),
+      rt_(world_.runtime()),
+      sdk_(world_.sdk()),
       observer_(rt_, sdk_,
                 {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
-  rt_.log().SetCapture(false);
-  rt_.log().SetSink(nullptr);
   sdk_.set_listener([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
   observer_.say = [this](std::string_view line) { Say(line); };
   player_.say = [this](std::string_view line) { Say(line); };
   player_.onOffer = [this] { observer_.Offer(); };
-  device_.Apply(rt_);
-  scenes::GameScenes::Register(rt_, settings);
 }
 
 GameRun::~GameRun() {
@@ -62,13 +47,10 @@ GameRun::~GameRun() {
 }
 
 void GameRun::Boot() {
-  rt_.MakeCurrent();
-  rt_.LoadScene(scenes::GameScenes::kSplash);
-  while (rt_.activeSceneIndex() != scenes::GameScenes::kGame || !mediation::AdsManagerGeneral::Instance()) {
-    if (rt_.unscaledTime() > kBootLimitSeconds) throw std::runtime_error("the game scene did not come up in time");
+  world_.Boot([this] {
     rt_.Step();
     observer_.Tick();
-  }
+  });
   observer_.Attach();
   player_.set_fighting(true);
 }
@@ -200,8 +182,8 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
     for (int r = 0; r < runs; ++r) {
       GameRunOptions o;
       o.seed = rng();
-      o.dataDir = data;
-      o.deviceDir = device;
+      o.data_dir = data;
+      o.device_dir = device;
       o.profile = profile;
       o.chaos = setup.chaos;
       o.seconds = std::uniform_real_distribution<double>(40, 120)(rng);

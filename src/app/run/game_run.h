@@ -4,7 +4,7 @@
 // observer that counts and checks what happens. `ringside run` prints one; `ringside simulate`
 // plays many in a row per player lifetime (PlayLifetime).
 //
-//   GameRun run(settings, {.seed = 7, .dataDir = d, .deviceDir = dev, .profile = FindProfile("watcher")});
+//   GameRun run(settings, {.seed = 7, .data_dir = d, .device_dir = dev, .profile = FindProfile("watcher")});
 //   run.say = [](std::string_view line) { ... };   // the readable timeline (optional)
 //   run.Boot();
 //   while (run.Step()) {}
@@ -27,9 +27,9 @@
 #include <memory>
 #include <string_view>
 
+#include "app/common/game_world.h"
 #include "app/player/autopilot_player.h"
 #include "app/run/play_observer.h"
-#include "app/common/staged_device.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
@@ -41,8 +41,8 @@ namespace ringside::app {
 
 struct GameRunOptions {
   std::uint64_t seed = 0;
-  std::filesystem::path dataDir;    // the saved progress (must exist)
-  std::filesystem::path deviceDir;  // the staged device's files (must exist)
+  std::filesystem::path data_dir;    // the saved progress (must exist)
+  std::filesystem::path device_dir;  // the staged device's files (must exist)
   const PlayerProfile* profile = nullptr;  // null: the first profile
   bool chaos = false;                      // the network's fault profile, whatever the settings say
   double seconds = 120;
@@ -52,8 +52,6 @@ struct GameRunOptions {
 
 class GameRun {
  public:
-  static constexpr double kBootLimitSeconds = 120;
-
   // `settings` must outlive the run.
   GameRun(const scenes::GameSettings& settings, GameRunOptions options);
   ~GameRun();
@@ -72,6 +70,7 @@ class GameRun {
 
   engine::Runtime& runtime() { return rt_; }
   maxsdk::SimulatedSdk& sdk() { return sdk_; }
+  GameWorld& world() { return world_; }
   PlayObserver& observer() { return observer_; }
   AutopilotPlayer& player() { return player_; }
 
@@ -83,9 +82,9 @@ class GameRun {
   }
 
   GameRunOptions options_;
-  engine::Runtime rt_;
+  GameWorld world_;
+  engine::Runtime& rt_;
   maxsdk::SimulatedSdk& sdk_;
-  StagedDevice device_;
   PlayObserver observer_;
   AutopilotPlayer player_;
 };
@@ -100,11 +99,6 @@ class GameRun {
 int PlayPrinted(GameRun& run, std::FILE* out, bool realtime);
 // Async-signal-safe: PlayPrinted ends the run after the frame under way, as a normal end.
 void InterruptRun();
-
-// One run of the application on its own runtime: the runtime's options (the store in `dataDir`)
-// and the simulated network of the settings, both on `seed`.
-engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed);
-maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std::uint64_t seed, bool chaos);
 
 // One player lifetime: a first launch and several returning runs on one store folder.
 struct SessionSetup {

@@ -70,8 +70,8 @@ TEST(RunWaysOut, EveryEndPrintsTheSummaryAndTheInvariants) {
     std::filesystem::create_directories(dir.path() / "data");
     std::filesystem::create_directories(dir.path() / "device");
     GameRun run(settings, {.seed = 3,
-                           .dataDir = dir.path() / "data",
-                           .deviceDir = dir.path() / "device",
+                           .data_dir = dir.path() / "data",
+                           .device_dir = dir.path() / "device",
                            .profile = nullptr,
                            .chaos = false,
                            .seconds = 600,

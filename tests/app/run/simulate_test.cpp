@@ -225,8 +225,8 @@ TEST(PlayObserver, ReportsAStuckFlow) {
     ringside::testing::TempDir dir;
     std::filesystem::create_directories(dir.path() / "device");
     app::GameRunOptions o;
-    o.dataDir = dir.path();
-    o.deviceDir = dir.path() / "device";
+    o.data_dir = dir.path();
+    o.device_dir = dir.path() / "device";
     o.profile = app::FindProfile("skipper");
     o.seconds = 1e6;
     app::GameRun run(Settings(), o);
