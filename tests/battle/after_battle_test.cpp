@@ -2,7 +2,7 @@
 
 #include "battle/battle_world.h"
 #include "battle/reward_panel.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 
 namespace {
 

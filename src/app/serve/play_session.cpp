@@ -269,7 +269,7 @@ json PlaySession::State() {
             {"timeScale", Finite(rt.timeScale())},
             {"frame", rt.frameCount()},
             {"speed", speed_},
-            {"appPaused", rt.applicationPaused()}}},
+            {"appPaused", rt.application_paused()}}},
           {"screen", json::array({screen.x, screen.y})},
           {"scene", rt.activeSceneIndex()},
           {"ui", ui_.Take()},

@@ -201,7 +201,7 @@ void SimulatedSdk::ChaosBackground() {
   const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxBackgroundSeconds - 0.5));
   OnPlatformTime(start, [this, length] {
     // An ad on screen already holds the application in the background.
-    if (open_ || runtime_.applicationPaused()) return;
+    if (open_ || runtime_.application_paused()) return;
     Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
     runtime_.NotifyApplicationFocus(false);
     Record(SdkTrace::Kind::Application, "Pause(true)", "", "");

@@ -1,8 +1,8 @@
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 
 #include <algorithm>
 
-namespace ringside::campaign::keys {
+namespace ringside::services::keys {
 
 std::string Player(std::int32_t index) { return std::string(kPlayerPrefix) + std::to_string(index); }
 
@@ -10,4 +10,4 @@ bool IsFrameworkKey(std::string_view key) {
   return std::find(kFrameworkKeys.begin(), kFrameworkKeys.end(), key) != kFrameworkKeys.end();
 }
 
-}  // namespace ringside::campaign::keys
+}  // namespace ringside::services::keys

@@ -2,14 +2,14 @@
 
 #include <functional>
 
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/engine/runtime.h"
 
 namespace {
 
 using namespace ringside;
-using campaign::SavedKeys;
-namespace keys = campaign::keys;
+using services::SavedKeys;
+namespace keys = services::keys;
 
 TEST(SavedKeys, FreshInstallationReadsTheTableDefaults) {
   engine::Runtime rt;

@@ -13,7 +13,7 @@
 
 #include "platform/engine/preference_store.h"
 
-namespace ringside::campaign {
+namespace ringside::services {
 
 namespace keys {
 inline constexpr std::string_view kLevels = "levels";
@@ -75,4 +75,4 @@ class SavedKeys {
   engine::PreferenceStore& prefs_;
 };
 
-}  // namespace ringside::campaign
+}  // namespace ringside::services
