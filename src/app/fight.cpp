@@ -84,16 +84,17 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
       Line("game ends  winner " + Who(*w) + "  " + std::to_string(w->roundsWon) + "-" + std::to_string(l->roundsWon));
     }
   } printer{rt, log};
+  std::vector<engine::Subscription> heard;  // the printer's; they end before it does
   if (log) {
     const DifficultySettings* d = fw.GetAIDifficulty();
     std::fprintf(log, "CPU: %s, %s AI; player 1: %s\n", d ? d->difficultyName.c_str() : "?", EngineName(s.engine),
                  p1cpu ? "CPU" : ("autopilot, skill " + std::to_string(o.skill).substr(0, 4)).c_str());
-    fw.OnGameBegin.Subscribe(&printer, &Printer::GameBegin);
-    fw.OnRoundBegins.Subscribe(&printer, &Printer::RoundBegins);
-    fw.OnNewAlert.Subscribe(&printer, &Printer::Alert);
-    fw.OnHit.Subscribe(&printer, &Printer::Hit);
-    fw.OnRoundEnds.Subscribe(&printer, &Printer::RoundEnds);
-    fw.OnGameEnds.Subscribe(&printer, &Printer::GameEnds);
+    heard.push_back(fw.OnGameBegin.Listen([&](Fighter* a, Fighter* b, const StageOptions* st) { printer.GameBegin(a, b, st); }));
+    heard.push_back(fw.OnRoundBegins.Listen([&](int round) { printer.RoundBegins(round); }));
+    heard.push_back(fw.OnNewAlert.Listen([&](const std::string& msg, Fighter* f) { printer.Alert(msg, f); }));
+    heard.push_back(fw.OnHit.Listen([&](const HitInfo& h) { printer.Hit(h); }));
+    heard.push_back(fw.OnRoundEnds.Listen([&](Fighter* a, Fighter* b) { printer.RoundEnds(a, b); }));
+    heard.push_back(fw.OnGameEnds.Listen([&](Fighter* a, Fighter* b) { printer.GameEnds(a, b); }));
   }
   fw.StartBattle(0);
   Result r;
@@ -107,13 +108,6 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
   }
   r.rounds = b->round();
   r.seconds = static_cast<double>(b->frame()) * b->frameSeconds();
-  // The printer dies before the runtime: nothing may call it from here on.
-  fw.OnGameBegin.Clear();
-  fw.OnRoundBegins.Clear();
-  fw.OnNewAlert.Clear();
-  fw.OnHit.Clear();
-  fw.OnRoundEnds.Clear();
-  fw.OnGameEnds.Clear();
   return r;
 }
 

@@ -102,8 +102,8 @@ struct BannerKind {
   void (MaxSdk::*move)(const std::string& adUnitId, Self::BannerPosition position);
   void (MaxSdk::*show)(const std::string& adUnitId);
   void (MaxSdk::*hide)(const std::string& adUnitId);
-  engine::Event<const std::string&, const maxsdk::AdInfo&> MaxSdk::*loadedEvent;
-  engine::Event<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
+  maxsdk::SdkEvent<const std::string&, const maxsdk::AdInfo&> MaxSdk::*loadedEvent;
+  maxsdk::SdkEvent<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
 };
 
 // The banner gets a width of 320 and a transparent white background; the MRec neither.

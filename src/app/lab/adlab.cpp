@@ -156,7 +156,7 @@ void AdLab::Launch() {
   runtime().log().SetSink([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
   });
-  sdk().set_listener([this](const maxsdk::SdkTrace& t) {
+  hooks_.push_back(sdk().traces().Listen([this](const maxsdk::SdkTrace& t) {
     if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
       case maxsdk::SdkTrace::Kind::Call:
@@ -169,10 +169,11 @@ void AdLab::Launch() {
         Say("app " + t.Describe());
         break;
     }
-  });
-  runtime().set_time_scale_listener([this](float scale) { Say("time scale " + Num(scale)); });
-  runtime().app().set_audio_listener([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); });
-  runtime().app().set_url_listener([this](const std::string& url) { Say("open page " + url); });
+  }));
+  hooks_.push_back(runtime().time_scale_changed().Listen([this](float scale) { Say("time scale " + Num(scale)); }));
+  hooks_.push_back(
+      runtime().app().audio_paused_changed().Listen([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); }));
+  hooks_.push_back(runtime().app().url_opened().Listen([this](const std::string& url) { Say("open page " + url); }));
 
   analytics::AnalyticsService::Install(
       runtime(), std::make_shared<TimelineAnalytics>(runtime(), options_.data_dir / "analytics.jsonl",
@@ -184,10 +185,7 @@ void AdLab::Land() {
   observer_.reset();
   // The sinks point at this object, and the runtime's teardown may still log.
   runtime().log().SetSink(nullptr);
-  sdk().set_listener(nullptr);
-  runtime().set_time_scale_listener(nullptr);
-  runtime().app().set_audio_listener(nullptr);
-  runtime().app().set_url_listener(nullptr);
+  hooks_.clear();
 }
 
 void AdLab::Start() {

@@ -180,6 +180,7 @@ class AdLab {
   std::unique_ptr<AdStackView> view_;
   std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
+  std::vector<engine::Subscription> hooks_;  // the timeline's listeners on the world; end before it
   bool autopilot_ = false;                   // the player works the menus too
   bool quit_ = false;
   std::uint64_t run_ = 1;  // the application's runs in this session

@@ -34,16 +34,10 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
       observer_(rt_, sdk_,
                 {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
-  sdk_.set_listener([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
+  trace_ = sdk_.traces().Listen([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
   observer_.say = [this](std::string_view line) { Say(line); };
   player_.say = [this](std::string_view line) { Say(line); };
   player_.onOffer = [this] { observer_.Offer(); };
-}
-
-GameRun::~GameRun() {
-  sdk_.set_listener(nullptr);
-  player_.say = nullptr;
-  observer_.say = nullptr;
 }
 
 void GameRun::Boot() {
@@ -102,22 +96,18 @@ int PlayPrinted(GameRun& run, std::FILE* out, bool realtime) {
   auto line = [&rt, out](std::string_view text) {
     std::fprintf(out, "%8.3f s  %.*s\n", rt.unscaledTime(), static_cast<int>(text.size()), text.data());
   };
-  rt.app().set_url_listener([&](const std::string& url) { line("open page: " + url); });
+  // The listeners point into this call: their subscriptions end with it, however it is left.
+  const engine::Subscription pages = rt.app().url_opened().Listen([&](const std::string& url) { line("open page: " + url); });
   // The game's way out of the after-battle screen. The run ends with this frame, but its
   // summary is still owed.
-  rt.app().set_kill_handler([&] {
+  const engine::Subscription killed = rt.app().process_killed().Listen([&] {
     line("the game ended its process");
     std::fflush(out);
   });
   run.say = line;
-  // The handlers point into this call: gone with it, however it is left.
   struct Unhook {
     GameRun& run;
-    ~Unhook() {
-      run.runtime().app().set_kill_handler(nullptr);
-      run.runtime().app().set_url_listener(nullptr);
-      run.say = nullptr;
-    }
+    ~Unhook() { run.say = nullptr; }
   } unhook{run};
   int last = -2;
   auto report_scene = [&] {

@@ -54,7 +54,6 @@ class GameRun {
  public:
   // `settings` must outlive the run.
   GameRun(const scenes::GameSettings& settings, GameRunOptions options);
-  ~GameRun();
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
 
@@ -87,6 +86,7 @@ class GameRun {
   maxsdk::SimulatedSdk& sdk_;
   PlayObserver observer_;
   AutopilotPlayer player_;
+  engine::Subscription trace_;  // the network's calls and events to the observer; ends before it
 };
 
 // Plays `run` from its boot to its end with the timeline on `out` (scenes, screens, presses, ad
@@ -94,8 +94,8 @@ class GameRun {
 // the "stopped" line with why, the summary line and one "invariant broken: ..." line per broken
 // invariant, on every way out: the run's time or levels, the game quitting, the game ending its
 // process, InterruptRun. Returns the exit status: 0, or 1 when an invariant broke. `realtime`
-// paces the frames to the wall clock. Installs its own URL listener and kill handler on the
-// run's application.
+// paces the frames to the wall clock. Listens to the run's application for pages opened and
+// the process ended while it plays.
 int PlayPrinted(GameRun& run, std::FILE* out, bool realtime);
 // Async-signal-safe: PlayPrinted ends the run after the frame under way, as a normal end.
 void InterruptRun();

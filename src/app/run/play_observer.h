@@ -16,7 +16,7 @@
 //
 //   PlayObserver watch(rt, sdk, {.adLines = true});
 //   watch.say = [&](std::string_view line) { timeline.Line(line); };
-//   sdk.set_listener([&](const maxsdk::SdkTrace& t) { watch.OnSdk(t); });
+//   engine::Subscription s = sdk.traces().Listen([&](const maxsdk::SdkTrace& t) { watch.OnSdk(t); });
 //   watch.Attach();                               // once the game scene is up
 //   for (;;) { rt.Step(); watch.Tick(); }
 //   watch.stats()                                 // SessionStats: counts and violations

@@ -11,7 +11,7 @@
 // the engine's spelling, so a line of the game reads as it does on the real engine: time(),
 // unscaledTime(), deltaTime(), timeScale(), frameCount(), activeSceneIndex(); its setter is
 // set_<engine name> (set_timeScale). A name only our drivers and tests use is ours, snake_case:
-// frame_seconds(), pending_timers(), application_paused(), set_time_scale_listener().
+// frame_seconds(), pending_timers(), application_paused(), time_scale_changed().
 //
 // There are no mutable globals: class-wide values of the game live in `Statics<T>()`, so a new
 // runtime is a fresh world. The most recently constructed (or stepped) runtime of a thread is
@@ -138,7 +138,8 @@ class Runtime {
   double frame_seconds() const { return ToSeconds(frame_ns_); }
   void set_frame_seconds(double s);
   double fixedDeltaTime() const { return ToSeconds(fixed_step_ns_); }
-  void set_time_scale_listener(std::function<void(float)> f) { time_scale_listener_ = std::move(f); }
+  // Raised with the new scale whenever set_timeScale changes it.
+  Signal<Runtime, float>& time_scale_changed() { return time_scale_changed_; }
 
   // ---- objects
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -279,7 +280,7 @@ class Runtime {
   std::int64_t frame_count_ = 0;
   float time_scale_ = 1;
   bool application_paused_ = false;
-  std::function<void(float)> time_scale_listener_;
+  Signal<Runtime, float> time_scale_changed_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;  // creation order; null where destroyed

@@ -128,7 +128,7 @@ void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string for
              std::move(adUnitId),
              std::move(detail)};
   trace_.push_back(t);
-  if (listener_) listener_(trace_.back());
+  traces_.Raise(trace_.back());
 }
 
 void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId,
