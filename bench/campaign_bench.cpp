@@ -13,8 +13,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/game_run.h"
-#include "app/scratch_dir.h"
+#include "app/run/game_run.h"
+#include "app/common/scratch_dir.h"
 #include "platform/engine/preference_store.h"
 #include "shipped_settings.h"
 
@@ -38,8 +38,8 @@ void BM_CampaignVsIdleFrames(benchmark::State& state) {
     std::filesystem::create_directories(dir.path() / "device");
     app::GameRunOptions o;
     o.seed = 1;
-    o.dataDir = dir.path() / "data";
-    o.deviceDir = dir.path() / "device";
+    o.data_dir = dir.path() / "data";
+    o.device_dir = dir.path() / "device";
     o.seconds = seconds;
     o.levels = levels;
     o.adLines = false;

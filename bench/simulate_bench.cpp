@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/simulate.h"
+#include "app/run/simulate.h"
 #include "shipped_settings.h"
 
 namespace {

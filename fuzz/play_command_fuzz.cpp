@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/play_command.h"
+#include "app/serve/play_command.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/session_stats.h"
-#include "app/simulate.h"
+#include "app/run/session_stats.h"
+#include "app/run/simulate.h"
 
 using namespace ringside::app;
 

@@ -1,10 +1,13 @@
 #include "app/fight.h"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "app/common/exit_status.h"
 #include "platform/engine/runtime.h"
 #include "platform/fighting/autopilot.h"
 #include "platform/fighting/battle.h"
@@ -19,7 +22,6 @@ namespace ringside::app {
 namespace {
 using namespace fighting;
 
-constexpr int kBadSetup = 2;
 constexpr double kMaxBattleSeconds = 3600;  // a battle that never ends is cut off here
 
 struct Setup {
@@ -82,16 +84,17 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
       Line("game ends  winner " + Who(*w) + "  " + std::to_string(w->roundsWon) + "-" + std::to_string(l->roundsWon));
     }
   } printer{rt, log};
+  std::vector<engine::Subscription> heard;  // the printer's; they end before it does
   if (log) {
     const DifficultySettings* d = fw.GetAIDifficulty();
     std::fprintf(log, "CPU: %s, %s AI; player 1: %s\n", d ? d->difficultyName.c_str() : "?", EngineName(s.engine),
                  p1cpu ? "CPU" : ("autopilot, skill " + std::to_string(o.skill).substr(0, 4)).c_str());
-    fw.OnGameBegin.Subscribe(&printer, &Printer::GameBegin);
-    fw.OnRoundBegins.Subscribe(&printer, &Printer::RoundBegins);
-    fw.OnNewAlert.Subscribe(&printer, &Printer::Alert);
-    fw.OnHit.Subscribe(&printer, &Printer::Hit);
-    fw.OnRoundEnds.Subscribe(&printer, &Printer::RoundEnds);
-    fw.OnGameEnds.Subscribe(&printer, &Printer::GameEnds);
+    heard.push_back(fw.OnGameBegin.Listen([&](Fighter* a, Fighter* b, const StageOptions* st) { printer.GameBegin(a, b, st); }));
+    heard.push_back(fw.OnRoundBegins.Listen([&](int round) { printer.RoundBegins(round); }));
+    heard.push_back(fw.OnNewAlert.Listen([&](const std::string& msg, Fighter* f) { printer.Alert(msg, f); }));
+    heard.push_back(fw.OnHit.Listen([&](const HitInfo& h) { printer.Hit(h); }));
+    heard.push_back(fw.OnRoundEnds.Listen([&](Fighter* a, Fighter* b) { printer.RoundEnds(a, b); }));
+    heard.push_back(fw.OnGameEnds.Listen([&](Fighter* a, Fighter* b) { printer.GameEnds(a, b); }));
   }
   fw.StartBattle(0);
   Result r;
@@ -105,13 +108,6 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
   }
   r.rounds = b->round();
   r.seconds = static_cast<double>(b->frame()) * b->frameSeconds();
-  // The printer dies before the runtime: nothing may call it from here on.
-  fw.OnGameBegin.Clear();
-  fw.OnRoundBegins.Clear();
-  fw.OnNewAlert.Clear();
-  fw.OnHit.Clear();
-  fw.OnRoundEnds.Clear();
-  fw.OnGameEnds.Clear();
   return r;
 }
 
@@ -208,6 +204,34 @@ int RunFight(const FightOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "ringside fight: %s\n", e.what());
     return kBadSetup;
   }
+}
+
+Command AddFightCommand(CLI::App& cli) {
+  auto fight = std::make_shared<FightOptions>();
+  CLI::App* cmd = cli.add_subcommand(
+      "fight", "A battle of the fighting framework with its log on the virtual clock, or a result table");
+  cmd->add_option("--config", fight->config, "The framework's configuration file")->capture_default_str();
+  cmd->add_option("--p1", fight->player1, "Player 1's character id, or random")->capture_default_str();
+  cmd->add_option("--p2", fight->player2, "Player 2's character id, or random")->capture_default_str();
+  cmd->add_option("--stage", fight->stage, "Stage id, or random")->capture_default_str();
+  cmd->add_option("--difficulty", fight->difficulty,
+                  "Entry of the difficulty table for the CPU (default: the configured one; every entry "
+                  "with --battles)")
+      ->check(CLI::Range(0, 1000));
+  cmd->add_option("--engine", fight->engine, "AI engine: random or fuzzy (default: the configured one; both "
+                                             "with --battles)")
+      ->check(CLI::IsMember({"random", "fuzzy"}));
+  cmd->add_option("--player1", fight->player1Control, "Who plays player 1: autopilot or cpu")
+      ->check(CLI::IsMember({"autopilot", "cpu"}))
+      ->capture_default_str();
+  cmd->add_option("--skill", fight->skill, "The autopilot's skill, 0 to 1")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  cmd->add_option("--seed", fight->seed, "Seed; the same seed repeats a battle frame for frame")->capture_default_str();
+  cmd->add_option("--battles", fight->battles,
+                  "Play N seeded battles per difficulty entry and AI engine and print only the result table")
+      ->check(CLI::Range(1, 1000000));
+  return {cmd, [fight] { return RunFight(*fight, stdout, stderr); }};
 }
 
 }  // namespace ringside::app

@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <string>
 
-namespace ringside::app {
+#include "app/common/command.h"
 
-// The configuration file of the source tree the program was built from; --fighting (or the
-// fight's --config) names another.
-inline constexpr const char* kDefaultFightingConfig = RINGSIDE_CONFIG_DIR "/fighting.toml";
+namespace ringside::app {
 
 struct FightOptions {
   std::string config = kDefaultFightingConfig;
@@ -27,5 +25,7 @@ struct FightOptions {
 
 // Returns the exit status: 0, or 2 for a bad configuration or option (message on `err`).
 int RunFight(const FightOptions& options, std::FILE* out, std::FILE* err);
+// `fight` and its options; its body is RunFight on the standard streams.
+Command AddFightCommand(CLI::App& cli);
 
 }  // namespace ringside::app

@@ -8,7 +8,7 @@
 #include "battle/battle_ads.h"
 #include "battle/managergame.h"
 #include "campaign/level_selection.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/fighting/touch_controller.h"
 
 namespace ringside::battle {
@@ -78,7 +78,7 @@ void DefaultVersusModeAfterBattleScreen::Win() {
   SetActive(LevelFailPanel, false);
   if (managergame* m = managergame::instance()) SetActive(m->Pausebtn, false);
   const std::int32_t level = campaign::LevelSelection::statics(runtime()).currentLevel;
-  campaign::SavedKeys keys(runtime().prefs());
+  services::SavedKeys keys(runtime().prefs());
   if (level == kLastLevel) Invoke([this] { promotion(); }, kPromotionDelay);
   if (keys.rateUs() == 0 && level == 2) {
     SetActive(rateUspanel, true);
@@ -121,7 +121,7 @@ void DefaultVersusModeAfterBattleScreen::_reward(bool /*rewarded*/) {
 
 void DefaultVersusModeAfterBattleScreen::ShowDoubled(std::int32_t paid) {
   reward_ = AddCoins(paid, paid);
-  total_ = campaign::SavedKeys(runtime().prefs()).cash();
+  total_ = services::SavedKeys(runtime().prefs()).cash();
   ShowTotals();
   SetActive(_2xButton, false);
 }
@@ -136,7 +136,7 @@ void DefaultVersusModeAfterBattleScreen::rewardVideo() {
   // come after the player has gone on. The amount is the one on screen at the press.
   if (ads) {
     ads->AwaitReward([rt = &runtime(), coins = reward_, screen = engine::Weak<DefaultVersusModeAfterBattleScreen>(this)] {
-      campaign::SavedKeys keys(rt->prefs());
+      services::SavedKeys keys(rt->prefs());
       keys.set_cash(AddCoins(keys.cash(), coins));
       if (DefaultVersusModeAfterBattleScreen* s = screen.Get()) s->ShowDoubled(coins);
     });
@@ -172,7 +172,7 @@ void DefaultVersusModeAfterBattleScreen::RateUsShow() {
   runtime().app().OpenURL(storePage);
   SetActive(rateUspanel, false);
   SetActive(LevelCompletePanel, true);
-  campaign::SavedKeys(runtime().prefs()).set_rateUs(1);
+  services::SavedKeys(runtime().prefs()).set_rateUs(1);
 }
 
 void DefaultVersusModeAfterBattleScreen::RateUshide() {

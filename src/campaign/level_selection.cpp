@@ -5,11 +5,14 @@
 
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/fighting/fighter.h"
 #include "platform/fighting/framework.h"
 
 namespace ringside::campaign {
+
+using services::SavedKeys;
+namespace keys = services::keys;
 
 using engine::GameObject;
 using mediation::AdsManagerGeneral;

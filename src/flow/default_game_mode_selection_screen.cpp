@@ -2,7 +2,7 @@
 
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "flow/open_page.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -12,7 +12,7 @@ using mediation::AdsManagerGeneral;
 using mediation::BannerType;
 
 void DefaultGameModeSelectionScreen::OnEnable() {
-  if (engine::Text* t = coinText.Get()) t->set_text(std::to_string(campaign::SavedKeys(runtime().prefs()).cash()));
+  if (engine::Text* t = coinText.Get()) t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
   if (!ads) return;
   if (engine::GameObject* p = bannerPanel.Get()) p->SetActive(true);

@@ -3,7 +3,7 @@
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "flow/interstitial_wait.h"
 #include "flow/open_page.h"
 #include "platform/engine/animator.h"
@@ -47,7 +47,7 @@ void DefaultMainMenuScreen::Start() {
   tutorial::TutorialManager::HighlightScreen(objectsToAddInTutorial, buttonsToDisableInTutorial, how);
 
   auto& showedResesion = _ads_manager::statics().showedResesion;
-  const campaign::SavedKeys keys(runtime().prefs());
+  const services::SavedKeys keys(runtime().prefs());
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
   if (keys.HasNotFirstSession() && keys.HasTutorialStarted() && ads && ads->IsInternetConnection() &&
       !showedResesion) {
@@ -62,7 +62,7 @@ void DefaultMainMenuScreen::Start() {
 
 void DefaultMainMenuScreen::Update() {
   if (engine::Text* t = RewardGoldText.Get())
-    t->set_text(std::to_string(campaign::SavedKeys(runtime().prefs()).cash()));
+    t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
 }
 
 void DefaultMainMenuScreen::DoFixedUpdate() {

@@ -3,7 +3,7 @@
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ad_requests.h"
 #include "campaign/level_selection.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 
 namespace ringside::flow {
 
@@ -26,7 +26,7 @@ void DefaultStageSelectionScreen::OnDisable() {
 
 void DefaultStageSelectionScreen::OnStageConfirmed() {
   const std::int32_t level = campaign::LevelSelection::statics(runtime()).currentLevel;
-  if (level < 2 || campaign::SavedKeys(runtime().prefs()).notFirstSession() != 1) {
+  if (level < 2 || services::SavedKeys(runtime().prefs()).notFirstSession() != 1) {
     GoToLoadingBattleScreen();
     return;
   }
@@ -51,7 +51,7 @@ void DefaultStageSelectionScreen::OnClosedInterstitial() {
 void DefaultStageSelectionScreen::GoToLoadingBattleScreen() {
   if (closing) return;
   waiting_ = false;
-  campaign::SavedKeys(runtime().prefs()).set_notFirstSession(1);
+  services::SavedKeys(runtime().prefs()).set_notFirstSession(1);
   StageSelectionScreen::GoToLoadingBattleScreen();
 }
 

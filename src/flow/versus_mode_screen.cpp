@@ -3,7 +3,7 @@
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "campaign/level_selection.h"
 #include "flow/interstitial_wait.h"
 #include "platform/fighting/main_menu_screen.h"
@@ -37,7 +37,7 @@ void VersusModeScreen::SelectPlayerVersusCpu(bool isStore) {
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
   if (!ads) return;
   HideBannersAndPanels();
-  if (campaign::SavedKeys(runtime().prefs()).notFirstSession() != 0 ||
+  if (services::SavedKeys(runtime().prefs()).notFirstSession() != 0 ||
       !ads->IsInterstitialLoaded(InterstitialType::interstitial, NetworkType::Automatic)) {
     StartCoroutine(AfterAdRoutine(true));
     return;

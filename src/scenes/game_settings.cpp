@@ -27,18 +27,6 @@ constexpr std::pair<std::string_view, Threshold> kThresholds[] = {
     {"_1024MB", Threshold::_1024MB},           {"_1536MB", Threshold::_1536MB},
     {"_2048MB", Threshold::_2048MB},           {"_3072MB", Threshold::_3072MB},
     {"_4096MB", Threshold::_4096MB}};
-constexpr std::pair<std::string_view, UnitConfig::Fill> kFills[] = {
-    {"always", UnitConfig::Fill::Always},
-    {"never", UnitConfig::Fill::Never},
-    {"probability", UnitConfig::Fill::Probability},
-    {"scripted", UnitConfig::Fill::Scripted}};
-constexpr std::pair<std::string_view, UnitConfig::Viewer> kViewers[] = {
-    {"watches", UnitConfig::Viewer::WatchesToEnd}, {"closes", UnitConfig::Viewer::ClosesEarly}};
-constexpr std::pair<std::string_view, UnitConfig::RewardOrder> kRewardOrders[] = {
-    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
-    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
-    {"none", UnitConfig::RewardOrder::NoReward}};
-
 template <class E, std::size_t N>
 NameTable<E> Names(const std::pair<std::string_view, E> (&t)[N]) {
   return NameTable<E>(t, N);
@@ -151,13 +139,13 @@ void GameSettings::BindFacade(SettingsFile& f, mediation::AdsManagerGeneral& g) 
 }
 
 void GameSettings::BindUnit(SettingsFile& f, const std::string& p, UnitConfig& u) {
-  f.BindEnum(p + "fill", u.fill, Names(kFills));
+  f.BindEnum(p + "fill", u.fill, Names(maxsdk::kFillWords));
   f.Bind(p + "fillProbability", u.fillProbability, 0, 1);
   f.Bind(p + "loadLatencySeconds", u.loadLatencySeconds, 0, kMaxSeconds);
   f.Bind(p + "adDurationSeconds", u.adDurationSeconds, 0, kMaxSeconds);
-  f.BindEnum(p + "viewer", u.viewer, Names(kViewers));
+  f.BindEnum(p + "viewer", u.viewer, Names(maxsdk::kViewerWords));
   f.Bind(p + "closeAfterSeconds", u.closeAfterSeconds, 0, kMaxSeconds);
-  f.BindEnum(p + "rewardOrder", u.rewardOrder, Names(kRewardOrders));
+  f.BindEnum(p + "rewardOrder", u.rewardOrder, Names(maxsdk::kRewardOrderWords));
   f.Bind(p + "displayFails", u.displayFails);
   f.Bind(p + "displayFailCode", u.displayFailCode);
   f.Bind(p + "noFillCode", u.noFillCode);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/fighting/framework.h"
 #include "services/analytics_helper.h"
 
@@ -21,7 +21,7 @@ TutorialManager* TutorialManager::Instance() {
 }
 
 void TutorialManager::Awake() {
-  if (!campaign::SavedKeys(runtime().prefs()).HasTutorialStarted()) isTutorialStarted = true;
+  if (!services::SavedKeys(runtime().prefs()).HasTutorialStarted()) isTutorialStarted = true;
   Statics& s = runtime().Statics<Statics>();
   if (!s.Instance) {
     s.Instance = this;
@@ -51,7 +51,7 @@ void TutorialManager::OnDisable() {
   fighting::Framework::Of(runtime()).OnScreenChanged.Unsubscribe(this, &TutorialManager::OnScreenChanged);
 }
 
-void TutorialManager::SetPlayerPref() { campaign::SavedKeys(runtime().prefs()).set_tutorialStarted(); }
+void TutorialManager::SetPlayerPref() { services::SavedKeys(runtime().prefs()).set_tutorialStarted(); }
 
 void TutorialManager::AddTutorialObject(GameObject* tutorialObject, RectTransform* tutorialObjectTarget,
                                         RectTransform* arrowSource, RectTransform* arrowTarget,

@@ -2,7 +2,7 @@
 
 #include "battle/battle_world.h"
 #include "battle/reward_panel.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 
 namespace {
 
@@ -307,7 +307,7 @@ TEST(AfterBattleFlow, QuittingOnTheScreenKillsTheProcessAndARewardPanelClosesIts
   BattleWorld w;
   ShowResult(w, 1, false);
   bool killed = false;
-  w.rt.app().set_kill_handler([&] { killed = true; });
+  const engine::Subscription kill = w.rt.app().process_killed().Listen([&] { killed = true; });
   w.rt.NotifyApplicationQuit();
   EXPECT_TRUE(killed);
   EXPECT_TRUE(w.rt.app().kill_requested());

@@ -113,7 +113,7 @@ TEST(BattleDecision, YouWinYouLoseAndTheLevelsEvents) {
       }
       w.Advance(0.05);
     }
-    w.fw().OnNewAlert.Clear();
+    w.fw().OnNewAlert.Unsubscribe(&c, &Catch::Alert);
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back(), k.announced);
     EXPECT_EQ(w.fw().isLevelComplete, k.complete);

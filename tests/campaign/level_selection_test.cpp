@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/campaign_world.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
 
@@ -229,7 +229,7 @@ TEST(LevelSelection, AStoreIndexOutsideThePricesOrItemsIsRefused) {
     SCOPED_TRACE(index);
     ls.Purchase(index);
     EXPECT_EQ(w.rt.prefs().GetInt("cash", -1), 100000);
-    EXPECT_FALSE(w.rt.prefs().HasKey(campaign::keys::Player(index)));
+    EXPECT_FALSE(w.rt.prefs().HasKey(services::keys::Player(index)));
   }
   EXPECT_TRUE(w.Logged("LevelSelection: store character -1 is not in the store (" + std::to_string(count + 1) +
                        " prices, " + std::to_string(count) + " items)"));

@@ -7,7 +7,7 @@
 
 #include "ads/applovin/memory_info.h"
 #include "ads/mediation/ads_manager.h"
-#include "campaign/saved_keys.h"
+#include "services/saved_keys.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 
@@ -102,8 +102,8 @@ struct BannerKind {
   void (MaxSdk::*move)(const std::string& adUnitId, Self::BannerPosition position);
   void (MaxSdk::*show)(const std::string& adUnitId);
   void (MaxSdk::*hide)(const std::string& adUnitId);
-  engine::Event<const std::string&, const maxsdk::AdInfo&> MaxSdk::*loadedEvent;
-  engine::Event<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
+  maxsdk::SdkEvent<const std::string&, const maxsdk::AdInfo&> MaxSdk::*loadedEvent;
+  maxsdk::SdkEvent<const std::string&, const maxsdk::ErrorInfo&> MaxSdk::*loadFailedEvent;
 };
 
 // The banner gets a width of 320 and a transparent white background; the MRec neither.
@@ -363,7 +363,7 @@ bool Self::IsInternetConnection() {
 }
 
 bool Self::IsLowTotalRAM() {
-  campaign::SavedKeys keys(runtime().prefs());
+  services::SavedKeys keys(runtime().prefs());
   if (keys.HasIsLowTotalRAM()) return keys.isLowTotalRAM();
   const std::int32_t total = runtime().app().systemMemorySize();
   runtime().log().Info("Fetch RAM : " + std::to_string(total));
@@ -662,7 +662,7 @@ void Self::InitializeFullscreenAds(const FullscreenSlot& slot, Action afterIniti
 void Self::LoadFullscreen(const FullscreenSlot& slot) {
   if (!PassesGate(slot.threshold, slot.enabled)) return;
   if (slot.request == RequestStatus::Sending || slot.request == RequestStatus::Loaded) return;
-  campaign::SavedKeys keys(runtime().prefs());
+  services::SavedKeys keys(runtime().prefs());
   if (slot.kind.oncePerInstallation && keys.isResessionApplovin() == 1) return;
   const FullscreenFormat format = slot.format;
   if (initilizeSDKStatus != InitilizeStatus::Initilized) {

@@ -10,12 +10,12 @@ Application::Application(std::uint64_t seed) : random_(seed) {}
 
 void Application::OpenURL(const std::string& url) {
   opened_urls_.push_back(url);
-  if (url_listener_) url_listener_(url);
+  url_opened_.Raise(url);
 }
 
 void Application::KillProcess() {
   kill_requested_ = true;
-  if (kill_handler_) kill_handler_();
+  process_killed_.Raise();
 }
 
 NetworkReachability Application::internetReachability() const {
@@ -35,7 +35,7 @@ std::int32_t Application::systemMemorySize() const {
 void Application::set_audio_paused(bool paused) {
   if (audio_paused_ == paused) return;
   audio_paused_ = paused;
-  if (audio_listener_) audio_listener_(paused);
+  audio_paused_changed_.Raise(paused);
 }
 
 std::int32_t Application::RandomRange(std::int32_t min, std::int32_t max) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/event.h"
 #include "platform/engine/ui_types.h"
 
 namespace ringside::engine {
@@ -28,18 +29,18 @@ class Application {
   RuntimePlatform platform() const { return platform_; }
   void set_platform(RuntimePlatform p) { platform_ = p; }
 
-  // Pages are recorded and handed to the listener (the program prints them); nothing is run.
+  // Pages are recorded and raised on url_opened (the program prints them); nothing is run.
   void OpenURL(const std::string& url);
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
-  void set_url_listener(std::function<void(const std::string&)> f) { url_listener_ = std::move(f); }
+  Signal<Application, const std::string&>& url_opened() { return url_opened_; }
 
   void Quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
-  // Ends the process at once, skipping every later notification: recorded, then handed to the
-  // kill handler (the program's ends the process; without one, nothing more happens).
+  // Ends the process at once, skipping every later notification: recorded, then raised on
+  // process_killed (the program's listener ends the process; without one, nothing more happens).
   void KillProcess();
   bool kill_requested() const { return kill_requested_; }
-  void set_kill_handler(std::function<void()> f) { kill_handler_ = std::move(f); }
+  Signal<Application>& process_killed() { return process_killed_; }
 
   // Throws std::runtime_error when the query is made to fail.
   NetworkReachability internetReachability() const;
@@ -55,7 +56,7 @@ class Application {
 
   bool audio_paused() const { return audio_paused_; }
   void set_audio_paused(bool paused);
-  void set_audio_listener(std::function<void(bool)> f) { audio_listener_ = std::move(f); }
+  Signal<Application, bool>& audio_paused_changed() { return audio_paused_changed_; }
 
   Vector2 screen_size() const { return screen_size_; }
   void set_screen_size(Vector2 size) { screen_size_ = size; }
@@ -68,16 +69,16 @@ class Application {
   std::string identifier_ = "com.ringside.fighter";
   RuntimePlatform platform_ = RuntimePlatform::LinuxPlayer;
   std::vector<std::string> opened_urls_;
-  std::function<void(const std::string&)> url_listener_;
+  Signal<Application, const std::string&> url_opened_;
   bool quit_requested_ = false;
   bool kill_requested_ = false;
-  std::function<void()> kill_handler_;
+  Signal<Application> process_killed_;
   NetworkReachability reachability_ = NetworkReachability::ViaLocalAreaNetwork;
   bool reachability_fails_ = false;
   std::int32_t system_memory_mb_ = -1;
   std::filesystem::path meminfo_path_ = "/proc/meminfo";
   bool audio_paused_ = false;
-  std::function<void(bool)> audio_listener_;
+  Signal<Application, bool> audio_paused_changed_;
   Vector2 screen_size_{1920, 1080};
   std::mt19937_64 random_;
 };

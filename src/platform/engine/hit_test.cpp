@@ -66,7 +66,7 @@ std::string_view TapBlockText(TapBlock block) {
   return "?";
 }
 
-TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.applicationPaused()) {
+TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()) {
   bool drawnAlready = !alsoDrawn;
   const GameObject* alsoRoot = alsoDrawn;
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();

@@ -100,7 +100,7 @@ void Runtime::set_timeScale(float scale) {
   }
   if (scale == time_scale_) return;
   time_scale_ = scale;
-  if (time_scale_listener_) time_scale_listener_(scale);
+  time_scale_changed_.Raise(scale);
 }
 
 void Runtime::set_frame_seconds(double s) {

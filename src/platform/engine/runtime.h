@@ -7,6 +7,12 @@
 //   rt.LoadScene(0);
 //   rt.AdvanceSeconds(4.0);          // tests drive the virtual clock
 //
+// Naming: a name the game's code calls (here or through the engine's static accessors) keeps
+// the engine's spelling, so a line of the game reads as it does on the real engine: time(),
+// unscaledTime(), deltaTime(), timeScale(), frameCount(), activeSceneIndex(); its setter is
+// set_<engine name> (set_timeScale). A name only our drivers and tests use is ours, snake_case:
+// frame_seconds(), pending_timers(), application_paused(), time_scale_changed().
+//
 // There are no mutable globals: class-wide values of the game live in `Statics<T>()`, so a new
 // runtime is a fresh world. The most recently constructed (or stepped) runtime of a thread is
 // `Runtime::Current()`, which static accessors of the game use.
@@ -132,7 +138,8 @@ class Runtime {
   double frame_seconds() const { return ToSeconds(frame_ns_); }
   void set_frame_seconds(double s);
   double fixedDeltaTime() const { return ToSeconds(fixed_step_ns_); }
-  void set_time_scale_listener(std::function<void(float)> f) { time_scale_listener_ = std::move(f); }
+  // Raised with the new scale whenever set_timeScale changes it.
+  Signal<Runtime, float>& time_scale_changed() { return time_scale_changed_; }
 
   // ---- objects
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -170,7 +177,7 @@ class Runtime {
   // While the application is paused (a full-screen ad covers it) frames run nothing of the game:
   // phases 2 to 11 wait, game time stands still, only TimeKind::Platform calls fire.
   void NotifyApplicationPause(bool pausing);
-  bool applicationPaused() const { return application_paused_; }
+  bool application_paused() const { return application_paused_; }
   void NotifyApplicationFocus(bool focused);
   void NotifyApplicationQuit();
 
@@ -181,7 +188,7 @@ class Runtime {
   void StopRoutine(RoutineHandle handle) { routines_.Stop(handle.id); }
   void StopRoutines(Component* owner) { routines_.StopAll(owner); }
   bool IsRunning(RoutineHandle handle) const { return routines_.Contains(handle.id); }
-  std::size_t pendingTimers() const { return scheduler_.pending(); }
+  std::size_t pending_timers() const { return scheduler_.pending(); }
 
   // Thread-safe; the task runs on the main thread at phase 2 of a later frame.
   void Post(std::function<void()> task);
@@ -273,7 +280,7 @@ class Runtime {
   std::int64_t frame_count_ = 0;
   float time_scale_ = 1;
   bool application_paused_ = false;
-  std::function<void(float)> time_scale_listener_;
+  Signal<Runtime, float> time_scale_changed_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;  // creation order; null where destroyed

@@ -5,7 +5,7 @@ namespace ringside::fighting {
 void AudioLog::Add(AudioEntry e) {
   if (e.kind == AudioKind::Music) music_ = e.clip;
   if (e.kind == AudioKind::StopMusic) music_.clear();
-  if (listener_) listener_(e);
+  played_.Raise(e);
   if (keep_) entries_.push_back(std::move(e));
 }
 

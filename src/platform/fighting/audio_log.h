@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/event.h"
+
 namespace ringside::fighting {
 
 // A sound or music clip by name; an empty name is "no clip" (an optional field left unset).
@@ -38,7 +40,7 @@ class AudioLog {
   // What plays as music now ("" after StopMusic or before any music).
   const std::string& music() const { return music_; }
   void Clear() { entries_.clear(); }
-  void set_listener(std::function<void(const AudioEntry&)> f) { listener_ = std::move(f); }
+  engine::Signal<AudioLog, const AudioEntry&>& played() { return played_; }
   // Keeping entries is on by default; a long run turns it off and uses the listener.
   void set_keep(bool keep) { keep_ = keep; }
 
@@ -47,7 +49,7 @@ class AudioLog {
  private:
   std::vector<AudioEntry> entries_;
   std::string music_;
-  std::function<void(const AudioEntry&)> listener_;
+  engine::Signal<AudioLog, const AudioEntry&> played_;
   bool keep_ = true;
 };
 

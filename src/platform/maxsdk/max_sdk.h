@@ -34,6 +34,11 @@ class Runtime;
 
 namespace ringside::maxsdk {
 
+class SimulatedSdk;
+// An event of the SDK: the game subscribes, only the network behind this interface raises it.
+template <class... Args>
+using SdkEvent = engine::Signal<SimulatedSdk, Args...>;
+
 // Screen positions of banners and MRecs, numbered as the SDK publishes them.
 enum class BannerPosition : std::int32_t {
   TopLeft = 0,
@@ -88,15 +93,15 @@ std::string_view FormatName(FullscreenFormat format);
 
 // Events of one full-screen format: (ad unit id, ...).
 struct FullscreenEvents {
-  engine::Event<const std::string&, const AdInfo&> OnAdLoadedEvent;
-  engine::Event<const std::string&, const ErrorInfo&> OnAdLoadFailedEvent;
-  engine::Event<const std::string&, const ErrorInfo&, const AdInfo&> OnAdDisplayFailedEvent;
-  engine::Event<const std::string&, const AdInfo&> OnAdDisplayedEvent;
-  engine::Event<const std::string&, const AdInfo&> OnAdHiddenEvent;
+  SdkEvent<const std::string&, const AdInfo&> OnAdLoadedEvent;
+  SdkEvent<const std::string&, const ErrorInfo&> OnAdLoadFailedEvent;
+  SdkEvent<const std::string&, const ErrorInfo&, const AdInfo&> OnAdDisplayFailedEvent;
+  SdkEvent<const std::string&, const AdInfo&> OnAdDisplayedEvent;
+  SdkEvent<const std::string&, const AdInfo&> OnAdHiddenEvent;
 };
 // The rewarded formats also report the reward.
 struct RewardedEvents : FullscreenEvents {
-  engine::Event<const std::string&, const Reward&, const AdInfo&> OnAdReceivedRewardEvent;
+  SdkEvent<const std::string&, const Reward&, const AdInfo&> OnAdReceivedRewardEvent;
 };
 
 class MaxSdk {
@@ -113,7 +118,7 @@ class MaxSdk {
   // Starts initialisation with no list of ad units; OnSdkInitializedEvent follows (once per call).
   virtual void InitializeSdk() = 0;
   virtual void ShowMediationDebugger() = 0;
-  engine::Event<const SdkConfiguration&> OnSdkInitializedEvent;
+  SdkEvent<const SdkConfiguration&> OnSdkInitializedEvent;
 
   // ---- small banner
   virtual void SetBannerWidth(const std::string& adUnitId, float width) = 0;
@@ -122,16 +127,16 @@ class MaxSdk {
   virtual void UpdateBannerPosition(const std::string& adUnitId, BannerPosition position) = 0;
   virtual void ShowBanner(const std::string& adUnitId) = 0;
   virtual void HideBanner(const std::string& adUnitId) = 0;
-  engine::Event<const std::string&, const AdInfo&> OnBannerAdLoadedEvent;
-  engine::Event<const std::string&, const ErrorInfo&> OnBannerAdLoadFailedEvent;
+  SdkEvent<const std::string&, const AdInfo&> OnBannerAdLoadedEvent;
+  SdkEvent<const std::string&, const ErrorInfo&> OnBannerAdLoadFailedEvent;
 
   // ---- MRec (medium rectangle)
   virtual void CreateMRec(const std::string& adUnitId, BannerPosition position) = 0;
   virtual void UpdateMRecPosition(const std::string& adUnitId, BannerPosition position) = 0;
   virtual void ShowMRec(const std::string& adUnitId) = 0;
   virtual void HideMRec(const std::string& adUnitId) = 0;
-  engine::Event<const std::string&, const AdInfo&> OnMRecAdLoadedEvent;
-  engine::Event<const std::string&, const ErrorInfo&> OnMRecAdLoadFailedEvent;
+  SdkEvent<const std::string&, const AdInfo&> OnMRecAdLoadedEvent;
+  SdkEvent<const std::string&, const ErrorInfo&> OnMRecAdLoadFailedEvent;
 
   // ---- full-screen formats
   virtual void Load(FullscreenFormat format, const std::string& adUnitId) = 0;

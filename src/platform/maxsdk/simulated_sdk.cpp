@@ -128,7 +128,7 @@ void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string for
              std::move(adUnitId),
              std::move(detail)};
   trace_.push_back(t);
-  if (listener_) listener_(trace_.back());
+  traces_.Raise(trace_.back());
 }
 
 void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId,
@@ -201,7 +201,7 @@ void SimulatedSdk::ChaosBackground() {
   const double length = 0.5 + ChaosUniform(std::max(0.0, config_.chaos.maxBackgroundSeconds - 0.5));
   OnPlatformTime(start, [this, length] {
     // An ad on screen already holds the application in the background.
-    if (open_ || runtime_.applicationPaused()) return;
+    if (open_ || runtime_.application_paused()) return;
     Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
     runtime_.NotifyApplicationFocus(false);
     Record(SdkTrace::Kind::Application, "Pause(true)", "", "");

@@ -5,7 +5,7 @@
 //   cfg.units["inter-1"].fill = UnitConfig::Fill::Never;      // per ad unit id
 //   cfg.units["reward-1"].rewardOrder = UnitConfig::RewardOrder::HiddenThenReward;
 //   auto& sdk = SimulatedSdk::Install(rt, cfg);               // MaxSdk::Of(rt) now returns it
-//   sdk.set_listener([](const SdkTrace& t) { std::cout << t.Describe() << '\n'; });
+//   engine::Subscription watch = sdk.traces().Listen([](const SdkTrace& t) { std::cout << t.Describe() << '\n'; });
 //   ... rt.AdvanceSeconds(2); EXPECT_TRUE(sdk.banner("banner-1")->visible);
 //
 // How time passes (all delays are real time, so a time scale of 0 does not stop the network):
@@ -29,7 +29,7 @@
 // the SDK object (replacing the installed SDK, or the runtime, cancels it).
 //
 // Observing: banner()/mrec() give each unit's visibility, position, width, colour and load
-// state; trace() and the listener see every call (when it is made) and every event (when it is
+// state; trace() and the traces() listeners see every call (when it is made) and every event (when it is
 // delivered), plus the focus and pause notifications the SDK caused.
 // Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
 // `chaos` (off by default) adds the faults a real network shows now and then; see ChaosConfig.
@@ -42,6 +42,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -76,6 +77,19 @@ struct UnitConfig {
   Reward reward{"coins", 1};
   std::string networkName = "Simulated";
 };
+
+// A unit's behaviours by the words the settings file's [network] tables and the ad lab write.
+inline constexpr std::pair<std::string_view, UnitConfig::Fill> kFillWords[] = {
+    {"always", UnitConfig::Fill::Always},
+    {"never", UnitConfig::Fill::Never},
+    {"probability", UnitConfig::Fill::Probability},
+    {"scripted", UnitConfig::Fill::Scripted}};
+inline constexpr std::pair<std::string_view, UnitConfig::Viewer> kViewerWords[] = {
+    {"watches", UnitConfig::Viewer::WatchesToEnd}, {"closes", UnitConfig::Viewer::ClosesEarly}};
+inline constexpr std::pair<std::string_view, UnitConfig::RewardOrder> kRewardOrderWords[] = {
+    {"reward-first", UnitConfig::RewardOrder::RewardThenHidden},
+    {"hidden-first", UnitConfig::RewardOrder::HiddenThenReward},
+    {"none", UnitConfig::RewardOrder::NoReward}};
 
 // What goes wrong on a bad day, each fault drawn per occasion with its chance. The draws come
 // from a generator of their own (seeded from the SDK's seed), and nothing is drawn while
@@ -193,7 +207,7 @@ class SimulatedSdk final : public MaxSdk {
   void clear_trace() { trace_.clear(); }
   // Calls (or deliveries) named `name`, optionally of one ad unit only.
   int Count(std::string_view name, std::string_view adUnitId = {}) const;
-  void set_listener(std::function<void(const SdkTrace&)> listener) { listener_ = std::move(listener); }
+  engine::Signal<SimulatedSdk, const SdkTrace&>& traces() { return traces_; }
 
   // ---- test controls
   void FailCalls(std::string_view operation, bool fail = true);
@@ -267,7 +281,7 @@ class SimulatedSdk final : public MaxSdk {
   std::uint64_t next_serial_ = 1;
   std::set<std::string, std::less<>> failing_;
   std::vector<SdkTrace> trace_;
-  std::function<void(const SdkTrace&)> listener_;
+  engine::Signal<SimulatedSdk, const SdkTrace&> traces_;
 };
 
 }  // namespace ringside::maxsdk

@@ -77,4 +77,33 @@ TEST_F(EventFixture, DestroyedTargetsAreSkipped) {
   EXPECT_EQ(log, (Log{"b3"}));
 }
 
+// A listener's registration ends with its owner: when the Subscription goes, when it is Reset,
+// and not twice when it was moved; one that outlives its event ends quietly.
+TEST(EventSubscription, EndsWithItsOwnerOnce) {
+  Event<int> event;
+  Log log;
+  {
+    Subscription a = event.Listen([&](int v) { log.push_back("a" + std::to_string(v)); });
+    Subscription b = event.Listen([&](int v) { log.push_back("b" + std::to_string(v)); });
+    event.Raise(1);
+    Subscription moved = std::move(a);
+    moved.Reset();
+    moved.Reset();
+    event.Raise(2);
+    EXPECT_EQ(event.size(), 1u) << "the moved-from registration ended nothing more";
+  }
+  event.Raise(3);
+  EXPECT_EQ(log, (Log{"a1", "b1", "b2"}));
+  EXPECT_TRUE(event.empty());
+
+  Subscription late;
+  {
+    Event<int> gone;
+    late = gone.Listen([&](int) { log.push_back("never"); });
+    EXPECT_TRUE(late.active());
+  }
+  late.Reset();  // the event is gone: nothing to touch
+  EXPECT_FALSE(late.active());
+}
+
 }  // namespace

@@ -165,7 +165,7 @@ TEST(TimedCalls, OwnerDestroyedOrCancelledNeverFires) {
   rt.Destroy(owner->gameObject());
   rt.AdvanceSeconds(0.5);
   EXPECT_EQ(log, Log{"late@1"});
-  EXPECT_EQ(rt.pendingTimers(), 0u);
+  EXPECT_EQ(rt.pending_timers(), 0u);
 }
 
 TEST(TimedCalls, AThrowingCallIsLoggedAndTheNextStillFires) {

@@ -306,7 +306,7 @@ TEST_F(SimulatedSdkTest, BannersAreObservableAndLoadOnceTheSdkIsUp) {
 TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
   Install();
   std::vector<std::string> printed;
-  sdk->set_listener([&](const maxsdk::SdkTrace& t) { printed.push_back(t.Describe()); });
+  const engine::Subscription watch = sdk->traces().Listen([&](const maxsdk::SdkTrace& t) { printed.push_back(t.Describe()); });
   sdk->SetSdkKey("secret-key");
   sdk->InitializeSdk();
   rt.AdvanceSeconds(0.6);

@@ -1,0 +1,204 @@
+#include "app/run/commands.h"
+
+#include <CLI/CLI.hpp>
+#include <signal.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/common/exit_status.h"
+#include "app/common/scratch_dir.h"
+#include "app/player/player_profile.h"
+#include "app/run/game_run.h"
+#include "app/run/simulate.h"
+#include "platform/analytics/json_lines_analytics.h"
+#include "platform/engine/data_dir.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/scene_error.h"
+#include "scenes/game_scenes.h"
+
+namespace ringside::app {
+
+namespace {
+
+struct RunOptions {
+  std::string settings;
+  std::string fighting = kDefaultFightingConfig;
+  std::uint64_t seed = 0;
+  std::string data_dir;
+  double duration = 10.0;
+  bool realtime = false;
+  std::string player = "watcher";
+  int levels = 0;
+  std::vector<CLI::Option*> durations;  // --duration on the program and on `run`
+};
+
+int RunGame(const RunOptions& o) {
+  const std::optional<scenes::GameSettings> settings = LoadSettings("ringside run", o.settings, o.fighting);
+  if (!settings) return kBadSetup;
+  const PlayerProfile* profile = FindProfile(o.player);
+  if (!profile) {
+    std::fprintf(stderr, "ringside: --player %s: not one of %s\n", o.player.c_str(), ProfileNames().c_str());
+    return kBadSetup;
+  }
+  try {
+    ScratchDir scratch("ringside-run");
+    const std::filesystem::path data = o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
+    std::filesystem::create_directories(data);
+    GameRun run(*settings, {.seed = o.seed,
+                            .data_dir = data,
+                            .device_dir = scratch.path(),
+                            .profile = profile,
+                            .chaos = false,
+                            .seconds = o.duration,
+                            .levels = o.levels,
+                            .adLines = true});
+    engine::Runtime& rt = run.runtime();
+    rt.log().SetSink(engine::Log::StderrSink());
+    analytics::AnalyticsService::Install(rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, data / "analytics.jsonl"));
+    // Ctrl-C (or the system ending the program) ends the run after its frame, summary and all.
+    struct sigaction action {};
+    action.sa_handler = [](int) { InterruptRun(); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return PlayPrinted(run, stdout, o.realtime);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ringside: %s\n", e.what());
+    return kBadSetup;
+  }
+}
+
+// `run`'s options belong to the program too, as `ringside` alone runs the game; each copy
+// writes the same fields, so `run --help` lists them where a user looks.
+void AddRunOptions(CLI::App& app, RunOptions& run) {
+  app.add_option("--settings", run.settings,
+                 "Settings file (TOML, see config/ringside.toml); default: built-in defaults, with no ad network");
+  app.add_option("--fighting", run.fighting, "The fighting framework's configuration file")->capture_default_str();
+  app.add_option("--seed", run.seed, "Seed of the random generators; the same seed repeats a run exactly")
+      ->capture_default_str();
+  app.add_option("--data-dir", run.data_dir,
+                 "Folder of the saved progress and other files (default: $XDG_DATA_HOME/ringside)");
+  run.durations.push_back(app.add_option("--duration", run.duration,
+                                         "Seconds to run, on the game's clock (with --levels and no --duration: "
+                                         "until the levels are won, at most a day)")
+                              ->check(CLI::Range(0.0, 1e7))
+                              ->capture_default_str());
+  app.add_flag("--realtime", run.realtime, "Pace the frames to the wall clock instead of running flat out");
+  app.add_option("--player", run.player, "Who plays: " + ProfileNames())->capture_default_str();
+  app.add_option("--levels", run.levels,
+                 "Stop once this run has won this many battles and been paid for them (0: play until --duration)")
+      ->check(CLI::Range(0, 20));
+}
+
+// `--json ""` would otherwise write nothing without a word.
+bool EmptyOutput(CLI::App* command, const char* who) {
+  for (const char* flag : {"--json", "--report"})
+    if (const CLI::Option* option = command->get_option(flag); option->count() > 0 && option->as<std::string>().empty()) {
+      std::fprintf(stderr, "%s: %s: no file name given\n", who, flag);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+Command AddRunCommand(CLI::App& cli) {
+  auto run = std::make_shared<RunOptions>();
+  AddRunOptions(cli, *run);
+  CLI::App* cmd = cli.add_subcommand("run", "Boot the scenes and run them on the virtual clock (the default)");
+  AddRunOptions(*cmd, *run);
+  cmd->footer(
+      "Prints the timeline, then (however the run ends: its time or levels, the game quitting or ending its\n"
+      "process, Ctrl-C) the summary and one line per broken invariant.\n"
+      "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or set-up.");
+  return {cmd, [run] {
+            // Asked for levels, a player plays until they are won, not for the few seconds of a look.
+            if (run->levels > 0 &&
+                std::all_of(run->durations.begin(), run->durations.end(), [](CLI::Option* d) { return d->count() == 0; }))
+              run->duration = 24 * 3600;
+            return RunGame(*run);
+          }};
+}
+
+Command AddSimulateCommand(CLI::App& cli) {
+  struct Options {
+    SimulateOptions sim;
+    std::string settings, shard, fighting = kDefaultFightingConfig;
+    std::vector<std::string> mergeFiles;
+    SimulateOptions mergeOut;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* simulate = cli.add_subcommand(
+      "simulate", "Play many player lifetimes with the autopilot and report ad KPIs with the invariants checked");
+  simulate->add_option("--settings", o->settings, "Settings file (TOML); default: built-in defaults, with no ad network");
+  simulate->add_option("--fighting", o->fighting, "The fighting framework's configuration file")->capture_default_str();
+  simulate->add_option("--sessions", o->sim.sessions, "Player lifetimes to play")
+      ->check(CLI::Range(std::int64_t{1}, kMaxSessions))
+      ->capture_default_str();
+  simulate->add_option("--jobs", o->sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
+  simulate->add_option("--seed", o->sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
+      ->capture_default_str();
+  simulate->add_option("--profile", o->sim.profile, "mix (one drawn per session) or one of: " + ProfileNames())
+      ->capture_default_str();
+  simulate->add_flag("--chaos", o->sim.chaos, "Turn on the simulated network's fault profile");
+  simulate->add_option("--json", o->sim.json, "Write the totals as JSON to this file");
+  simulate->add_option("--report", o->sim.report, "Write a self-contained HTML page with charts to this file");
+  CLI::Option* shardOption = simulate->add_option(
+      "--shard", o->shard, "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+  simulate->add_option("--session", o->sim.session, "K: play only session K of the run (the replay of a broken one)")
+      ->check(CLI::Range(std::int64_t{0}, kMaxSessions - 1))
+      ->excludes(shardOption);
+  CLI::App* merge = simulate->add_subcommand("merge", "Add up the JSON files of the shards of one run");
+  merge->add_option("files", o->mergeFiles, "The shards' JSON files")->required();
+  merge->add_option("--json", o->mergeOut.json, "Write the merged totals as JSON to this file");
+  merge->add_option("--report", o->mergeOut.report, "Write the HTML page of the merged totals to this file");
+  simulate->footer(
+      "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files, 3 progress not saved.");
+
+  return {simulate, [o, simulate, merge] {
+            if (merge->parsed()) {
+              // `simulate --json all.json merge a.json` would otherwise write nothing without a word.
+              for (const CLI::Option* option : simulate->get_options())
+                if (option->count() > 0 && option->get_name() != "--help") {
+                  std::fprintf(stderr,
+                               "ringside simulate merge: %s belongs to simulate; give merge's options after `merge`\n",
+                               option->get_name().c_str());
+                  return kBadSetup;
+                }
+              if (EmptyOutput(merge, "ringside simulate merge")) return kBadSetup;
+              return RunMerge(o->mergeFiles, o->mergeOut, stdout, stderr);
+            }
+            if (EmptyOutput(simulate, "ringside simulate")) return kBadSetup;
+            if (simulate->get_option("--shard")->count() > 0 && !ParseShard(o->shard, o->sim)) {
+              std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
+                           o->shard.c_str(), INT_MAX);
+              return kBadSetup;
+            }
+            if (o->sim.session >= o->sim.sessions) {
+              std::fprintf(stderr, "ringside simulate: --session %lld: the run has sessions 0 to %lld\n",
+                           static_cast<long long>(o->sim.session), static_cast<long long>(o->sim.sessions - 1));
+              return kBadSetup;
+            }
+            o->sim.settingsFile = o->settings;
+            if (o->fighting != kDefaultFightingConfig) o->sim.fightingFile = o->fighting;
+            const std::optional<scenes::GameSettings> settings =
+                LoadSettings("ringside simulate", o->settings, o->fighting);
+            if (!settings) return kBadSetup;
+            // Each session catches what its runs throw; a scene that cannot start is the set-up's fault.
+            try {
+              scenes::GameScenes::Check(*settings);
+            } catch (const engine::SceneError& e) {
+              std::fprintf(stderr, "ringside simulate: %s\n", e.what());
+              return kBadSetup;
+            }
+            return RunSimulate(*settings, o->sim, stdout, stderr);
+          }};
+}
+
+}  // namespace ringside::app

@@ -1,0 +1,94 @@
+#pragma once
+// `ringside simulate`: many player lifetimes (PlayLifetime), each on its own runtime and store
+// folder, spread over `jobs` threads, added up in session order, so the same seed gives the same
+// totals whatever the number of jobs. Prints a table (with a progress bar on a terminal for long
+// runs), and writes the totals as JSON and as a self-contained HTML page on request.
+//
+//   SimulateOptions o{.sessions = 1000, .jobs = 8, .seed = 3, .chaos = true};
+//   Totals t = Simulate(settings, o, progress);
+//   int status = RunSimulate(settings, o, stdout, stderr);       // table, files, exit status
+//   int status = RunMerge({"a.json", "b.json"}, {.json = "all.json"}, stdout, stderr);
+//
+// A shard I/N plays the sessions whose index i has i % N == I - 1; merging the N shards' JSON
+// gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
+// the files belong together and that none is missing or repeated).
+//
+// Bad input is refused with exit status 2 and a message naming the value, before any session
+// is played: a shard that is not I/N with 1 <= I <= N <= 2^31 - 1, a --json or --report path in
+// a folder that does not exist, that is a folder, or that cannot be written. Merge refuses a
+// shard file that simulate could not have written (ReadShard), naming the file and the field.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run/session_stats.h"
+
+namespace ringside::scenes {
+class GameSettings;
+}
+
+namespace ringside::app {
+
+class GameRun;
+
+inline constexpr std::int64_t kMaxSessions = 100000000;
+
+struct SimulateOptions {
+  std::int64_t sessions = 100;
+  int jobs = 1;
+  std::uint64_t seed = 0;
+  std::string profile = "mix";
+  bool chaos = false;
+  int shardIndex = 1, shardCount = 1;  // 1-based
+  std::string json;    // write the totals here (empty: no file)
+  std::string report;  // write the HTML page here (empty: no file)
+  std::int64_t session = -1;  // play only the session of this index (--session K; -1: all of the shard)
+  std::string settingsFile;   // the settings file named on the command line, for the replay commands
+  std::string fightingFile;
+  // Called with each run before it boots (SessionSetup::prepare); for tests.
+  std::function<void(GameRun&)> prepare;
+};
+
+// Plays the sessions of the shard; `progress(done, total)` is called on the calling thread.
+Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& options,
+                const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+
+// The JSON file of a run: what was asked and what came out.
+nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
+
+// Reads `--shard I/N` into the options; false (options unchanged) for anything else.
+bool ParseShard(std::string_view text, SimulateOptions& options);
+
+// What is wrong with writing an output file at `path` (empty: nothing). Creates no file and
+// changes none that is there.
+std::string OutputProblem(const std::string& path);
+
+// One shard's JSON file as simulate writes it: the run (sessions, seed, profile, chaos and the
+// shard, 1/1 without one) and its totals, whose session rows must be exactly the shard's slice.
+// Throws StatsError naming the field ("shard.index: 5 is more than shard.count, 3").
+struct Shard {
+  SimulateOptions run;
+  Totals totals;
+};
+Shard ReadShard(std::string_view text);
+
+// Exit status: 0 all invariants held, 1 some broke, 2 bad options or files, 3 all held but some
+// writes of the saved progress did not reach the disk.
+int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out,
+                std::FILE* err);
+int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err);
+
+// The command that plays session `session` of the run `o` alone (`--session K`).
+std::string ReplayCommand(const SimulateOptions& o, std::uint64_t session);
+// The first few sessions with broken invariants, each with its seed, its first violation and the
+// command that replays it.
+std::string ReplayLines(const SimulateOptions& o, const Totals& t);
+
+// The terminal table and the HTML page of a set of totals.
+std::string TotalsTable(const Totals& totals);
+std::string TotalsHtml(const Totals& totals, const std::string& title);
+
+}  // namespace ringside::app

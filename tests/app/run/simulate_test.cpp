@@ -1,0 +1,267 @@
+// Sessions played by the autopilot: the same seed gives the same totals on any number of jobs,
+// shards merge into exactly the whole run, and the invariant checks catch a stuck flow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ads/mediation/ads_manager_general.h"
+#include "app/run/game_run.h"
+#include "app/run/simulate.h"
+#include "scenes/fighting_settings.h"
+#include "scenes/game_settings.h"
+#include "support/test_runtime.h"
+#include "app/ringside_program.h"
+
+namespace {
+
+using namespace ringside;
+
+const scenes::GameSettings& Settings() {
+  static const scenes::GameSettings s = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
+  return s;
+}
+
+TEST(Simulate, SameSeedSameTotalsWhateverTheJobsAndShardsMergeExactly) {
+  app::SimulateOptions o;
+  o.sessions = 6;
+  o.seed = 11;
+  o.chaos = true;
+  const app::Totals one = app::Simulate(Settings(), o);
+  o.jobs = 3;
+  const app::Totals three = app::Simulate(Settings(), o);
+  EXPECT_EQ(one, three);
+  EXPECT_EQ(one.sessions, 6);
+  EXPECT_GT(one.placements.at("Interstitial inter-1").shows, 0) << "the sessions did play ads";
+
+  app::Totals merged;
+  for (int shard : {2, 1}) {  // in any order
+    app::SimulateOptions s = o;
+    s.shardIndex = shard;
+    s.shardCount = 2;
+    // Through the JSON, as `merge` reads the files.
+    merged.Merge(app::Totals::FromJson(app::SimulationJson(s, app::Simulate(Settings(), s))["totals"]));
+  }
+  EXPECT_EQ(merged.ToJson(), one.ToJson());
+  o.seed = 12;
+  EXPECT_NE(app::Simulate(Settings(), o).ToJson(), one.ToJson());
+}
+
+// A shard file as simulate writes it, made without playing: one row per session of the slice.
+nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint64_t seed = 1) {
+  app::SimulateOptions o;
+  o.sessions = sessions;
+  o.seed = seed;
+  o.shardIndex = index;
+  o.shardCount = count;
+  app::Totals t;
+  for (std::int64_t i = index - 1; i < sessions; i += count) {
+    app::SessionStats s;
+    s.index = static_cast<std::uint64_t>(i);
+    s.profile = "skipper";
+    s.runs = 3;
+    s.battles = 2;
+    s.wins = 1;
+    s.coinsPaid = 100;
+    s.levelReached = 1;
+    s.adFrames = 10;
+    s.playFrames = 50;
+    t.Add(s);
+  }
+  return app::SimulationJson(o, t);
+}
+
+std::string Write(const std::filesystem::path& path, const nlohmann::json& j) {
+  std::ofstream(path) << j.dump();
+  return path.string();
+}
+
+std::string Slurp(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+  return s;
+}
+
+TEST(Simulate, MergeRefusesShardsThatDoNotBelongTogether) {
+  ringside::testing::TempDir dir;
+  const std::string a = Write(dir.path() / "a.json", ShardJson(1, 2, 3)), b = Write(dir.path() / "b.json", ShardJson(2, 2, 3)),
+                    other = Write(dir.path() / "c.json", ShardJson(2, 2, 3, 9));
+  std::FILE* sink = std::tmpfile();
+  const std::string merged = (dir.path() / "all.json").string();
+  app::SimulateOptions output;
+  output.json = merged;
+  EXPECT_EQ(app::RunMerge({a, b}, output, sink, sink), 0) << Slurp(sink);
+  std::ifstream in(merged);
+  EXPECT_EQ(nlohmann::json::parse(in), ShardJson(1, 1, 3)) << "the merge is the whole run";
+  EXPECT_EQ(app::RunMerge({a}, {}, sink, sink), 2) << "a shard missing";
+  EXPECT_EQ(app::RunMerge({a, a}, {}, sink, sink), 2) << "a shard twice";
+  EXPECT_EQ(app::RunMerge({a, other}, {}, sink, sink), 2) << "another run";
+  EXPECT_EQ(app::RunMerge({a, (dir.path() / "missing.json").string()}, {}, sink, sink), 2);
+  std::fclose(sink);
+}
+
+// A hand-edited or damaged shard is refused with its file and field named, on one line, and
+// nothing is written.
+TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
+  using nlohmann::json;
+  const struct {
+    const char* name;
+    void (*edit)(json& first, json& second);
+    const char* message;
+  } cases[] = {
+      {"index above count", [](json& j, json&) { j["shard"]["index"] = 5; j["shard"]["count"] = 3; },
+       "shard.index: 5 is more than shard.count, 3"},
+      {"index 0", [](json& j, json&) { j["shard"]["index"] = 0; }, "shard.index: 0 is too small"},
+      {"count past int", [](json& j, json&) { j["shard"]["count"] = 4294967298u; }, "shard.count: 4294967298 is too large"},
+      {"negative sessions", [](json& j, json&) { j["run"]["sessions"] = -4; }, "run.sessions: -4 is too small"},
+      {"seed not a number", [](json& j, json&) { j["run"]["seed"] = "7"; }, "run.seed: \"7\" is not a whole number"},
+      {"negative count", [](json& j, json&) { j["totals"]["rounds"] = -1; }, "totals.rounds: -1 is negative"},
+      {"fraction", [](json& j, json&) { j["totals"]["battles"] = 2.5; }, "totals.battles: 2.5 is not a whole number"},
+      {"past int64", [](json& j, json&) { j["totals"]["closedInterstitial"] = 18446744073709551615u; },
+       "totals.closedInterstitial: 18446744073709551615 is too large"},
+      {"placement count", [](json& j, json&) { j["totals"]["placements"]["Banner b"] = {{"requests", -2}}; },
+       "totals.placements.Banner b.requests: -2 is negative"},
+      {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
+      {"sessions beside the rows", [](json& j, json&) { j["totals"]["sessions"] = 3; },
+       "totals.sessions: 3, but the session rows have 2 sessions"},
+      {"coins beside the rows", [](json& j, json&) { j["totals"]["coinsPaid"] = 1; },
+       "totals.coinsPaid: 1, but the session rows have 200 coins"},
+      {"funnel beside the rows", [](json& j, json&) { j["totals"]["levelFunnel"][1] = 1; j["totals"]["levelFunnel"][2] = 1; },
+       "totals.levelFunnel[1]: 1, but 2 session rows end on level 1"},
+      {"a row of another shard", [](json& j, json&) { j["totals"]["sessionRows"][1]["index"] = 3; },
+       "totals.sessionRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
+      {"a slice short", [](json& j, json&) { j["run"]["sessions"] = 6; },
+       "totals.sessions: 2, but shard 1/2 of 6 sessions has 3"},
+      {"a control character", [](json& j, json&) { j["totals"]["placements"]["x\ny"] = json::object(); },
+       "totals.placements.\"x\\ny\".requests: missing"},
+      {"sums that overflow", [](json& j, json& k) {
+         for (json* s : {&j, &k}) {
+           (*s)["totals"]["sessionRows"][0]["adFrames"] = INT64_MAX - 10;
+           (*s)["totals"]["adFrames"] = INT64_MAX;
+         }
+       },
+       "adFrames: the sum overflows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ringside::testing::TempDir dir;
+    json first = ShardJson(1, 2, 4), second = ShardJson(2, 2, 4);
+    c.edit(first, second);
+    const std::string a = Write(dir.path() / "a.json", first), b = Write(dir.path() / "b.json", second);
+    const std::filesystem::path out = dir.path() / "all.json";
+    std::FILE* err = std::tmpfile();
+    app::SimulateOptions output;
+    output.json = out.string();
+    EXPECT_EQ(app::RunMerge({a, b}, output, err, err), 2);
+    const std::string said = Slurp(err);
+    std::fclose(err);
+    const std::string file = std::string(c.name) == "sums that overflow" ? b : a;
+    EXPECT_EQ(said.rfind("ringside simulate merge: " + file + ": " + c.message, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Through the command line: every bad number or output path ends at once with exit status 2 and
+// the value named, before a single session is played.
+TEST(Simulate, RefusesBadNumbersAndOutputPathsBeforeAnySession) {
+  ringside::testing::TempDir dir;
+  const std::string file = Write(dir.path() / "file", nlohmann::json::object());
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"simulate", "--shard", "4294967297/4294967298"}, "--shard 4294967297/4294967298: expected I/N"},
+      {{"simulate", "--shard", "5/3"}, "--shard 5/3: expected I/N"},
+      {{"simulate", "--shard", "0/3"}, "--shard 0/3: expected I/N"},
+      {{"simulate", "--shard", "1/2/3"}, "--shard 1/2/3: expected I/N"},
+      {{"simulate", "--seed", "-1"}, "\"-1\" is not a whole number"},
+      {{"simulate", "--seed", "18446744073709551616"}, "\"18446744073709551616\" is not a whole number"},
+      {{"simulate", "--sessions", "-5"}, "Value -5 not in range"},
+      {{"simulate", "--json", "/nonexistent/t.json"}, "--json /nonexistent/t.json: its folder /nonexistent does not exist"},
+      {{"simulate", "--report", dir.path().string()}, "--report " + dir.path().string() + ": is a folder"},
+      {{"simulate", "--json", file + "/t.json"}, "--json " + file + "/t.json: cannot be written (Not a directory)"},
+      {{"simulate", "--report", "/proc/t.html"}, "--report /proc/t.html: cannot be created"},
+      {{"simulate", "--json", ""}, "--json: no file name given"},
+      {{"simulate", "merge", "--json", "/nonexistent/t.json", file}, "merge: --json /nonexistent/t.json: its folder"},
+      {{"simulate", "--json", "all.json", "merge", file}, "merge: --json belongs to simulate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    // Enough sessions that a check made after playing them would not end in time.
+    if (std::find(args.begin(), args.end(), "merge") == args.end() && args[1] != "--sessions")
+      args.insert(args.end(), {"--sessions", "100000"});
+    ringside::test_support::ProgramLaunch launch;
+    launch.args = args;
+    launch.limit = std::chrono::seconds(20);
+    const auto run = ringside::test_support::RunRingside(launch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "nothing played";
+  }
+}
+
+// A flow left hanging is reported once it has lasted long enough.
+TEST(PlayObserver, ReportsAStuckFlow) {
+  const struct {
+    const char* name;
+    void (*hang)(engine::Runtime&);
+    const char* report;
+  } cases[] = {
+      {"overlay", [](engine::Runtime&) {
+         mediation::AdsManagerGeneral::Instance()->gameObject()->FindChild("LoadingAdBG")->SetActive(true);
+       },
+       "stuck flow: the loading overlay stayed up for 30 s"},
+      {"frozen", [](engine::Runtime& rt) { rt.set_timeScale(0); }, "stuck flow: time scale 0 with no ad on screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ringside::testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "device");
+    app::GameRunOptions o;
+    o.data_dir = dir.path();
+    o.device_dir = dir.path() / "device";
+    o.profile = app::FindProfile("skipper");
+    o.seconds = 1e6;
+    app::GameRun run(Settings(), o);
+    run.Boot();
+    c.hang(run.runtime());
+    // Nobody plays: the player's presses would close what hangs.
+    auto idle = [&](int frames) {
+      for (int i = 0; i < frames; ++i) {
+        run.runtime().Step();
+        run.observer().Tick();
+      }
+    };
+    idle(60 * 29);
+    EXPECT_TRUE(run.observer().stats().violations.empty());
+    idle(60 * 2);
+    const auto& v = run.observer().stats().violations;
+    EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(c.report, 0) == 0; }))
+        << ::testing::PrintToString(v);
+  }
+}
+
+// A full-screen ad covers the game: the autopilot, like a player, cannot press the screens
+// beneath it. Session 370 of seed 0 under chaos pressed on through the first launch's menus
+// while the versus screen's interstitial was up, walked the tutorial past its highlights and
+// left its blocking panel over the stage selection.
+TEST(GameRun, TheAutopilotDoesNotPressUnderAFullScreenAd) {
+  ringside::testing::TempDir dir;
+  static const scenes::GameSettings shipped = [] {
+    scenes::GameSettings g = Settings();
+    g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+    return g;
+  }();
+  const app::SessionStats s =
+      app::PlayLifetime(shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s", .prepare = {}});
+  EXPECT_TRUE(s.violations.empty()) << ::testing::PrintToString(s.violations);
+}
+
+}  // namespace
