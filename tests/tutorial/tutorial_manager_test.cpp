@@ -227,24 +227,36 @@ TEST(TutorialManager, EveryAdditionAimsANewArrowSetAtTheFirstCopyWithTheLastSour
   EXPECT_EQ(o.manager->_arrowTarget.Get(), target);
 }
 
+}  // namespace
+
+namespace ringside::fighting {
+struct FrameworkTestPeer {
+  static void ScreenChanged(Framework& fw, Screen* from, Screen* to) { fw.RaiseScreenChanged(from, to); }
+};
+}  // namespace ringside::fighting
+
+namespace {
+
 TEST(TutorialManager, AScreenChangeRemovesEveryHighlightCountingOneButtonEach) {
   Overlay o;
   const Vector2 containerStart = o.container->WorldPosition();
   o.rt.Step();
   auto* screenA = o.rt.CreateObject("A")->AddComponent<fighting::Screen>();
   auto* screenB = o.rt.CreateObject("B")->AddComponent<fighting::Screen>();
-  auto& changed = fighting::Framework::Of(o.rt).OnScreenChanged;
+  auto changed = [&fw = fighting::Framework::Of(o.rt)](fighting::Screen* from, fighting::Screen* to) {
+    fighting::FrameworkTestPeer::ScreenChanged(fw, from, to);
+  };
   TutorialManager::statics()._tutorialButtonCount = 5;
   o.Add(o.Button("Play", {200, 100}), nullptr, o.Spot("S", {10, 10}), nullptr);
   o.Add(o.Button("Store", {400, 100}), nullptr, nullptr, nullptr);
   o.rt.AdvanceFrames(12);
   engine::Weak<GameObject> copy = o.manager->GetTutorialObjectsList()[0];
 
-  changed.Raise(nullptr, screenB);
-  changed.Raise(screenA, nullptr);
+  changed(nullptr, screenB);
+  changed(screenA, nullptr);
   EXPECT_EQ(o.manager->GetTutorialObjectsList().size(), 2u) << "from or to no screen: highlights stay";
 
-  changed.Raise(screenA, screenB);
+  changed(screenA, screenB);
   EXPECT_EQ(o.analytics.ButtonNumbers(), (std::vector<int>{5, 6}));
   EXPECT_EQ(TutorialManager::statics()._tutorialButtonCount, 7);
   EXPECT_TRUE(o.manager->GetTutorialObjectsList().empty());

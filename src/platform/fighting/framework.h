@@ -155,16 +155,16 @@ class Framework {
   // so far, returns the damage taken. Empty: the damage stands.
   std::function<float(const Fighter& target, float damage)> damageHook;
 
-  // ---- events
-  engine::Event<Screen*, Screen*> OnScreenChanged;
-  engine::Event<Fighter*, Fighter*, const StageOptions*> OnGameBegin;
-  engine::Event<Fighter*, Fighter*> OnGameEnds;
-  engine::Event<int> OnRoundBegins;
-  engine::Event<Fighter*, Fighter*> OnRoundEnds;
-  engine::Event<float, Fighter*> OnLifePointsChange;
-  engine::Event<bool> OnGamePaused;
-  engine::Event<const std::string&, Fighter*> OnNewAlert;
-  engine::Event<const HitInfo&> OnHit;  // every hit or block, for logs and tests
+  // ---- events: everyone subscribes, only the framework raises them
+  engine::Signal<Framework, Screen*, Screen*> OnScreenChanged;
+  engine::Signal<Framework, Fighter*, Fighter*, const StageOptions*> OnGameBegin;
+  engine::Signal<Framework, Fighter*, Fighter*> OnGameEnds;
+  engine::Signal<Framework, int> OnRoundBegins;
+  engine::Signal<Framework, Fighter*, Fighter*> OnRoundEnds;
+  engine::Signal<Framework, float, Fighter*> OnLifePointsChange;
+  engine::Signal<Framework, bool> OnGamePaused;
+  engine::Signal<Framework, const std::string&, Fighter*> OnNewAlert;
+  engine::Signal<Framework, const HitInfo&> OnHit;  // every hit or block, for logs and tests
 
   // ---- configuration and options
   // Takes the configuration and reads the stored options over its defaults.
@@ -309,6 +309,9 @@ class Framework {
   void NotifyHit(const HitInfo& hit);
 
  private:
+  // Tests raise screen changes the screen system never makes (to or from no screen at all).
+  friend struct FrameworkTestPeer;
+  void RaiseScreenChanged(Screen* from, Screen* to) { OnScreenChanged.Raise(from, to); }
   struct Delayed {
     std::int64_t due;  // fixed step
     std::uint64_t order;
