@@ -159,9 +159,9 @@ AdLab::~AdLab() { Land(); }
 
 void AdLab::Launch() {
   view_ = std::make_unique<AdStackView>(runtime(), sdk());
-  runtime().log().SetSink([this](engine::LogLevel level, std::string_view text) {
+  hooks_.push_back(runtime().log().Attach([this](engine::LogLevel level, std::string_view text) {
     Say(std::string(LevelTag(level)) + std::string(text));
-  });
+  }));
   hooks_.push_back(sdk().traces().Listen([this](const maxsdk::SdkTrace& t) {
     if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
@@ -189,8 +189,7 @@ void AdLab::Launch() {
 void AdLab::Land() {
   player_.reset();
   observer_.reset();
-  // The sinks point at this object, and the runtime's teardown may still log.
-  runtime().log().SetSink(nullptr);
+  // The hooks point at this object, and the runtime's teardown may still log.
   hooks_.clear();
 }
 

@@ -17,7 +17,15 @@ void Log::Write(LogLevel level, std::string_view text) {
   }
 }
 
+Subscription Log::Attach(Sink sink) {
+  SetSink(std::move(sink));
+  return Subscription([this, alive = std::weak_ptr<int>(alive_), number = sink_number_] {
+    if (alive.lock() && sink_number_ == number) SetSink(nullptr);
+  });
+}
+
 void Log::SetSink(Sink sink) {
+  ++sink_number_;
   sink_ = std::move(sink);
   if (!sink_ || had_sink_) return;
   had_sink_ = true;

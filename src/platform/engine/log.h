@@ -3,6 +3,7 @@
 //
 //   Log log;                       // captures by default; tests read Entries()
 //   log.SetSink(StderrSink());     // the program also prints every line
+//   Subscription s = log.Attach(sink);   // a sink that goes when `s` goes
 //   log.Info("hello");
 //
 // Entries are kept in memory while capture is on (the default); the program turns capture off
@@ -11,12 +12,18 @@
 // Lines written before the first sink is set are held (the first kHeldLines of them) and handed
 // to that sink when it is set, in order: a runtime logs while it is being built (the preference
 // store reports a damaged file as it opens), before the program can install its sink. Later
-// lines written while no sink is set reach no sink.
+// lines written while no sink is set reach no sink. There is one sink at a time: a new one
+// replaces the last, and a sink given by Attach is taken away when its subscription ends, unless
+// another has replaced it by then (the subscription may outlive the log).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/engine/event.h"
 
 namespace ringside::engine {
 
@@ -39,6 +46,7 @@ class Log {
   static constexpr std::size_t kHeldLines = 256;
 
   void SetSink(Sink sink);
+  Subscription Attach(Sink sink);
   void SetCapture(bool on) { capture_ = on; }
 
   const std::vector<LogEntry>& Entries() const { return entries_; }
@@ -53,6 +61,8 @@ class Log {
 
  private:
   Sink sink_;
+  std::uint64_t sink_number_ = 0;  // counts SetSink calls, so a subscription knows its own sink
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool had_sink_ = false;
   std::vector<LogEntry> held_;
   std::size_t dropped_ = 0;  // lines beyond kHeldLines before the first sink

@@ -41,5 +41,30 @@ TEST(LogTest, HeldLinesAreBoundedAndTheRestIsCounted) {
   EXPECT_EQ(log.Entries().size(), Log::kHeldLines + 3) << "capture is separate";
 }
 
+// An attached sink goes with its subscription, but never takes a later sink with it, and a
+// subscription that outlives its log does nothing.
+TEST(LogTest, AnAttachedSinkEndsWithItsSubscriptionOnly) {
+  std::vector<std::string> first, second;
+  auto to = [](std::vector<std::string>& out) {
+    return [&out](LogLevel, std::string_view text) { out.emplace_back(text); };
+  };
+  Subscription outlives;
+  {
+    Log log;
+    Subscription s = log.Attach(to(first));
+    log.Info("a");
+    s.Reset();
+    log.Info("b");
+    Subscription replaced = log.Attach(to(first));
+    log.SetSink(to(second));
+    replaced.Reset();
+    log.Info("c");
+    outlives = log.Attach(to(second));
+  }
+  outlives.Reset();
+  EXPECT_EQ(first, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"c"}));
+}
+
 }  // namespace
 }  // namespace ringside::engine
