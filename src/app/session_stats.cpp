@@ -29,8 +29,10 @@ constexpr std::pair<const char*, std::int64_t PlacementStats::*> kPlacementField
     {"fills", &PlacementStats::fills},
     {"noFills", &PlacementStats::noFills},
     {"shows", &PlacementStats::shows},
+    {"impressions", &PlacementStats::impressions},
     {"displayFailures", &PlacementStats::displayFailures},
     {"hidden", &PlacementStats::hidden},
+    {"cutOff", &PlacementStats::cutOff},
     {"rewards", &PlacementStats::rewards},
 };
 

@@ -124,13 +124,14 @@ nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t) {
 
 std::string TotalsTable(const Totals& t) {
   std::string out;
-  out += Format("%-34s %9s %9s %6s %9s %9s %9s %9s\n", "placement", "requests", "fills", "fill%", "shows",
-                "disp.fail", "closed", "rewards");
+  out += Format("%-34s %9s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "placement", "requests", "fills", "no-fills",
+                "fill%", "shows", "impr.", "disp.fail", "closed", "cut off", "rewards");
   for (const auto& [key, p] : t.placements)
-    out += Format("%-34s %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld\n", key.c_str(), static_cast<long long>(p.requests),
-                  static_cast<long long>(p.fills), Percent(p.fills, p.fills + p.noFills),
-                  static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
-                  static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+    out += Format("%-34s %9lld %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld %9lld %9lld\n", key.c_str(),
+                  static_cast<long long>(p.requests), static_cast<long long>(p.fills), static_cast<long long>(p.noFills),
+                  Percent(p.fills, p.fills + p.noFills), static_cast<long long>(p.shows),
+                  static_cast<long long>(p.impressions), static_cast<long long>(p.displayFailures),
+                  static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
   auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
   out += Format("\nsessions %lld (%lld runs)\n", ll(t.sessions), ll(t.runs));
   out += Format("callbacks: ClosedInterstitial %lld, UserEarnedReward(true) %lld, (false) %lld\n",
@@ -221,7 +222,7 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
               static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
   std::vector<std::pair<std::string, double>> shows, fill;
   for (const auto& [key, p] : t.placements) {
-    shows.emplace_back(key, static_cast<double>(p.shows));
+    shows.emplace_back(key, static_cast<double>(p.impressions));
     fill.emplace_back(key, std::round(Percent(p.fills, p.fills + p.noFills) * 10) / 10);
   }
   s += BarChart("Impressions per placement", shows, "#3b7dd8", "");
@@ -247,13 +248,15 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
   const double play = static_cast<double>(t.playFrames) * t.frameSeconds / 60;
   s += BarChart("Ad time and play time (minutes)", {{"under an ad", std::round(ad)}, {"in play", std::round(play)}},
                 "#c04f4f", "");
-  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>shows</th><th>display "
-       "failures</th><th>closed</th><th>rewards</th></tr>\n";
+  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>no-fills</th><th>show "
+       "attempts</th><th>impressions</th><th>display failures</th><th>closed</th><th>cut off</th><th>rewards</th></tr>\n";
   for (const auto& [key, p] : t.placements)
-    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td></tr>\n",
+    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td>"
+                "<td>%lld</td><td>%lld</td></tr>\n",
                 Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
-                static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
-                static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+                static_cast<long long>(p.noFills), static_cast<long long>(p.shows), static_cast<long long>(p.impressions),
+                static_cast<long long>(p.displayFailures), static_cast<long long>(p.hidden),
+                static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
   s += "</table>\n";
   std::string broken;
   std::int64_t listed = 0, all = 0;
