@@ -17,7 +17,8 @@
 // ("sessionRows[3].coins: -5 is negative"): a count that is not a whole number from 0 to
 // 2^63 - 1, and totals that cannot add up from their rows (sessions, the level funnel, coins,
 // frames and broken invariants are each the sum over the session rows; wins are at most the
-// battles; rows come in rising session order). Merge refuses a sum that would overflow.
+// battles; a placement's impressions at most its shows, its ads cut off at most its impressions;
+// rows come in rising session order). Merge refuses a sum that would overflow.
 #include <array>
 #include <cstdint>
 #include <map>

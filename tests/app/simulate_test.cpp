@@ -171,6 +171,13 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.closedInterstitial: 18446744073709551615 is too large"},
       {"placement count", [](json& j, json&) { j["totals"]["placements"]["Banner b"] = {{"requests", -2}}; },
        "totals.placements.Banner b.requests: -2 is negative"},
+      {"more impressions than shows",
+       [](json& j, json&) {
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1}, {"noFills", 0}, {"shows", 1},
+                                                  {"impressions", 2}, {"displayFailures", 0}, {"hidden", 0},
+                                                  {"cutOff", 0}, {"rewards", 0}};
+       },
+       "totals.placements.Banner b.impressions: 2, more than its 1 shows"},
       {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
       {"sessions beside the rows", [](json& j, json&) { j["totals"]["sessions"] = 3; },
        "totals.sessions: 3, but the session rows have 2 sessions"},
