@@ -70,6 +70,7 @@ bool GameRun::Step() {
 }
 
 void GameRun::Finish() {
+  observer_.RunEnded();
   if (processEnded()) return;  // a process that is gone hears nothing more
   rt_.MakeCurrent();
   rt_.NotifyApplicationQuit();  // the store's last try at what a full disk held back

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/lab/ad_stack_view.h"
+#include "ads/applovin/ads_manager_applovin.h"
 #include "app/common/callback_probe.h"
+#include "app/lab/ad_stack_view.h"
 #include "app/player/screen_reader.h"
 #include "battle/default_versus_mode_after_battle_screen.h"
 #include "campaign/level_selection.h"
@@ -133,6 +134,11 @@ void PlayObserver::Attach() {
   fw.OnRoundEnds.Subscribe(this, &PlayObserver::RoundEnds);
   fw.OnLifePointsChange.Subscribe(this, &PlayObserver::LifeChanged);
   if (options_.gameTexts) fw.OnNewAlert.Subscribe(this, &PlayObserver::NewAlert);
+  // Every unit the game is set up with has a row, traffic or not.
+  if (const auto* a = rt_.Statics<applovin::AdsManager_Applovin::Statics>().instance.Get())
+    for (const std::string& key : {"Banner " + a->BannerID, "MRec " + a->MRecID, "Interstitial " + a->InterstitialID,
+                                   "Rewarded " + a->RewardedID, "RewardedInterstitial " + a->RewardedInterstitialID})
+      stats_.placements[key];
   engine::GameObject* o = rt_.CreateObject(kProbeObject);
   rt_.DontDestroyOnLoad(o);
   o->AddComponent<CallbackProbe>()->report = [this](std::string_view what) {
@@ -166,21 +172,29 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     if (t.name == "Load" || t.name == "CreateBanner" || t.name == "CreateMRec") ++p.requests;
     if (t.name == "ShowBanner" || t.name == "ShowMRec" || t.name == "HideBanner" || t.name == "HideMRec") {
       const bool show = t.name.rfind("Show", 0) == 0;
-      bool& shown = bannerShown_[t.format + " " + t.adUnitId];
-      if (show && !shown) {
+      BannerShow& b = bannerShows_[t.format + " " + t.adUnitId];
+      b.adUnitId = t.adUnitId;
+      b.mrec = t.format == "MRec";
+      if (show && !b.shown) {
         ++p.shows;
+        b.counted = false;
+        b.since = -1;
+        ++pendingShows_;
         line = (t.format == "Banner" ? "banner " : "mrec ") + t.adUnitId + " shown";
-      } else if (!show && shown) {
+      } else if (!show && b.shown) {
+        if (!b.counted) --pendingShows_;
         line = (t.format == "Banner" ? "banner " : "mrec ") + t.adUnitId + " hidden";
       }
-      shown = show;
+      b.shown = show;
+    } else if (t.name == "Show" && !banner) {
+      ++p.shows;
     }
   } else if (t.name == "OnAdLoadedEvent") {
     ++p.fills;
   } else if (t.name == "OnAdLoadFailedEvent") {
     ++p.noFills;
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
-    ++p.shows;
+    ++p.impressions;
     if (t.format == "Rewarded") ++stats_.rewardedViews;
     line = (t.format == "Interstitial" ? "interstitial " : t.format == "Rewarded" ? "rewarded video " : t.format + " ") +
            t.adUnitId + " on screen";
@@ -214,7 +228,8 @@ void PlayObserver::Watch(Streak& s, bool now, std::string_view what) {
 void PlayObserver::Tick() {
   ++frame_;
   const bool adOnScreen = sdk_.fullscreenShowing();
-  ++(adOnScreen ? stats_.adFrames : stats_.playFrames);
+  if (attached_) ++(adOnScreen ? stats_.adFrames : stats_.playFrames);
+  if (pendingShows_) WatchBanners();
 
   // Every frame, but read again only when the store has changed: a payout is seen in its frame.
   const engine::PreferenceStore& prefs = rt_.prefs();
@@ -253,6 +268,30 @@ void PlayObserver::Tick() {
     const bool idle = menu && !OffersButtons(rt_, *top);
     Watch(idle_, idle, idle ? "the " + std::string(name) + " screen offered nothing to press" : std::string());
   }
+}
+
+void PlayObserver::WatchBanners() {
+  const double now = rt_.unscaledTime();
+  for (auto& [key, b] : bannerShows_) {
+    if (!b.shown || b.counted) continue;
+    const maxsdk::BannerView* v = b.mrec ? sdk_.mrec(b.adUnitId) : sdk_.banner(b.adUnitId);
+    if (!v || !v->visible || !v->loaded) {
+      b.since = -1;
+      continue;
+    }
+    if (b.since < 0) b.since = now;
+    if (now - b.since < kImpressionSeconds) continue;
+    b.counted = true;
+    --pendingShows_;
+    ++stats_.placements[key].impressions;
+  }
+}
+
+void PlayObserver::RunEnded() {
+  const std::optional<maxsdk::SimulatedSdk::OpenAdView> open = sdk_.openAd();
+  if (!open || !open->displayed) return;
+  ++stats_.placements[std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId].cutOff;
+  Say(std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId + " cut off by the end of the run");
 }
 
 void PlayObserver::Pressed() {

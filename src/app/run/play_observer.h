@@ -13,6 +13,13 @@
 //    unscaled time after the last progress: a screen change (or a change of the buttons the
 //    player can press, a panel of the screen), a battle event, a change of "cash" or "levels",
 //    an ad event of the SDK or an outcome callback.
+// The ad counts are the SDK's: a show is a show call (a banner's or MRec's from hidden to shown),
+// an impression a display event; a banner or MRec makes one impression per show once it has
+// been on screen with its ad loaded for kImpressionSeconds of real time in a row, so a show
+// hidden again at once makes none. An ad on screen when the run ends (RunEnded) is cut off,
+// neither closed nor abandoned. Frames count as under an ad or in play only once the game scene
+// is up (Attach): boot and splash are neither. Attach also gives every ad unit of the adapter a
+// placement, so a unit the game never used is a row of zeros.
 // With `gameTexts` it also tells what the player reads on the way: every announcement of a
 // battle ("announce \"You Win\"", a fighter's own with "for P1 <name>") and each label of the
 // after-battle screen when its text changes ("label RText = 100"; a new showing of the screen
@@ -23,6 +30,7 @@
 //   engine::Subscription s = sdk.traces().Listen([&](const maxsdk::SdkTrace& t) { watch.OnSdk(t); });
 //   watch.Attach();                               // once the game scene is up
 //   for (;;) { rt.Step(); watch.Tick(); }
+//   watch.RunEnded();                             // the run is over: an ad on screen is cut off
 //   watch.stats()                                 // SessionStats: counts and violations
 //
 // The runtime and the SDK must outlive the observer; it unsubscribes from everything it joined
@@ -112,6 +120,7 @@ struct ObserverOptions {
 class PlayObserver {
  public:
   static constexpr double kStuckSeconds = 30;
+  static constexpr double kImpressionSeconds = 1;
 
   PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, ObserverOptions options = {});
   ~PlayObserver();
@@ -122,6 +131,8 @@ class PlayObserver {
   void Attach();
   void OnSdk(const maxsdk::SdkTrace& t);
   void Tick();  // after every frame
+  // The run ends now: a full-screen ad on screen is counted as cut off.
+  void RunEnded();
   // The player saw a rewarded offer.
   void Offer() { ++stats_.rewardedOffers; }
   // The player pressed a button of a screen: a stretch of presses with no progress is a stuck flow.
@@ -172,7 +183,17 @@ class PlayObserver {
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
   std::uint64_t prefsSeen_ = 0;  // the store's change count when cash_ and levels_ were read
-  std::map<std::string, bool> bannerShown_;
+  // A banner's or MRec's current show, by placement.
+  struct BannerShow {
+    std::string adUnitId;
+    bool mrec = false;
+    bool shown = false;
+    bool counted = false;  // its impression is made
+    double since = -1;     // real time it has been on screen with its ad since; < 0: not now
+  };
+  void WatchBanners();
+  std::map<std::string, BannerShow> bannerShows_;
+  int pendingShows_ = 0;  // shows whose impression is not made yet
   engine::Weak<engine::Object> afterBattle_;  // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;

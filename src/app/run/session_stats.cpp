@@ -29,8 +29,10 @@ constexpr std::pair<const char*, std::int64_t PlacementStats::*> kPlacementField
     {"fills", &PlacementStats::fills},
     {"noFills", &PlacementStats::noFills},
     {"shows", &PlacementStats::shows},
+    {"impressions", &PlacementStats::impressions},
     {"displayFailures", &PlacementStats::displayFailures},
     {"hidden", &PlacementStats::hidden},
+    {"cutOff", &PlacementStats::cutOff},
     {"rewards", &PlacementStats::rewards},
 };
 
@@ -153,8 +155,15 @@ Totals Totals::FromJson(const JsonField& root) {
   t.frameSeconds = frame.Number();
   if (root.Has("unsavedWrites")) t.unsavedWrites = root["unsavedWrites"].Count();
   if (!(t.frameSeconds > 0 && t.frameSeconds <= 1)) frame.Fail("not a frame time in seconds (above 0, at most 1)");
-  for (const auto& [key, p] : root["placements"].Members())
-    for (const auto& [name, field] : kPlacementFields) t.placements[key].*field = p[name].Count();
+  for (const auto& [key, p] : root["placements"].Members()) {
+    PlacementStats& ps = t.placements[key];
+    for (const auto& [name, field] : kPlacementFields) ps.*field = p[name].Count();
+    // Every impression follows a show, and only an ad on screen is cut off.
+    if (ps.impressions > ps.shows)
+      p["impressions"].Fail(std::to_string(ps.impressions) + ", more than its " + std::to_string(ps.shows) + " shows");
+    if (ps.cutOff > ps.impressions)
+      p["cutOff"].Fail(std::to_string(ps.cutOff) + ", more than its " + std::to_string(ps.impressions) + " impressions");
+  }
   const JsonField funnel = root["levelFunnel"];
   const std::vector<JsonField> levels = funnel.Items();
   if (levels.size() != t.levelFunnel.size())

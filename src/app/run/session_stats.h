@@ -1,6 +1,7 @@
 #pragma once
 // What one played session adds up to, and what many add up to: per ad placement (a format and
-// an ad unit of the SDK) the requests, fills, shows, display failures and closes; the game's
+// an ad unit of the SDK) the requests, fills, show attempts, impressions, display failures,
+// closes and ads cut off by the end of a run; the game's
 // ad outcome callbacks; rewarded offers, videos watched and coins paid; battles, wins and the
 // level reached; frames spent under an ad and in play; every broken invariant; and the writes of
 // the saved progress that never reached the disk (a full disk: the game played on in memory).
@@ -16,7 +17,8 @@
 // ("sessionRows[3].coins: -5 is negative"): a count that is not a whole number from 0 to
 // 2^63 - 1, and totals that cannot add up from their rows (sessions, the level funnel, coins,
 // frames and broken invariants are each the sum over the session rows; wins are at most the
-// battles; rows come in rising session order). Merge refuses a sum that would overflow.
+// battles; a placement's impressions at most its shows, its ads cut off at most its impressions;
+// rows come in rising session order). Merge refuses a sum that would overflow.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -71,7 +73,12 @@ class JsonField {
 };
 
 struct PlacementStats {
-  std::int64_t requests = 0, fills = 0, noFills = 0, shows = 0, displayFailures = 0, hidden = 0, rewards = 0;
+  std::int64_t requests = 0, fills = 0, noFills = 0;
+  // shows: the game's show calls (a banner's or MRec's from hidden to shown); impressions: the
+  // SDK's display events (a banner or MRec on screen with its ad for a second, once per show).
+  std::int64_t shows = 0, impressions = 0, displayFailures = 0;
+  // hidden: closed by the viewer; cutOff: on screen when the run ended, never closed.
+  std::int64_t hidden = 0, cutOff = 0, rewards = 0;
   void Add(const PlacementStats& o);
   bool operator==(const PlacementStats&) const = default;
 };
@@ -88,7 +95,7 @@ struct SessionStats {
   std::int64_t rewardedOffers = 0, rewardedViews = 0, coinsPaid = 0;
   std::int64_t battles = 0, wins = 0, rounds = 0;
   std::int32_t levelReached = 0;  // "levels" at the end
-  std::int64_t adFrames = 0, playFrames = 0;
+  std::int64_t adFrames = 0, playFrames = 0;  // from the game scene up: boot and splash are neither
   std::vector<std::string> violations;
   std::int64_t unsavedWrites = 0;  // left unsaved when the run ended
   // Adds one run of the lifetime: counts add up, the level is the run's.

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,10 +23,13 @@
 #include <filesystem>
 #include <optional>
 
+#include <sodium.h>
+
 #include "app/common/exit_status.h"
-#include "app/run/game_run.h"
-#include "app/player/player_profile.h"
 #include "app/common/scratch_dir.h"
+#include "app/fight.h"
+#include "app/player/player_profile.h"
+#include "app/run/game_run.h"
 #include "scenes/game_settings.h"
 
 namespace ringside::app {
@@ -110,25 +114,56 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   return totals;
 }
 
+std::string ProgramVersion() {
+#ifndef RINGSIDE_VERSION
+#error "the build defines RINGSIDE_VERSION"
+#endif
+  return RINGSIDE_VERSION;
+}
+
+std::string FileHash(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  char buf[1 << 16];
+  while (f.read(buf, sizeof buf) || f.gcount() > 0)
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buf), static_cast<unsigned long long>(f.gcount()));
+  if (f.bad()) throw std::runtime_error("cannot read " + path);
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&state, digest);
+  std::string out = "sha256:";
+  for (unsigned char c : digest) out += Format("%02x", c);
+  return out;
+}
+
 nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t) {
   nlohmann::json j;
   j["run"] = {{"sessions", o.sessions}, {"seed", o.seed}, {"profile", o.profile}, {"chaos", o.chaos}};
+  j["fingerprint"] = {{"settings", o.settingsHash}, {"fighting", o.fightingHash}, {"version", o.version},
+                      {"seed", o.seed},             {"profile", o.profile},        {"chaos", o.chaos}};
   if (o.shardCount > 1) j["shard"] = {{"index", o.shardIndex}, {"count", o.shardCount}};
   j["totals"] = t.ToJson();
   return j;
+}
+
+std::string FingerprintText(const SimulateOptions& o) {
+  return "fingerprint: settings " + o.settingsHash + ", fighting " + o.fightingHash + ", version " + o.version +
+         ", seed " + std::to_string(o.seed) + ", profile " + o.profile + ", chaos " + (o.chaos ? "true" : "false");
 }
 
 // ------------------------------------------------------------------ the table
 
 std::string TotalsTable(const Totals& t) {
   std::string out;
-  out += Format("%-34s %9s %9s %6s %9s %9s %9s %9s\n", "placement", "requests", "fills", "fill%", "shows",
-                "disp.fail", "closed", "rewards");
+  out += Format("%-34s %9s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "placement", "requests", "fills", "no-fills",
+                "fill%", "shows", "impr.", "disp.fail", "closed", "cut off", "rewards");
   for (const auto& [key, p] : t.placements)
-    out += Format("%-34s %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld\n", key.c_str(), static_cast<long long>(p.requests),
-                  static_cast<long long>(p.fills), Percent(p.fills, p.fills + p.noFills),
-                  static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
-                  static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+    out += Format("%-34s %9lld %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld %9lld %9lld\n", key.c_str(),
+                  static_cast<long long>(p.requests), static_cast<long long>(p.fills), static_cast<long long>(p.noFills),
+                  Percent(p.fills, p.fills + p.noFills), static_cast<long long>(p.shows),
+                  static_cast<long long>(p.impressions), static_cast<long long>(p.displayFailures),
+                  static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
   auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
   out += Format("\nsessions %lld (%lld runs)\n", ll(t.sessions), ll(t.runs));
   out += Format("callbacks: ClosedInterstitial %lld, UserEarnedReward(true) %lld, (false) %lld\n",
@@ -206,12 +241,13 @@ std::string BarChart(const std::string& title, const std::vector<std::pair<std::
 
 }  // namespace
 
-std::string TotalsHtml(const Totals& t, const std::string& title) {
+std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint) {
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
                   "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}h2{margin-top:2em;font-size:1.1em}"
                   "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd}"
                   "td:first-child,th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
   s += "<h1>" + Escape(title) + "</h1>\n";
+  if (!fingerprint.empty()) s += "<p class=\"fingerprint\"><code>" + Escape(fingerprint) + "</code></p>\n";
   s += Format("<p>%lld sessions, %lld runs. Invariants: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld "
               "exceptions</span>.</p>\n",
               static_cast<long long>(t.sessions), static_cast<long long>(t.runs),
@@ -219,7 +255,7 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
               static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
   std::vector<std::pair<std::string, double>> shows, fill;
   for (const auto& [key, p] : t.placements) {
-    shows.emplace_back(key, static_cast<double>(p.shows));
+    shows.emplace_back(key, static_cast<double>(p.impressions));
     fill.emplace_back(key, std::round(Percent(p.fills, p.fills + p.noFills) * 10) / 10);
   }
   s += BarChart("Impressions per placement", shows, "#3b7dd8", "");
@@ -245,13 +281,15 @@ std::string TotalsHtml(const Totals& t, const std::string& title) {
   const double play = static_cast<double>(t.playFrames) * t.frameSeconds / 60;
   s += BarChart("Ad time and play time (minutes)", {{"under an ad", std::round(ad)}, {"in play", std::round(play)}},
                 "#c04f4f", "");
-  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>shows</th><th>display "
-       "failures</th><th>closed</th><th>rewards</th></tr>\n";
+  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>no-fills</th><th>show "
+       "attempts</th><th>impressions</th><th>display failures</th><th>closed</th><th>cut off</th><th>rewards</th></tr>\n";
   for (const auto& [key, p] : t.placements)
-    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td></tr>\n",
+    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td>"
+                "<td>%lld</td><td>%lld</td></tr>\n",
                 Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
-                static_cast<long long>(p.shows), static_cast<long long>(p.displayFailures),
-                static_cast<long long>(p.hidden), static_cast<long long>(p.rewards));
+                static_cast<long long>(p.noFills), static_cast<long long>(p.shows), static_cast<long long>(p.impressions),
+                static_cast<long long>(p.displayFailures), static_cast<long long>(p.hidden),
+                static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
   s += "</table>\n";
   std::string broken;
   std::int64_t listed = 0, all = 0;
@@ -324,6 +362,17 @@ Shard ReadShard(std::string_view text) {
   if (s.run.profile != "mix" && !FindProfile(s.run.profile))
     profile.Fail(profile.Shown() + " is not mix or one of " + ProfileNames());
   s.run.chaos = run["chaos"].Bool();
+  // Written from the run's own options: a fingerprint at odds with its run is no file of ours.
+  const JsonField print = root["fingerprint"];
+  s.run.settingsHash = print["settings"].String();
+  s.run.fightingHash = print["fighting"].String();
+  s.run.version = print["version"].String();
+  if (const JsonField f = print["seed"]; f.Unsigned() != s.run.seed)
+    f.Fail(f.Shown() + ", but run.seed is " + std::to_string(s.run.seed));
+  if (const JsonField f = print["profile"]; f.String() != s.run.profile)
+    f.Fail(f.Shown() + ", but run.profile is " + profile.Shown());
+  if (const JsonField f = print["chaos"]; f.Bool() != s.run.chaos)
+    f.Fail(f.Shown() + ", but run.chaos is " + (s.run.chaos ? "true" : "false"));
   if (root.Has("shard")) {
     const JsonField shard = root["shard"], index = shard["index"];
     s.run.shardCount = static_cast<int>(shard["count"].Int(1, INT_MAX));
@@ -378,9 +427,11 @@ std::string RunText(const SimulateOptions& o) {
 
 int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, std::FILE* out, std::FILE* err) {
   std::fputs(TotalsTable(t).c_str(), out);
+  std::fputs((FingerprintText(o) + "\n").c_str(), out);
   std::fputs(ReplayLines(o, t).c_str(), out);
   if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
-  if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump()), err))
+  if (!o.report.empty() &&
+      !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump(), FingerprintText(o)), err))
     return kBadSetup;
   if (t.wrongPayouts + t.stuckFlows + t.exceptions) return kInvariantBroken;
   return t.unsavedWrites ? kProgressNotSaved : kAllHeld;
@@ -391,6 +442,14 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
   if (!OutputsWritable(o, "ringside simulate", err)) return kBadSetup;
   if (o.profile != "mix" && !FindProfile(o.profile)) {
     std::fprintf(err, "ringside simulate: --profile %s: not mix or one of %s\n", o.profile.c_str(), ProfileNames().c_str());
+    return kBadSetup;
+  }
+  SimulateOptions run = o;
+  try {
+    if (run.settingsHash.empty()) run.settingsHash = o.settingsFile.empty() ? "built-in defaults" : FileHash(o.settingsFile);
+    if (run.fightingHash.empty()) run.fightingHash = FileHash(o.fightingFile.empty() ? kDefaultFightingConfig : o.fightingFile);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "ringside simulate: %s\n", e.what());
     return kBadSetup;
   }
   const bool bar = ::isatty(::fileno(err)) && o.sessions >= 50;
@@ -413,7 +472,7 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(err, "%lld sessions in %.1f s on %d jobs\n", static_cast<long long>(t.sessions), wall, o.jobs);
-  return Report(o, t, SimulationJson(o, t), out, err);
+  return Report(run, t, SimulationJson(run, t), out, err);
 }
 
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err) {
@@ -437,6 +496,19 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
       }
       const SimulateOptions& a = s.run;
       const SimulateOptions& b = first->run;
+      // Figures of other settings, another fighting configuration or another build do not add up.
+      for (const auto& [field, mine, theirs] :
+           {std::tuple{"settings", &a.settingsHash, &b.settingsHash}, std::tuple{"fighting", &a.fightingHash, &b.fightingHash},
+            std::tuple{"version", &a.version, &b.version}})
+        if (*mine != *theirs)
+          throw std::runtime_error(std::string("fingerprint.") + field + ": " + *mine + " is not that of " + firstFile +
+                                   " (" + *theirs + ")");
+      for (const auto& [field, mine, theirs] :
+           {std::tuple{"seed", std::to_string(a.seed), std::to_string(b.seed)}, std::tuple{"profile", a.profile, b.profile},
+            std::tuple{"chaos", std::string(a.chaos ? "true" : "false"), std::string(b.chaos ? "true" : "false")}})
+        if (mine != theirs)
+          throw std::runtime_error(std::string("fingerprint.") + field + ": " + mine + " is not that of " + firstFile +
+                                   " (" + theirs + ")");
       if (a.sessions != b.sessions || a.seed != b.seed || a.profile != b.profile || a.chaos != b.chaos)
         throw std::runtime_error("its run (" + RunText(a) + ") is not that of " + firstFile + " (" + RunText(b) + ")");
       if (a.shardCount != b.shardCount)
@@ -460,6 +532,9 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
   o.seed = first->run.seed;
   o.profile = first->run.profile;
   o.chaos = first->run.chaos;
+  o.settingsHash = first->run.settingsHash;
+  o.fightingHash = first->run.fightingHash;
+  o.version = first->run.version;
   o.shardIndex = o.shardCount = 1;
   return Report(o, t, SimulationJson(o, t), out, err);
 }

@@ -13,6 +13,11 @@
 // gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
 // the files belong together and that none is missing or repeated).
 //
+// Every JSON file carries the fingerprint of what produced it: the content hashes of the settings
+// file and of the fighting configuration, the program's version, the seed, the profile mix and
+// the chaos switch. Merge refuses shards whose fingerprints differ, naming the field, and the
+// merged file keeps the shards' fingerprint.
+//
 // Bad input is refused with exit status 2 and a message naming the value, before any session
 // is played: a shard that is not I/N with 1 <= I <= N <= 2^31 - 1, a --json or --report path in
 // a folder that does not exist, that is a folder, or that cannot be written. Merge refuses a
@@ -36,6 +41,11 @@ class GameRun;
 
 inline constexpr std::int64_t kMaxSessions = 100000000;
 
+// The program's version: `git describe` of the build's sources when configured, else the project's.
+std::string ProgramVersion();
+// "sha256:<hex>" of a file's bytes; throws std::runtime_error when it cannot be read.
+std::string FileHash(const std::string& path);
+
 struct SimulateOptions {
   std::int64_t sessions = 100;
   int jobs = 1;
@@ -48,6 +58,10 @@ struct SimulateOptions {
   std::int64_t session = -1;  // play only the session of this index (--session K; -1: all of the shard)
   std::string settingsFile;   // the settings file named on the command line, for the replay commands
   std::string fightingFile;
+  // "sha256:<hex>" of the settings file's bytes ("built-in defaults" without one) and of the
+  // fighting configuration's; RunSimulate reads the files for them when empty.
+  std::string settingsHash, fightingHash;
+  std::string version = ProgramVersion();  // of the program that played the sessions
   // Called with each run before it boots (SessionSetup::prepare); for tests.
   std::function<void(GameRun&)> prepare;
 };
@@ -56,8 +70,10 @@ struct SimulateOptions {
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& options,
                 const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
-// The JSON file of a run: what was asked and what came out.
+// The JSON file of a run: what was asked, its fingerprint and what came out.
 nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
+// The fingerprint on one line, as the table and the page print it.
+std::string FingerprintText(const SimulateOptions& options);
 
 // Reads `--shard I/N` into the options; false (options unchanged) for anything else.
 bool ParseShard(std::string_view text, SimulateOptions& options);
@@ -67,7 +83,8 @@ bool ParseShard(std::string_view text, SimulateOptions& options);
 std::string OutputProblem(const std::string& path);
 
 // One shard's JSON file as simulate writes it: the run (sessions, seed, profile, chaos and the
-// shard, 1/1 without one) and its totals, whose session rows must be exactly the shard's slice.
+// shard, 1/1 without one), its fingerprint (whose seed, profile and chaos are the run's) and its
+// totals, whose session rows must be exactly the shard's slice.
 // Throws StatsError naming the field ("shard.index: 5 is more than shard.count, 3").
 struct Shard {
   SimulateOptions run;
@@ -89,6 +106,7 @@ std::string ReplayLines(const SimulateOptions& o, const Totals& t);
 
 // The terminal table and the HTML page of a set of totals.
 std::string TotalsTable(const Totals& totals);
-std::string TotalsHtml(const Totals& totals, const std::string& title);
+// `fingerprint`: a line under the title (empty: none).
+std::string TotalsHtml(const Totals& totals, const std::string& title, const std::string& fingerprint = {});
 
 }  // namespace ringside::app

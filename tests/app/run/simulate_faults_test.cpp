@@ -151,7 +151,8 @@ TEST(SimulateVerdict, ReportsEachFaultPutIntoTheGame) {
     o.sessions = 2;
     o.seed = 5;
     o.profile = "watcher";  // takes every doubling it is offered
-    o.settingsFile = "config/ringside.toml";
+    o.settingsFile = "config/ringside.toml";  // named in the replay commands, never read: the settings are in memory
+    o.settingsHash = "in memory";
     o.prepare = [f = c.fault](app::GameRun& run) {
       engine::GameObject* holder = run.runtime().CreateObject("Fault");
       run.runtime().DontDestroyOnLoad(holder);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,50 @@ TEST(Simulate, MergeRefusesShardsThatDoNotBelongTogether) {
   std::fclose(sink);
 }
 
+// Shards carry what produced them: two slices played under different settings files do not add
+// up, and are refused by name; slices of one settings file merge into the very file of one run.
+TEST(Simulate, MergeRefusesShardsOfDifferentSettings) {
+  ringside::testing::TempDir dir;
+  const std::string a = (dir.path() / "a.toml").string(), b = (dir.path() / "b.toml").string();
+  std::filesystem::copy_file(RINGSIDE_SOURCE_DIR "/config/ringside.toml", a);
+  std::filesystem::copy_file(RINGSIDE_SOURCE_DIR "/config/ringside.toml", b);
+  std::ofstream(b, std::ios::app) << "\n# one more line: other bytes, another file\n";
+  std::FILE* sink = std::tmpfile();
+  const auto play = [&](const std::string& settings, int shard, int count, const std::string& json) {
+    app::SimulateOptions o;
+    o.sessions = 3;
+    o.seed = 5;
+    o.settingsFile = settings;
+    o.shardIndex = shard;
+    o.shardCount = count;
+    o.json = (dir.path() / json).string();
+    EXPECT_EQ(app::RunSimulate(scenes::GameSettings::Load(settings), o, sink, sink), 0) << Slurp(sink);
+    return o.json;
+  };
+  const std::string whole = play(a, 1, 1, "whole.json"), a1 = play(a, 1, 2, "a1.json"), a2 = play(a, 2, 2, "a2.json"),
+                    b2 = play(b, 2, 2, "b2.json");
+  const auto read = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  EXPECT_NE(read(whole).find("\"settings\": \"sha256:"), std::string::npos) << read(whole);
+
+  app::SimulateOptions output;
+  output.json = (dir.path() / "merged.json").string();
+  EXPECT_EQ(app::RunMerge({a1, a2}, output, sink, sink), 0) << Slurp(sink);
+  EXPECT_EQ(read(output.json), read(whole));
+
+  std::FILE* err = std::tmpfile();
+  output.json = (dir.path() / "mixed.json").string();
+  EXPECT_EQ(app::RunMerge({a1, b2}, output, err, err), 2);
+  const std::string said = Slurp(err);
+  EXPECT_EQ(said.rfind("ringside simulate merge: " + b2 + ": fingerprint.settings: sha256:", 0), 0u) << said;
+  EXPECT_NE(said.find("is not that of " + a1), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(output.json));
+  std::fclose(err);
+  std::fclose(sink);
+}
+
 // A hand-edited or damaged shard is refused with its file and field named, on one line, and
 // nothing is written.
 TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
@@ -126,6 +171,13 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.closedInterstitial: 18446744073709551615 is too large"},
       {"placement count", [](json& j, json&) { j["totals"]["placements"]["Banner b"] = {{"requests", -2}}; },
        "totals.placements.Banner b.requests: -2 is negative"},
+      {"more impressions than shows",
+       [](json& j, json&) {
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1}, {"noFills", 0}, {"shows", 1},
+                                                  {"impressions", 2}, {"displayFailures", 0}, {"hidden", 0},
+                                                  {"cutOff", 0}, {"rewards", 0}};
+       },
+       "totals.placements.Banner b.impressions: 2, more than its 1 shows"},
       {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
       {"sessions beside the rows", [](json& j, json&) { j["totals"]["sessions"] = 3; },
        "totals.sessions: 3, but the session rows have 2 sessions"},
@@ -137,6 +189,9 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.sessionRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
       {"a slice short", [](json& j, json&) { j["run"]["sessions"] = 6; },
        "totals.sessions: 2, but shard 1/2 of 6 sessions has 3"},
+      {"an old file without a fingerprint", [](json& j, json&) { j.erase("fingerprint"); }, "fingerprint: missing"},
+      {"a fingerprint at odds with its run", [](json& j, json&) { j["fingerprint"]["seed"] = 5; },
+       "fingerprint.seed: 5, but run.seed is 1"},
       {"a control character", [](json& j, json&) { j["totals"]["placements"]["x\ny"] = json::object(); },
        "totals.placements.\"x\\ny\".requests: missing"},
       {"sums that overflow", [](json& j, json& k) {
