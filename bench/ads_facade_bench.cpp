@@ -1,10 +1,10 @@
 // Every screen places its banner through the facade, and a battle asks for one each round: the
 // facade's routing (hide, priority list pick, readiness check) must stay a small multiple of the
 // adapter's own banner request it ends in. Both sides run against the simulated SDK, log off.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "ads/applovin/ads_manager_applovin.h"
 #include "ads/mediation/ads_manager_general.h"
@@ -19,8 +19,8 @@ using Adapter = applovin::AdsManager_Applovin;
 using mediation::AdsManagerGeneral;
 
 void BM_AutomaticSmallBannerFacadeVsAdapter(benchmark::State& state) {
-  const std::filesystem::path meminfo = std::filesystem::temp_directory_path() /
-                                        ("ringside-facade-bench-meminfo-" + std::to_string(::getpid()));
+  const std::filesystem::path meminfo =
+      std::filesystem::temp_directory_path() / ("ringside-facade-bench-meminfo-" + std::to_string(::getpid()));
   std::ofstream(meminfo) << "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\n";
 
   engine::Runtime rt;

@@ -13,8 +13,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/run/game_run.h"
 #include "app/common/scratch_dir.h"
+#include "app/run/game_run.h"
 #include "platform/engine/preference_store.h"
 #include "shipped_settings.h"
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "ratio.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scheduler.h"
+#include "ratio.h"
 
 namespace {
 // Every allocation of the benchmark program is counted, so a benchmark can report how many
@@ -99,7 +99,8 @@ struct SteadyScheduler {
 // Cost per scheduled-and-fired call with 100,000 pending against 1,000 pending. Target: 2x.
 void BM_TimedCallsAt100kVs1kPending(benchmark::State& state) {
   SteadyScheduler big(100000), small(1000);
-  ringside::bench::MeasureRatio(state, [&] { big.Op(); }, [&] { small.Op(); }, 2.0, 1000);
+  ringside::bench::MeasureRatio(
+      state, [&] { big.Op(); }, [&] { small.Op(); }, 2.0, 1000);
   benchmark::DoNotOptimize(big.fired + small.fired);
 }
 BENCHMARK(BM_TimedCallsAt100kVs1kPending);
@@ -126,12 +127,13 @@ void BM_ComponentInvokeVsScheduler(benchmark::State& state) {
   constexpr int kCounted = 10000;
   for (int i = 0; i < kCounted; ++i) subject();
   const double per_call = static_cast<double>(g_allocations.load() - before) / kCounted;
-  ringside::bench::MeasureRatio(state, subject,
-                                [&] {
-                                  bare.Schedule(TimeKind::Scaled, now, [&fired] { ++fired; });
-                                  bare.RunDue({++now, 0, 0});
-                                },
-                                3.0, 1000);
+  ringside::bench::MeasureRatio(
+      state, subject,
+      [&] {
+        bare.Schedule(TimeKind::Scaled, now, [&fired] { ++fired; });
+        bare.RunDue({++now, 0, 0});
+      },
+      3.0, 1000);
   state.counters["allocations_per_call"] = per_call;
   benchmark::DoNotOptimize(fired);
 }

@@ -81,7 +81,8 @@ void BM_BattleFrameVsFrozenFrame(benchmark::State& state) {
   frozen.rt.AdvanceFrames(200);
   frozen.fw.PauseGame(true);
   fighting.rt.AdvanceFrames(200);
-  bench::MeasureRatio(state, [&] { fighting.Frame(); }, [&] { frozen.Frame(); }, 2.0);
+  bench::MeasureRatio(
+      state, [&] { fighting.Frame(); }, [&] { frozen.Frame(); }, 2.0);
 }
 BENCHMARK(BM_BattleFrameVsFrozenFrame);
 

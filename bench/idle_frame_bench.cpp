@@ -73,7 +73,8 @@ void BM_IdleGameSceneFrameVsBareLoop(benchmark::State& state) {
   }
   rt.AdvanceSeconds(10);  // start-up work of the ad stack done: from here on frames are idle
   BareFrame bare;
-  ringside::bench::MeasureRatio(state, [&] { rt.Step(); }, [&] { bare.Step(); }, 3.0, 1000);
+  ringside::bench::MeasureRatio(
+      state, [&] { rt.Step(); }, [&] { bare.Step(); }, 3.0, 1000);
   state.counters["pending_timers"] = static_cast<double>(rt.pending_timers());
 }
 BENCHMARK(BM_IdleGameSceneFrameVsBareLoop);

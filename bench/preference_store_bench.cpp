@@ -39,8 +39,8 @@ void FillLikeTheGame(Put put) {
   put("levels", 7);
   put("cash", 1250);
   for (int i = 0; i < 20; ++i) put("player" + std::to_string(i), i % 2);
-  for (const char* k : {"RateUs", "NotFirstSession", "TutorialStarted", "IsLowTotalRAM",
-                        "isResessionApplovin", "MusicEnabled", "SoundsEnabled", "DifficultyLevel"})
+  for (const char* k : {"RateUs", "NotFirstSession", "TutorialStarted", "IsLowTotalRAM", "isResessionApplovin",
+                        "MusicEnabled", "SoundsEnabled", "DifficultyLevel"})
     put(k, 1);
 }
 
@@ -77,8 +77,7 @@ void BM_SetIntVsBareCommit(benchmark::State& state) {
                " value NOT NULL) WITHOUT ROWID",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, 0, ?2)", -1,
-                     &insert, nullptr);
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, 0, ?2)", -1, &insert, nullptr);
 
   int32_t n = 0;
   bench::MeasureRatio(

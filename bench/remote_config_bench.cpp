@@ -15,7 +15,7 @@ using namespace ringside;
 // About 1 MiB: every placement title over and over, ten networks each, ids of realistic length.
 std::string ConfigurationAnswer() {
   static const char* const kTitles[] = {"SmallBanner", "LargeBanner", "InterstitialResession", "Interstitial",
-                                        "AppOpen", "Rewarded", "RewardedInterstitial", "SmartBanner"};
+                                        "AppOpen",     "Rewarded",    "RewardedInterstitial",  "SmartBanner"};
   static const char* const kNetworks[] = {"Applovin", "Admob", "Unity", "Liftoff", "IronSource"};
   nlohmann::json app;
   app["appNetworks"] = nlohmann::json::array();
@@ -42,8 +42,8 @@ void ApplyVsParse(benchmark::State& state, bool debugLog) {
   const std::string answer = ConfigurationAnswer();
   state.counters["answer_bytes"] = static_cast<double>(answer.size());
   ringside::bench::MeasureRatio(
-      state, [&] { remote.GetQuerryResult(answer); },
-      [&] { benchmark::DoNotOptimize(nlohmann::json::parse(answer)); }, 2.0, 3);
+      state, [&] { remote.GetQuerryResult(answer); }, [&] { benchmark::DoNotOptimize(nlohmann::json::parse(answer)); },
+      2.0, 3);
   if (facade->largeBannerList.size() != 10) state.SkipWithError("the answer was not applied");
 }
 

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case PlayCommand::Kind::Speed:
       if (c.speed != 0 && c.speed != 1 && c.speed != 2 && c.speed != 8) Broken();
       break;
-    case PlayCommand::Kind::Touch:
-      break;
+    case PlayCommand::Kind::Touch: break;
     case PlayCommand::Kind::Lab:
       if (!PlainLine(c.line)) Broken();
       break;

@@ -78,7 +78,8 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
       Line(Who(*h.attacker) + "  " + h.move->name + (h.blocked ? " blocked by " : " hits ") + Who(*h.defender) + buf);
     }
     void RoundEnds(Fighter* w, Fighter* l) {
-      Line("round ends  winner " + Who(*w) + "  (" + std::to_string(w->roundsWon) + "-" + std::to_string(l->roundsWon) + ")");
+      Line("round ends  winner " + Who(*w) + "  (" + std::to_string(w->roundsWon) + "-" + std::to_string(l->roundsWon) +
+           ")");
     }
     void GameEnds(Fighter* w, Fighter* l) {
       Line("game ends  winner " + Who(*w) + "  " + std::to_string(w->roundsWon) + "-" + std::to_string(l->roundsWon));
@@ -89,7 +90,8 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
     const DifficultySettings* d = fw.GetAIDifficulty();
     std::fprintf(log, "CPU: %s, %s AI; player 1: %s\n", d ? d->difficultyName.c_str() : "?", EngineName(s.engine),
                  p1cpu ? "CPU" : ("autopilot, skill " + std::to_string(o.skill).substr(0, 4)).c_str());
-    heard.push_back(fw.OnGameBegin.Listen([&](Fighter* a, Fighter* b, const StageOptions* st) { printer.GameBegin(a, b, st); }));
+    heard.push_back(
+        fw.OnGameBegin.Listen([&](Fighter* a, Fighter* b, const StageOptions* st) { printer.GameBegin(a, b, st); }));
     heard.push_back(fw.OnRoundBegins.Listen([&](int round) { printer.RoundBegins(round); }));
     heard.push_back(fw.OnNewAlert.Listen([&](const std::string& msg, Fighter* f) { printer.Alert(msg, f); }));
     heard.push_back(fw.OnHit.Listen([&](const HitInfo& h) { printer.Hit(h); }));
@@ -114,7 +116,8 @@ Result Play(const GlobalConfig& config, const Setup& s, const FightOptions& o, s
 const CharacterInfo* Pick(const GlobalConfig& c, const std::string& id, std::mt19937_64& g) {
   if (id == "random") {
     const auto& list = c.versusModeCharacters;
-    return &c.characters[static_cast<std::size_t>(list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(g)])];
+    return &c.characters[static_cast<std::size_t>(
+        list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(g)])];
   }
   const CharacterInfo* ch = c.FindCharacter(id);
   if (!ch) throw std::invalid_argument("no character \"" + id + "\" in the configuration");
@@ -176,9 +179,10 @@ int RunFight(const FightOptions& o, std::FILE* out, std::FILE* err) {
                    r.winner == 0 ? "none" : (r.winner == 1 ? s.p1 : s.p2)->characterName.c_str(), r.rounds, r.seconds);
       return 0;
     }
-    std::fprintf(out, "%d battles a row; player 1: %s; seeds %llu and up\n", o.battles,
-                 o.player1Control == "cpu" ? "CPU" : ("autopilot, skill " + std::to_string(o.skill).substr(0, 4)).c_str(),
-                 static_cast<unsigned long long>(o.seed));
+    std::fprintf(
+        out, "%d battles a row; player 1: %s; seeds %llu and up\n", o.battles,
+        o.player1Control == "cpu" ? "CPU" : ("autopilot, skill " + std::to_string(o.skill).substr(0, 4)).c_str(),
+        static_cast<unsigned long long>(o.seed));
     std::fprintf(out, "%-5s %-10s %-7s %8s %8s %8s %10s %11s\n", "entry", "name", "engine", "P1 wins", "P2 wins",
                  "P1 rate", "avg rounds", "avg length");
     for (AIEngine e : engines)
@@ -188,7 +192,8 @@ int RunFight(const FightOptions& o, std::FILE* out, std::FILE* err) {
         for (int i = 0; i < o.battles; ++i) {
           const std::uint64_t seed = o.seed + static_cast<std::uint64_t>(i);
           std::mt19937_64 g(seed);
-          const Setup s{Pick(config, o.player1, g), Pick(config, o.player2, g), PickStage(config, o.stage, g), level, e};
+          const Setup s{Pick(config, o.player1, g), Pick(config, o.player2, g), PickStage(config, o.stage, g), level,
+                        e};
           const Result r = Play(config, s, o, seed, nullptr);
           ++wins[r.winner];
           rounds += r.rounds;
@@ -218,8 +223,9 @@ Command AddFightCommand(CLI::App& cli) {
                   "Entry of the difficulty table for the CPU (default: the configured one; every entry "
                   "with --battles)")
       ->check(CLI::Range(0, 1000));
-  cmd->add_option("--engine", fight->engine, "AI engine: random or fuzzy (default: the configured one; both "
-                                             "with --battles)")
+  cmd->add_option("--engine", fight->engine,
+                  "AI engine: random or fuzzy (default: the configured one; both "
+                  "with --battles)")
       ->check(CLI::IsMember({"random", "fuzzy"}));
   cmd->add_option("--player1", fight->player1Control, "Who plays player 1: autopilot or cpu")
       ->check(CLI::IsMember({"autopilot", "cpu"}))

@@ -24,7 +24,6 @@ void SetActive(const ObjectList& objects, bool active);
 // The objects an interstitial may cover: hidden while the facade reports a connection (an ad
 // may come), shown otherwise, and shown again `seconds` of game time later whatever came. The
 // later call belongs to `owner`, whose member `objects` must be.
-engine::Scheduler::Id HideWhileAnAdMayCover(engine::Component& owner, const ObjectList& objects,
-                                            float seconds = 2.0f);
+engine::Scheduler::Id HideWhileAnAdMayCover(engine::Component& owner, const ObjectList& objects, float seconds = 2.0f);
 
 }  // namespace ringside::battle

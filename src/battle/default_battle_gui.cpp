@@ -29,9 +29,7 @@ void DefaultBattleGUI::Awake() {
   if (managergame* m = managergame::instance()) SetActive(m->Pausebtn, true);
 }
 
-void DefaultBattleGUI::OnDisable() {
-  RemoveBreakHandlers();
-}
+void DefaultBattleGUI::OnDisable() { RemoveBreakHandlers(); }
 
 void DefaultBattleGUI::OnHide() {
   BattleGUI::OnHide();

@@ -8,8 +8,8 @@
 #include "battle/battle_ads.h"
 #include "battle/managergame.h"
 #include "campaign/level_selection.h"
-#include "services/saved_keys.h"
 #include "platform/fighting/touch_controller.h"
+#include "services/saved_keys.h"
 
 namespace ringside::battle {
 
@@ -135,11 +135,12 @@ void DefaultVersusModeAfterBattleScreen::rewardVideo() {
   // The doubling waits with `_ads_manager`, which outlives this screen: the video's outcome may
   // come after the player has gone on. The amount is the one on screen at the press.
   if (ads) {
-    ads->AwaitReward([rt = &runtime(), coins = reward_, screen = engine::Weak<DefaultVersusModeAfterBattleScreen>(this)] {
-      services::SavedKeys keys(rt->prefs());
-      keys.set_cash(AddCoins(keys.cash(), coins));
-      if (DefaultVersusModeAfterBattleScreen* s = screen.Get()) s->ShowDoubled(coins);
-    });
+    ads->AwaitReward(
+        [rt = &runtime(), coins = reward_, screen = engine::Weak<DefaultVersusModeAfterBattleScreen>(this)] {
+          services::SavedKeys keys(rt->prefs());
+          keys.set_cash(AddCoins(keys.cash(), coins));
+          if (DefaultVersusModeAfterBattleScreen* s = screen.Get()) s->ShowDoubled(coins);
+        });
   }
   if (auto* f = mediation::AdsManagerGeneral::Instance())
     f->ShowRewarded(mediation::RewardedType::rewarded, mediation::NetworkType::Automatic);
@@ -210,16 +211,15 @@ void DefaultVersusModeAfterBattleScreen::ShowToggledObjects() { SetActive(object
 void DefaultVersusModeAfterBattleScreen::OnShow() {
   VersusModeAfterBattleScreen::OnShow();
   fighting::Framework& fw = framework();
-  if (music)
-    fw.DelayLocalAction([this] { framework().PlayMusic(music); }, delayBeforePlayingMusic, this);
+  if (music) fw.DelayLocalAction([this] { framework().PlayMusic(music); }, delayBeforePlayingMusic, this);
   if (stopPreviousSoundEffectsOnLoad) fw.StopSounds();
-  if (onLoadSound)
-    fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
+  if (onLoadSound) fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
 }
 
 void DefaultVersusModeAfterBattleScreen::DoFixedUpdate() {
   VersusModeAfterBattleScreen::DoFixedUpdate();
-  DefaultNavigationSystem(selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
+  DefaultNavigationSystem(
+      selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
 }
 
 void DefaultVersusModeAfterBattleScreen::OnApplicationQuit() { runtime().app().KillProcess(); }

@@ -35,7 +35,7 @@ class managergame : public engine::Component {
   engine::Weak<engine::GameObject> pausepanel;
   engine::Weak<engine::GameObject> Pausebtn;
   engine::Weak<engine::GameObject> SpecialMoev;  // optional
-  engine::Weak<engine::Canvas> pausecanvas;       // order 3 while paused, 0 otherwise
+  engine::Weak<engine::Canvas> pausecanvas;      // order 3 while paused, 0 otherwise
   std::vector<engine::Weak<engine::GameObject>> largeBannerPanels;
   std::vector<engine::Weak<engine::GameObject>> objectsToToggle;
 

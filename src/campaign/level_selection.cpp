@@ -5,9 +5,9 @@
 
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "services/saved_keys.h"
 #include "platform/fighting/fighter.h"
 #include "platform/fighting/framework.h"
+#include "services/saved_keys.h"
 
 namespace ringside::campaign {
 
@@ -165,8 +165,7 @@ void LevelSelection::Purchase(int _index) {
   if (_index < 0 || static_cast<std::size_t>(_index) >= CharacterPrice.size() ||
       static_cast<std::size_t>(_index) >= itemCount) {
     runtime().log().Error("LevelSelection: store character " + std::to_string(_index) + " is not in the store (" +
-                          std::to_string(CharacterPrice.size()) + " prices, " + std::to_string(itemCount) +
-                          " items)");
+                          std::to_string(CharacterPrice.size()) + " prices, " + std::to_string(itemCount) + " items)");
     return;
   }
   SavedKeys keys(runtime().prefs());
@@ -220,9 +219,7 @@ void LevelSelection::LeftPage() {
   if (_currentPage >= 2) ShowPage(1);
 }
 
-void LevelSelection::Ads_Banner() {
-  mediation::HideBanners(BannerType::largeBanner);
-}
+void LevelSelection::Ads_Banner() { mediation::HideBanners(BannerType::largeBanner); }
 
 void LevelSelection::TrySelectStage() { TrySelectStage(runtime().app().RandomRange(0, 4)); }
 

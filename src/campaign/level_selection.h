@@ -40,10 +40,10 @@ class LevelSelection : public engine::Component {
  public:
   // Class-wide campaign state, one set per runtime, never saved.
   struct Statics {
-    std::int32_t currentLevel = 0;     // 1 to 20; 0: none chosen yet
-    std::int32_t currentEnemy = 0;     // used only for the hit power
-    std::int32_t currentHitPower = 0;  // added to every hit player 2 takes
-    bool isStore = false;              // open the store at the next start
+    std::int32_t currentLevel = 0;          // 1 to 20; 0: none chosen yet
+    std::int32_t currentEnemy = 0;          // used only for the hit power
+    std::int32_t currentHitPower = 0;       // added to every hit player 2 takes
+    bool isStore = false;                   // open the store at the next start
     engine::Weak<LevelSelection> instance;  // the one that started last
   };
   static Statics& statics(engine::Runtime& rt) { return rt.Statics<Statics>(); }
@@ -73,10 +73,10 @@ class LevelSelection : public engine::Component {
   engine::Weak<engine::GameObject> playerContentGUI;
   // One lock overlay per store character; child 1 of each is the lock image.
   engine::Weak<engine::GameObject> playerLockParent;
-  std::vector<std::int32_t> CharacterPrice;  // coins, in store order
+  std::vector<std::int32_t> CharacterPrice;         // coins, in store order
   engine::Weak<engine::GameObject> NotEnoughCoins;  // the notice's template (kept inactive)
   engine::Weak<engine::Text> LevelNumText, coinsText;
-  std::vector<std::string> levelNumber;  // entry n - 1 names level n
+  std::vector<std::string> levelNumber;            // entry n - 1 names level n
   engine::Weak<engine::GameObject> loadingscreen;  // the fight cover
   engine::Weak<engine::GameObject> bannerPanel;    // optional plate behind the small banner
   engine::Weak<engine::GameObject> leftButton, rightButton, page1, page2;

@@ -2,8 +2,8 @@
 
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "services/saved_keys.h"
 #include "flow/open_page.h"
+#include "services/saved_keys.h"
 #include "tutorial/tutorial_manager.h"
 
 namespace ringside::flow {

@@ -15,8 +15,8 @@ namespace ringside::flow {
 
 class DefaultGameModeSelectionScreen : public fighting::GameModeSelectionScreen {
  public:
-  engine::Weak<engine::Text> coinText;              // optional
-  engine::Weak<engine::GameObject> bannerPanel;     // optional
+  engine::Weak<engine::Text> coinText;           // optional
+  engine::Weak<engine::GameObject> bannerPanel;  // optional
   std::vector<engine::Weak<engine::GameObject>> objectsToAddInTutorial;
   std::vector<engine::Weak<engine::Button>> buttonsToDisableInTutorial;
   engine::Weak<engine::RectTransform> tutorialObjectTarget, arrowSource, arrowTarget;

@@ -3,10 +3,10 @@
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "services/saved_keys.h"
 #include "flow/interstitial_wait.h"
 #include "flow/open_page.h"
 #include "platform/engine/animator.h"
+#include "services/saved_keys.h"
 #include "tutorial/tutorial_manager.h"
 
 namespace ringside::flow {
@@ -49,8 +49,7 @@ void DefaultMainMenuScreen::Start() {
   auto& showedResesion = _ads_manager::statics().showedResesion;
   const services::SavedKeys keys(runtime().prefs());
   AdsManagerGeneral* ads = AdsManagerGeneral::Instance();
-  if (keys.HasNotFirstSession() && keys.HasTutorialStarted() && ads && ads->IsInternetConnection() &&
-      !showedResesion) {
+  if (keys.HasNotFirstSession() && keys.HasTutorialStarted() && ads && ads->IsInternetConnection() && !showedResesion) {
     if (_ads_manager* m = _ads_manager::Instance()) m->ToggleAdWaitPanel(true);
     Invoke([this] { ShowResessionAd(); }, 6.0f);
   } else {
@@ -75,8 +74,7 @@ void DefaultMainMenuScreen::OnShow() {
   HighlightOption(FindFirstSelectable());
   fighting::Framework& fw = framework();
   if (stopPreviousSoundEffectsOnLoad) fw.StopSounds();
-  if (onLoadSound)
-    fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
+  if (onLoadSound) fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
 }
 
 void DefaultMainMenuScreen::quit(bool isQuit) {
@@ -113,12 +111,8 @@ void DefaultMainMenuScreen::trainingmode() {
     ads->ShowRewarded(mediation::RewardedType::rewarded, NetworkType::Automatic);
 }
 
-void DefaultMainMenuScreen::crossPromoGame1() {
-  OpenPage(runtime(), crossPromoGame1URL, "cross-promoted game 1");
-}
-void DefaultMainMenuScreen::crossPromoGame2() {
-  OpenPage(runtime(), crossPromoGame2URL, "cross-promoted game 2");
-}
+void DefaultMainMenuScreen::crossPromoGame1() { OpenPage(runtime(), crossPromoGame1URL, "cross-promoted game 1"); }
+void DefaultMainMenuScreen::crossPromoGame2() { OpenPage(runtime(), crossPromoGame2URL, "cross-promoted game 2"); }
 void DefaultMainMenuScreen::privacy() { OpenPage(runtime(), privacyURL, "the privacy policy"); }
 
 void DefaultMainMenuScreen::GoToOptionsScreen() {

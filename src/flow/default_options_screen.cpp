@@ -14,8 +14,7 @@ void DefaultOptionsScreen::OnShow() {
   fighting::Framework& fw = framework();
   if (music) fw.DelayLocalAction([this] { framework().PlayMusic(music); }, delayBeforePlayingMusic, this);
   if (stopPreviousSoundEffectsOnLoad) fw.StopSounds();
-  if (onLoadSound)
-    fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
+  if (onLoadSound) fw.DelayLocalAction([this] { framework().PlaySound(onLoadSound); }, delayBeforePlayingMusic, this);
   // Volumes, difficulty and its name, the AI engine's name, debug mode and the controls
   // button, in that order.
   RefreshControls();
@@ -31,7 +30,8 @@ void DefaultOptionsScreen::OnHide() {
 
 void DefaultOptionsScreen::DoFixedUpdate() {
   OptionsScreen::DoFixedUpdate();
-  DefaultNavigationSystem(selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
+  DefaultNavigationSystem(
+      selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
 }
 
 void DefaultOptionsScreen::ChangeTrack(int track) {

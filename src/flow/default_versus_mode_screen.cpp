@@ -10,7 +10,8 @@ void DefaultVersusModeScreen::OnShow() {
 
 void DefaultVersusModeScreen::DoFixedUpdate() {
   VersusModeScreen::DoFixedUpdate();
-  DefaultNavigationSystem(selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
+  DefaultNavigationSystem(
+      selectSound, moveCursorSound, [this] { GoToMainMenu(); }, cancelSound);
 }
 
 }  // namespace ringside::flow

@@ -12,8 +12,7 @@ bool LoadingScreenTransition::Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_EPSILON * 8);
 }
 
-std::shared_ptr<LoadingScreenTransition::State> LoadingScreenTransition::Start(Component& owner,
-                                                                               Form form) {
+std::shared_ptr<LoadingScreenTransition::State> LoadingScreenTransition::Start(Component& owner, Form form) {
   auto state = std::make_shared<State>();
   owner.StartCoroutine(Run(owner.runtime(), form, state));
   return state;

@@ -3,10 +3,10 @@
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
-#include "services/saved_keys.h"
 #include "campaign/level_selection.h"
 #include "flow/interstitial_wait.h"
 #include "platform/fighting/main_menu_screen.h"
+#include "services/saved_keys.h"
 #include "tutorial/tutorial_manager.h"
 
 namespace ringside::flow {

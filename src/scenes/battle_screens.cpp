@@ -23,8 +23,8 @@ constexpr engine::Color kDim{0, 0, 0, 0.6f};
 constexpr engine::Color kPanel = kPanelColor;
 
 // The names a fighter's panel may show.
-const char* const kDisplayNames[] = {"Blaze",  "Viper", "Storm", "Titan", "Raven",   "Fang",  "Nova",
-                                     "Rogue",  "Ghost", "Onyx",  "Blitz", "Cobra",   "Ember", "Frost"};
+const char* const kDisplayNames[] = {"Blaze", "Viper", "Storm", "Titan", "Raven", "Fang",  "Nova",
+                                     "Rogue", "Ghost", "Onyx",  "Blitz", "Cobra", "Ember", "Frost"};
 
 void PlayerPanel(GameObject* root, const char* name, float x, fighting::BattleGUI::PlayerGUI& g) {
   GameObject* panel = Ui(root, name, {x, 440}, {700, 160});
@@ -36,12 +36,15 @@ void PlayerPanel(GameObject* root, const char* name, float x, fighting::BattleGU
   g.lifeBar = bar;
   g.alert = Label(panel, "Alert", {0, -60});
   for (int i = 1; i <= 2; ++i)
-    g.wonRoundsImages.push_back(Hidden(Picture(panel, "WonRound" + std::to_string(i), {x < 0 ? 40.0f * i : -40.0f * i, -30}, {24, 24})->gameObject()));
+    g.wonRoundsImages.push_back(Hidden(
+        Picture(panel, "WonRound" + std::to_string(i), {x < 0 ? 40.0f * i : -40.0f * i, -30}, {24, 24})->gameObject()));
 }
 }  // namespace
 
 void BattleScreens::Author(fighting::ScreenTemplates& screens, const GameSettings& settings) {
-  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& { return screens[static_cast<std::size_t>(kind)]; };
+  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& {
+    return screens[static_cast<std::size_t>(kind)];
+  };
   slot(ScreenKind::BattleGUI) = [&settings](GameObject* p) { return BattleDisplay(p, settings); };
   slot(ScreenKind::AfterBattle) = [&settings](GameObject* p) { return AfterBattle(p, settings); };
 }
@@ -62,7 +65,8 @@ fighting::Screen* BattleScreens::BattleDisplay(GameObject* parent, const GameSet
   GameObject* brk = Hidden(Backdrop(Ui(root, "RoundCompletePanel", {0, 0}, {1920, 1080}), kDim));
   Label(brk, "Title", {0, 200}, "Round complete");
   gui->objectsToToggle = {
-      MakeButton(brk, "ContinueButton", {0, -200}, "CONTINUE", gui, [](Gui& g) { g.roundcomplete_play(); })->gameObject(),
+      MakeButton(brk, "ContinueButton", {0, -200}, "CONTINUE", gui, [](Gui& g) { g.roundcomplete_play(); })
+          ->gameObject(),
       MakeButton(brk, "PromoTile", {-700, -400}, "NEW GAME", gui, [](Gui& g) { g.AdClicked(); })->gameObject()};
   gui->roundcompletepanel = brk;
   gui->completepanel_counter = 1;
@@ -131,7 +135,8 @@ fighting::Screen* BattleScreens::AfterBattle(GameObject* parent, const GameSetti
       MakeButton(fail, "StageButton", {-150, -300}, "STAGE", screen, [](After& s) { s.GoToStageSelectionScreen(); })
           ->gameObject(),
       MakeButton(fail, "CharacterButton", {150, -300}, "FIGHTERS", screen,
-                 [](After& s) { s.GoToCharacterSelectionScreen(); })->gameObject(),
+                 [](After& s) { s.GoToCharacterSelectionScreen(); })
+          ->gameObject(),
       MakeButton(fail, "HomeButton", {450, -300}, "HOME", screen, [](After& s) { s.GoToMainMenu(); })->gameObject()};
 
   GameObject* rate = Hidden(Backdrop(Ui(root, "RateUsPanel", {0, 0}, {800, 400}), kPanel));
@@ -162,8 +167,8 @@ void BattleScreens::BuildInterface(engine::Runtime& rt) {
   // The manager wakes with its fields set, as an authored object does.
   root->SetActive(false);
   auto* m = root->AddComponent<Manager>();
-  m->Pausebtn = Hidden(MakeButton(controls, "PauseButton", {-880, 480}, "II", m, [](Manager& g) { g.Pause(); })
-                           ->gameObject());
+  m->Pausebtn =
+      Hidden(MakeButton(controls, "PauseButton", {-880, 480}, "II", m, [](Manager& g) { g.Pause(); })->gameObject());
   m->SpecialMoev = Hidden(Picture(controls, "SpecialMove", {800, -380}, {160, 160})->gameObject());
   m->pausecanvas = canvas;
   m->pausepanel = panel;

@@ -27,7 +27,9 @@ using engine::Weak;
 using fighting::ScreenKind;
 
 void CampaignScreens::Author(fighting::ScreenTemplates& screens, const GameSettings& settings) {
-  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& { return screens[static_cast<std::size_t>(kind)]; };
+  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& {
+    return screens[static_cast<std::size_t>(kind)];
+  };
   slot(ScreenKind::CharacterSelection) = [&settings](GameObject* p) { return CharacterSelection(p, settings); };
   slot(ScreenKind::StageSelection) = [&settings](GameObject* p) { return StageSelection(p, settings); };
   slot(ScreenKind::LoadingBattle) = [&settings](GameObject* p) { return LoadingBattle(p, settings); };
@@ -85,13 +87,14 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   GameObject* cover = Hidden(Picture(root, "FightCover", {0, 0}, {1920, 1080})->gameObject());
   ls->loadingscreen = cover;
   ls->fightbutton = Hidden(MakeButton(levels, "FightButton", {500, -300}, "FIGHT", ls,
-                                     [cover = Weak<GameObject>(cover), grid = Weak<GameObject>(grid)](LS& l) {
-                                       if (GameObject* c = cover.Get()) c->SetActive(true);
-                                       l.Fight();
-                                       l.GamePlayDesign("characterSelection");
-                                       if (GameObject* g = grid.Get(); g && LS::statics(l.runtime()).currentLevel > 0)
-                                         g->SetActive(true);
-                                     })->gameObject());
+                                      [cover = Weak<GameObject>(cover), grid = Weak<GameObject>(grid)](LS& l) {
+                                        if (GameObject* c = cover.Get()) c->SetActive(true);
+                                        l.Fight();
+                                        l.GamePlayDesign("characterSelection");
+                                        if (GameObject* g = grid.Get(); g && LS::statics(l.runtime()).currentLevel > 0)
+                                          g->SetActive(true);
+                                      })
+                               ->gameObject());
   Button* storeButton =
       MakeButton(levels, "StoreButton", {-500, -300}, "STORE", ls, [](LS& l) { l.GamePlayDesign("store2"); });
 
@@ -108,7 +111,8 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
     GameObject* item = Ui(content, "Item" + std::to_string(i), at, {140, 220});
     Picture(item, "Portrait", {0, 40}, {128, 128});
     GameObject* controls = Ui(item, "Controls", {0, -80}, {140, 60});
-    for (const char* filler : {"Frame", "Name", "Stars", "Power", "Speed", "Coin"}) Ui(controls, filler, {0, 0}, {0, 0});
+    for (const char* filler : {"Frame", "Name", "Stars", "Power", "Speed", "Coin"})
+      Ui(controls, filler, {0, 0}, {0, 0});
     const int index = static_cast<int>(i);
     MakeButton(controls, "BuyButton", {0, 0}, "BUY", ls, [index](LS& l) { l.Purchase(index); });
     Hidden(Label(controls, "Owned", {0, 0}, "OWNED")->gameObject());

@@ -9,8 +9,7 @@ namespace ringside::scenes {
 
 using namespace engine;
 
-fighting::FrameworkHost* FightingScene::Build(Runtime& rt, fighting::ScreenTemplates templates,
-                                              bool showStartScreen) {
+fighting::FrameworkHost* FightingScene::Build(Runtime& rt, fighting::ScreenTemplates templates, bool showStartScreen) {
   GameObject* root = rt.CreateObject("FightingFramework");
   GameObject* canvasObj = rt.CreateObject("Canvas", root);
   auto* canvas = canvasObj->AddComponent<Canvas>();

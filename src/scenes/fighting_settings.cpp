@@ -201,7 +201,8 @@ GlobalConfig FightingSettings::Read(SettingsFile file) {
     r.Get(p + ".accuracy", d.accuracy, 0.0, 1.0);
     entries.push_back(std::move(d));
   }
-  for (std::int32_t i : r.Ids("ai.difficultyTable", levels)) c.difficultySettings.push_back(entries[static_cast<std::size_t>(i)]);
+  for (std::int32_t i : r.Ids("ai.difficultyTable", levels))
+    c.difficultySettings.push_back(entries[static_cast<std::size_t>(i)]);
   r.Get("ai.difficultyLevel", c.selectedDifficulty, 0, static_cast<std::int64_t>(c.difficultySettings.size()) - 1);
 
   if (c.camera.maxFieldOfView < c.camera.minFieldOfView)

@@ -67,14 +67,14 @@ void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook b
   rt.RegisterScene(kLoading, [&settings](Runtime& r) { BuildLoading(r, settings); });
   // Checked at the run's first load: the same settings build the same scene on every reload.
   // (The runtime calls a copy of the builder, so the flag is shared.)
-  rt.RegisterScene(kGame, [&settings, beforeCheck = std::move(beforeCheck),
-                           checked = std::make_shared<bool>(false)](Runtime& r) {
-    BuildGame(r, settings);
-    if (*checked) return;
-    if (beforeCheck) beforeCheck(r);
-    SceneCheck::GameScene(r);
-    *checked = true;
-  });
+  rt.RegisterScene(
+      kGame, [&settings, beforeCheck = std::move(beforeCheck), checked = std::make_shared<bool>(false)](Runtime& r) {
+        BuildGame(r, settings);
+        if (*checked) return;
+        if (beforeCheck) beforeCheck(r);
+        SceneCheck::GameScene(r);
+        *checked = true;
+      });
 }
 
 void GameScenes::Check(const GameSettings& settings) {
@@ -90,9 +90,7 @@ void GameScenes::Check(const GameSettings& settings) {
   if (current) current->MakeCurrent();
 }
 
-void GameScenes::BuildSplash(Runtime& rt) {
-  rt.CreateObject("Splash")->AddComponent<flow::splashtoLevel>();
-}
+void GameScenes::BuildSplash(Runtime& rt) { rt.CreateObject("Splash")->AddComponent<flow::splashtoLevel>(); }
 
 void GameScenes::BuildLoading(Runtime& rt, const GameSettings& settings) {
   AddConfigured<flow::LoadingScreen>(rt.CreateObject("LoadingScreen"), [&](flow::LoadingScreen& l) {

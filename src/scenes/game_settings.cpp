@@ -10,23 +10,25 @@ namespace ringside::scenes {
 
 namespace {
 using applovin::AdsManager_Applovin;
+using maxsdk::UnitConfig;
 using mediation::AccountType;
 using mediation::NetworkType;
-using maxsdk::UnitConfig;
 
 constexpr std::pair<std::string_view, NetworkType> kNetworks[] = {
-    {"Admob", NetworkType::Admob},         {"Unity", NetworkType::Unity},
-    {"Applovin", NetworkType::Applovin},   {"Liftoff", NetworkType::Liftoff},
-    {"UTM", NetworkType::UTM},             {"Automatic", NetworkType::Automatic},
-    {"None", NetworkType::None},           {"IronSource", NetworkType::IronSource}};
+    {"Admob", NetworkType::Admob},       {"Unity", NetworkType::Unity},
+    {"Applovin", NetworkType::Applovin}, {"Liftoff", NetworkType::Liftoff},
+    {"UTM", NetworkType::UTM},           {"Automatic", NetworkType::Automatic},
+    {"None", NetworkType::None},         {"IronSource", NetworkType::IronSource}};
 constexpr std::pair<std::string_view, AccountType> kAccounts[] = {
     {"Corvale", AccountType::Corvale}, {"Pendrix", AccountType::Pendrix}, {"Oxmere", AccountType::Oxmere}};
 using Threshold = AdsManager_Applovin::MemoryThreshold;
-constexpr std::pair<std::string_view, Threshold> kThresholds[] = {
-    {"_NoThreshold", Threshold::_NoThreshold}, {"_512MB", Threshold::_512MB},
-    {"_1024MB", Threshold::_1024MB},           {"_1536MB", Threshold::_1536MB},
-    {"_2048MB", Threshold::_2048MB},           {"_3072MB", Threshold::_3072MB},
-    {"_4096MB", Threshold::_4096MB}};
+constexpr std::pair<std::string_view, Threshold> kThresholds[] = {{"_NoThreshold", Threshold::_NoThreshold},
+                                                                  {"_512MB", Threshold::_512MB},
+                                                                  {"_1024MB", Threshold::_1024MB},
+                                                                  {"_1536MB", Threshold::_1536MB},
+                                                                  {"_2048MB", Threshold::_2048MB},
+                                                                  {"_3072MB", Threshold::_3072MB},
+                                                                  {"_4096MB", Threshold::_4096MB}};
 template <class E, std::size_t N>
 NameTable<E> Names(const std::pair<std::string_view, E> (&t)[N]) {
   return NameTable<E>(t, N);
@@ -88,53 +90,67 @@ void GameSettings::BindServiceManager(SettingsFile& f, services::ServiceManager&
 }
 
 void GameSettings::BindAdapter(SettingsFile& f, AdsManager_Applovin& a) {
-  for (auto [key, field] : {std::pair{"MaxSdkKey", &a.MaxSdkKey}, {"BannerID", &a.BannerID},
-                            {"MRecID", &a.MRecID}, {"InterstitialID", &a.InterstitialID},
+  for (auto [key, field] : {std::pair{"MaxSdkKey", &a.MaxSdkKey},
+                            {"BannerID", &a.BannerID},
+                            {"MRecID", &a.MRecID},
+                            {"InterstitialID", &a.InterstitialID},
                             {"RewardedID", &a.RewardedID},
                             {"RewardedInterstitialID", &a.RewardedInterstitialID},
                             {"AppOpenID", &a.AppOpenID}})
     f.Bind(std::string("applovin.") + key, *field);
-  for (auto [key, field] :
-       {std::pair{"isBanner", &a.isBanner}, {"isMRec", &a.isMRec}, {"isInterstitial", &a.isInterstitial},
-        {"isRewarded", &a.isRewarded}, {"isRewardedInterstitial", &a.isRewardedInterstitial},
-        {"isAppOpen", &a.isAppOpen}, {"isAutoInitilize", &a.isAutoInitilize},
-        {"isSmallBannerLoadedOnInitilization", &a.isSmallBannerLoadedOnInitilization},
-        {"isLargeBannerLoadedOnInitilization", &a.isLargeBannerLoadedOnInitilization},
-        {"isInterstitialLoadedOnInitilization", &a.isInterstitialLoadedOnInitilization},
-        {"isAppOpenLoadedOnInitilization", &a.isAppOpenLoadedOnInitilization},
-        {"isRewardedLoadedOnInitilization", &a.isRewardedLoadedOnInitilization},
-        {"isAutoReload", &a.isAutoReload}, {"isInterstitialReloadAfterShow", &a.isInterstitialReloadAfterShow},
-        {"isRewardedReloadAfterShow", &a.isRewardedReloadAfterShow}, {"isDebugLog", &a.isDebugLog},
-        {"isBannerBG", &a.isBannerBG}, {"isMemoryThreshold", &a.isMemoryThreshold}})
+  for (auto [key, field] : {std::pair{"isBanner", &a.isBanner},
+                            {"isMRec", &a.isMRec},
+                            {"isInterstitial", &a.isInterstitial},
+                            {"isRewarded", &a.isRewarded},
+                            {"isRewardedInterstitial", &a.isRewardedInterstitial},
+                            {"isAppOpen", &a.isAppOpen},
+                            {"isAutoInitilize", &a.isAutoInitilize},
+                            {"isSmallBannerLoadedOnInitilization", &a.isSmallBannerLoadedOnInitilization},
+                            {"isLargeBannerLoadedOnInitilization", &a.isLargeBannerLoadedOnInitilization},
+                            {"isInterstitialLoadedOnInitilization", &a.isInterstitialLoadedOnInitilization},
+                            {"isAppOpenLoadedOnInitilization", &a.isAppOpenLoadedOnInitilization},
+                            {"isRewardedLoadedOnInitilization", &a.isRewardedLoadedOnInitilization},
+                            {"isAutoReload", &a.isAutoReload},
+                            {"isInterstitialReloadAfterShow", &a.isInterstitialReloadAfterShow},
+                            {"isRewardedReloadAfterShow", &a.isRewardedReloadAfterShow},
+                            {"isDebugLog", &a.isDebugLog},
+                            {"isBannerBG", &a.isBannerBG},
+                            {"isMemoryThreshold", &a.isMemoryThreshold}})
     f.Bind(std::string("applovin.") + key, *field);
-  for (auto [key, field] :
-       {std::pair{"NoInitilizationBelow", &a.NoInitilizationBelow}, {"NoBannerBelow", &a.NoBannerBelow},
-        {"NoInterstitialBelow", &a.NoInterstitialBelow}, {"NoRewardedBelow", &a.NoRewardedBelow},
-        {"NoAppOpenBelow", &a.NoAppOpenBelow}})
+  for (auto [key, field] : {std::pair{"NoInitilizationBelow", &a.NoInitilizationBelow},
+                            {"NoBannerBelow", &a.NoBannerBelow},
+                            {"NoInterstitialBelow", &a.NoInterstitialBelow},
+                            {"NoRewardedBelow", &a.NoRewardedBelow},
+                            {"NoAppOpenBelow", &a.NoAppOpenBelow}})
     f.Bind(std::string("applovin.") + key, *field, -1, kMaxMb);
   f.BindEnum("applovin.NoApplovinBelowTotalRAM", a.NoApplovinBelowTotalRAM, Names(kThresholds));
 }
 
 void GameSettings::BindFacade(SettingsFile& f, mediation::AdsManagerGeneral& g) {
-  for (auto [key, field] :
-       {std::pair{"isDebugLog", &g.isDebugLog}, {"isAutoLoadOnStart", &g.isAutoLoadOnStart},
-        {"autoLoadInterstitialOnStart", &g.autoLoadInterstitialOnStart},
-        {"autoLoadRewardedOnStart", &g.autoLoadRewardedOnStart}, {"isAutoReload", &g.isAutoReload},
-        {"autoReloadInterstitial", &g.autoReloadInterstitial}, {"autoReloadRewarded", &g.autoReloadRewarded}})
+  for (auto [key, field] : {std::pair{"isDebugLog", &g.isDebugLog},
+                            {"isAutoLoadOnStart", &g.isAutoLoadOnStart},
+                            {"autoLoadInterstitialOnStart", &g.autoLoadInterstitialOnStart},
+                            {"autoLoadRewardedOnStart", &g.autoLoadRewardedOnStart},
+                            {"isAutoReload", &g.isAutoReload},
+                            {"autoReloadInterstitial", &g.autoReloadInterstitial},
+                            {"autoReloadRewarded", &g.autoReloadRewarded}})
     f.Bind(std::string("facade.") + key, *field);
   f.BindEnum("facade.account", g.account, Names(kAccounts));
   f.Bind("facade.memoryThreshHold", g.memoryThreshHold, -1, kMaxMb);
   f.Bind("facade.loadingAdTimeDelay", g.loadingAdTimeDelay, 0, 60);
-  for (auto [key, list] :
-       {std::pair{"smallBannerList", &g.smallBannerList}, {"smartBannerList", &g.smartBannerList},
-        {"largeBannerList", &g.largeBannerList}, {"adaptiveBannerList", &g.adaptiveBannerList},
-        {"interstitialResessionList", &g.interstitialResessionList},
-        {"interstitialStaticList", &g.interstitialStaticList}, {"interstitialList", &g.interstitialList},
-        {"appOpenList", &g.appOpenList}, {"rewardedList", &g.rewardedList},
-        {"rewardedInterstitialList", &g.rewardedInterstitialList},
-        {"backFillPriorityBanner", &g.backFillPriorityBanner},
-        {"backFillPriorityInterstitial", &g.backFillPriorityInterstitial},
-        {"backFillPriorityRewarded", &g.backFillPriorityRewarded}})
+  for (auto [key, list] : {std::pair{"smallBannerList", &g.smallBannerList},
+                           {"smartBannerList", &g.smartBannerList},
+                           {"largeBannerList", &g.largeBannerList},
+                           {"adaptiveBannerList", &g.adaptiveBannerList},
+                           {"interstitialResessionList", &g.interstitialResessionList},
+                           {"interstitialStaticList", &g.interstitialStaticList},
+                           {"interstitialList", &g.interstitialList},
+                           {"appOpenList", &g.appOpenList},
+                           {"rewardedList", &g.rewardedList},
+                           {"rewardedInterstitialList", &g.rewardedInterstitialList},
+                           {"backFillPriorityBanner", &g.backFillPriorityBanner},
+                           {"backFillPriorityInterstitial", &g.backFillPriorityInterstitial},
+                           {"backFillPriorityRewarded", &g.backFillPriorityRewarded}})
     f.BindEnumList(std::string("facade.") + key, *list, Names(kNetworks));
 }
 
@@ -210,9 +226,12 @@ void GameSettings::BindRest(SettingsFile& f) {
   }
   maxsdk::ChaosConfig& c = network.chaos;
   f.Bind("network.chaos.enabled", c.enabled);
-  for (auto [key, chance] : {std::pair{"lagProbability", &c.lagProbability}, {"swapRewardOrder", &c.swapRewardOrder},
-                             {"dropReward", &c.dropReward}, {"displayFails", &c.displayFails},
-                             {"noFillStreak", &c.noFillStreak}, {"networkDrop", &c.networkDrop},
+  for (auto [key, chance] : {std::pair{"lagProbability", &c.lagProbability},
+                             {"swapRewardOrder", &c.swapRewardOrder},
+                             {"dropReward", &c.dropReward},
+                             {"displayFails", &c.displayFails},
+                             {"noFillStreak", &c.noFillStreak},
+                             {"networkDrop", &c.networkDrop},
                              {"backgroundInShowDelay", &c.backgroundInShowDelay}})
     f.Bind(std::string("network.chaos.") + key, *chance, 0, 1);
   f.Bind("network.chaos.maxLagSeconds", c.maxLagSeconds, 0, 60);

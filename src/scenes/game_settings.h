@@ -4,7 +4,8 @@
 //   GameSettings s = GameSettings::Load("config/ringside.toml");   // throws SettingsError
 //   s.ApplyTo(*adapter);  s.ApplyTo(*facade);                      // in the scene builders
 //
-// `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`, `[serviceManager]`,
+// `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`,
+// `[serviceManager]`,
 // `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
 // every value is the game's default.
 #include <cstdint>
@@ -70,8 +71,8 @@ struct Pages {
   std::string privacy;          // the privacy policy
   std::string crossPromoGame1;  // store pages of the two games the main menu promotes
   std::string crossPromoGame2;
-  std::string promotedGame;     // the game-mode selection's promotional tile
-  std::string promotion;        // the after-battle promotion prompt's game
+  std::string promotedGame;  // the game-mode selection's promotional tile
+  std::string promotion;     // the after-battle promotion prompt's game
 };
 
 class GameSettings {

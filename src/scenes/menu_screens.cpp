@@ -23,8 +23,8 @@
 #include "platform/fighting/credits_screen.h"
 #include "platform/fighting/framework_host.h"
 #include "scenes/fighting_scene.h"
-#include "scenes/ui_authoring.h"
 #include "scenes/game_settings.h"
+#include "scenes/ui_authoring.h"
 #include "tutorial/tutorial_manager.h"
 
 namespace ringside::scenes {
@@ -98,8 +98,7 @@ GameObject* MakePanel(GameObject* parent, const char* name, Color color, bool fu
 template <class S, class Fill>
 fighting::ScreenTemplate Template(const char* name, Fill fill) {
   return [name, fill](GameObject* parent) -> fighting::Screen* {
-    GameObject* o = parent ? parent->runtime().CreateObject(name, parent)
-                           : Runtime::Current()->CreateObject(name);
+    GameObject* o = parent ? parent->runtime().CreateObject(name, parent) : Runtime::Current()->CreateObject(name);
     FullScreen(o);
     o->SetActive(false);
     S* s = o->AddComponent<S>();
@@ -127,17 +126,13 @@ void BuildMainMenu(flow::DefaultMainMenuScreen& s, GameObject* o, const Pages& p
   Button* story = MakeButton(o, "StoryMode", "Story", {0, 20}, On(&s, [](S& m) { m.GoToStoryModeScreen(); }));
   Button* training =
       MakeButton(o, "Training", "Training", {0, -80}, On(&s, [](S& m) { m.ButtonsArgs("trainingMode"); }));
-  Button* network =
-      MakeButton(o, "NetworkPlay", "Online", {0, -180}, On(&s, [](S& m) { m.GoToNetworkPlayScreen(); }));
-  Button* options =
-      MakeButton(o, "Options", "Options", {-420, -300}, On(&s, [](S& m) { m.GoToOptionsScreen(); }));
-  Button* credits =
-      MakeButton(o, "Credits", "Credits", {0, -300}, On(&s, [](S& m) { m.GoToCreditsScreen(); }));
+  Button* network = MakeButton(o, "NetworkPlay", "Online", {0, -180}, On(&s, [](S& m) { m.GoToNetworkPlayScreen(); }));
+  Button* options = MakeButton(o, "Options", "Options", {-420, -300}, On(&s, [](S& m) { m.GoToOptionsScreen(); }));
+  Button* credits = MakeButton(o, "Credits", "Credits", {0, -300}, On(&s, [](S& m) { m.GoToCreditsScreen(); }));
   Button* quit = MakeButton(o, "Quit", "Quit", {420, -300}, On(&s, [](S& m) { m.quit(true); }));
   Button* rate = MakeButton(o, "RateUs", "Rate us", {-700, 0}, On(&s, [](S& m) { m.ButtonsArgs("rateUs"); }));
   Button* more = MakeButton(o, "More", "More games", {700, 0}, On(&s, [](S& m) { m.ButtonsArgs("move"); }));
-  Button* privacy =
-      MakeButton(o, "Privacy", "Privacy", {-700, -300}, On(&s, [](S& m) { m.privacy(); }), {200, 60});
+  Button* privacy = MakeButton(o, "Privacy", "Privacy", {-700, -300}, On(&s, [](S& m) { m.privacy(); }), {200, 60});
 
   GameObject* movePanel = MakePanel(o, "MovePanel", {0.05f, 0.05f, 0.1f, 0.95f});
   MakeButton(movePanel, "CrossPromo1", "Racer", {-200, 0}, On(&s, [](S& m) { m.crossPromoGame1(); }));
@@ -246,7 +241,8 @@ void BuildOptions(flow::DefaultOptionsScreen& s, GameObject* o, const Pages& pag
     if (S* t = w.Get()) t->ChangeTrack(track);
   });
   s.trackSelector = dropdown;
-  s.changeControlsButton = MakeButton(o, "Controls", "Controls", {-420, -250}, On(&s, [](S& x) { x.ChangeControls(); }));
+  s.changeControlsButton =
+      MakeButton(o, "Controls", "Controls", {-420, -250}, On(&s, [](S& x) { x.ChangeControls(); }));
   MakeButton(o, "Credits", "Credits", {0, -250}, On(&s, [](S& x) { x.credits(true); }));
   MakeButton(o, "Privacy", "Privacy", {420, -250}, On(&s, [](S& x) { x.privacy(); }));
   s.cancelButton = MakeButton(o, "Back", "Back", {-700, -300}, On(&s, [](S& x) { x.GoToMainMenu(); }), {200, 60});
@@ -313,7 +309,9 @@ void MenuScreens::Build(Runtime& rt, const GameSettings& settings) {
 }
 
 void MenuScreens::Author(fighting::ScreenTemplates& screens, const GameSettings& settings) {
-  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& { return screens[static_cast<std::size_t>(kind)]; };
+  auto slot = [&screens](ScreenKind kind) -> fighting::ScreenTemplate& {
+    return screens[static_cast<std::size_t>(kind)];
+  };
   const Pages* pages = &settings.pages;
   slot(ScreenKind::MainMenu) = Template<flow::DefaultMainMenuScreen>(
       "MainMenuScreen", [pages](auto& s, GameObject* o) { BuildMainMenu(s, o, *pages); });

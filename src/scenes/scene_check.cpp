@@ -186,24 +186,23 @@ void CheckStore(const campaign::LevelSelection& ls, const Place& at) {
 
 const Fields<campaign::LevelSelection>& LevelSelectionFields() {
   using S = campaign::LevelSelection;
-  static const auto fields =
-      Fields<S>("LevelSelection")
-          .List("levelBtns", &S::levelBtns, {{1, "the lock mark"}, {2, "the won mark"}})
-          .Set("LevelSelctionPanel", &S::LevelSelctionPanel)
-          .Set("StorePanel", &S::StorePanel)
-          .Set("InApppanel", &S::InApppanel)
-          .Set("fightbutton", &S::fightbutton)
-          .Set("playerContentGUI", &S::playerContentGUI)
-          .Set("playerLockParent", &S::playerLockParent)
-          .Set("NotEnoughCoins", &S::NotEnoughCoins)
-          .Set("LevelNumText", &S::LevelNumText)
-          .Set("coinsText", &S::coinsText)
-          .Set("loadingscreen", &S::loadingscreen)
-          .Set("leftButton", &S::leftButton)
-          .Set("rightButton", &S::rightButton)
-          .Set("page1", &S::page1)
-          .Set("page2", &S::page2)
-          .Also(CheckStore);
+  static const auto fields = Fields<S>("LevelSelection")
+                                 .List("levelBtns", &S::levelBtns, {{1, "the lock mark"}, {2, "the won mark"}})
+                                 .Set("LevelSelctionPanel", &S::LevelSelctionPanel)
+                                 .Set("StorePanel", &S::StorePanel)
+                                 .Set("InApppanel", &S::InApppanel)
+                                 .Set("fightbutton", &S::fightbutton)
+                                 .Set("playerContentGUI", &S::playerContentGUI)
+                                 .Set("playerLockParent", &S::playerLockParent)
+                                 .Set("NotEnoughCoins", &S::NotEnoughCoins)
+                                 .Set("LevelNumText", &S::LevelNumText)
+                                 .Set("coinsText", &S::coinsText)
+                                 .Set("loadingscreen", &S::loadingscreen)
+                                 .Set("leftButton", &S::leftButton)
+                                 .Set("rightButton", &S::rightButton)
+                                 .Set("page1", &S::page1)
+                                 .Set("page2", &S::page2)
+                                 .Also(CheckStore);
   return fields;
 }
 
@@ -238,21 +237,20 @@ const Fields<battle::DefaultBattleGUI>& BattleDisplayFields() {
 
 const Fields<battle::DefaultVersusModeAfterBattleScreen>& AfterBattleFields() {
   using S = battle::DefaultVersusModeAfterBattleScreen;
-  static const auto fields =
-      Fields<S>("DefaultVersusModeAfterBattleScreen")
-          .Set("LevelCompletePanel", &S::LevelCompletePanel)
-          .Set("LevelFailPanel", &S::LevelFailPanel)
-          .Set("RText", &S::RText)
-          .Set("R2Text", &S::R2Text)
-          .Set("Ttext", &S::Ttext)
-          .Set("rateUspanel", &S::rateUspanel)
-          .Set("promotionPanel", &S::promotionPanel)
-          .Set("_2xButton", &S::_2xButton)
-          .Set("rewardText", &S::rewardText)
-          .Set("reward2Text", &S::reward2Text)
-          .List("objectsToToggle", &S::objectsToToggle)
-          .Set("largeBannerPanelForLevelComplete", &S::largeBannerPanelForLevelComplete)
-          .Set("largeBannerPanelForLevelFail", &S::largeBannerPanelForLevelFail);
+  static const auto fields = Fields<S>("DefaultVersusModeAfterBattleScreen")
+                                 .Set("LevelCompletePanel", &S::LevelCompletePanel)
+                                 .Set("LevelFailPanel", &S::LevelFailPanel)
+                                 .Set("RText", &S::RText)
+                                 .Set("R2Text", &S::R2Text)
+                                 .Set("Ttext", &S::Ttext)
+                                 .Set("rateUspanel", &S::rateUspanel)
+                                 .Set("promotionPanel", &S::promotionPanel)
+                                 .Set("_2xButton", &S::_2xButton)
+                                 .Set("rewardText", &S::rewardText)
+                                 .Set("reward2Text", &S::reward2Text)
+                                 .List("objectsToToggle", &S::objectsToToggle)
+                                 .Set("largeBannerPanelForLevelComplete", &S::largeBannerPanelForLevelComplete)
+                                 .Set("largeBannerPanelForLevelFail", &S::largeBannerPanelForLevelFail);
   return fields;
 }
 
@@ -321,8 +319,7 @@ class TemplateCheck {
   }
 
   template <class C>
-  C& Build(const fighting::ScreenTemplate& make, const Place& owner, const std::string& slot,
-           const Fields<C>& fields) {
+  C& Build(const fighting::ScreenTemplate& make, const Place& owner, const std::string& slot, const Fields<C>& fields) {
     fighting::Screen* screen = make(holder_);
     if (!screen) owner.Missing(slot, "builds no screen");
     auto* c = dynamic_cast<C*>(screen);

@@ -94,15 +94,12 @@ SettingsFile SettingsFile::Parse(std::string_view text, std::string name) {
   try {
     f.table_ = std::make_shared<toml::table>(toml::parse(text, f.name_));
   } catch (const toml::parse_error& e) {
-    throw SettingsError(f.name_ + ":" + std::to_string(e.source().begin.line) + ": " +
-                        Printable(e.description()));
+    throw SettingsError(f.name_ + ":" + std::to_string(e.source().begin.line) + ": " + Printable(e.description()));
   }
   return f;
 }
 
-const toml::node* SettingsFile::Find(std::string_view key) const {
-  return table_->at_path(key).node();
-}
+const toml::node* SettingsFile::Find(std::string_view key) const { return table_->at_path(key).node(); }
 
 const toml::node* SettingsFile::Find(std::string_view key) {
   used_.emplace(key);

@@ -48,8 +48,7 @@ class SettingsFile {
 
   void Bind(std::string_view key, bool& field);
   void Bind(std::string_view key, std::string& field);
-  void Bind(std::string_view key, std::int32_t& field, std::int64_t min = INT32_MIN,
-            std::int64_t max = INT32_MAX);
+  void Bind(std::string_view key, std::int32_t& field, std::int64_t min = INT32_MIN, std::int64_t max = INT32_MAX);
   void Bind(std::string_view key, float& field, double min = -1e30, double max = 1e30);
   void Bind(std::string_view key, double& field, double min = -1e300, double max = 1e300);
 

@@ -1,7 +1,7 @@
 #pragma once
-// Small builders the scene authors share: a component set up before it wakes, a rectangle, a full-screen rectangle, a screen's root,
-// a label, a picture, a button bound to a component, a panel's backdrop, the plate behind the
-// MRec, a hidden object.
+// Small builders the scene authors share: a component set up before it wakes, a rectangle, a full-screen rectangle, a
+// screen's root, a label, a picture, a button bound to a component, a panel's backdrop, the plate behind the MRec, a
+// hidden object.
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });

@@ -18,9 +18,7 @@ void Send(const char* name, const analytics::Parameters& parameters) {
 }  // namespace
 
 void AnalyticsHelper::LogLevelStart(std::int32_t level) { Send(LEVEL_START, {{LevelParameter, level}}); }
-void AnalyticsHelper::LogLevelComplete(std::int32_t level) {
-  Send(LEVEL_COMPLETE, {{LevelParameter, level}});
-}
+void AnalyticsHelper::LogLevelComplete(std::int32_t level) { Send(LEVEL_COMPLETE, {{LevelParameter, level}}); }
 void AnalyticsHelper::LogLevelPaused() { Send(LEVEL_PAUSED, {}); }
 void AnalyticsHelper::LogTutorialStarted() { Send(TUTORIAL_STARTED, {}); }
 void AnalyticsHelper::LogTutorialFinished() { Send(TUTORIAL_FINISHED, {}); }

@@ -27,8 +27,7 @@ inline constexpr std::string_view kIsResessionApplovin = "isResessionApplovin";
 
 // Names the fighting framework keeps its own options under; no key of the game may use them.
 inline constexpr std::array<std::string_view, 8> kFrameworkKeys = {
-    "MusicEnabled", "SoundsEnabled", "DifficultyLevel", "DebugMode",
-    "MusicVolume",  "SoundsVolume",  "UCSM",            "UCVM"};
+    "MusicEnabled", "SoundsEnabled", "DifficultyLevel", "DebugMode", "MusicVolume", "SoundsVolume", "UCSM", "UCVM"};
 
 // "player" followed by the index in plain decimal digits: "player3", "player12".
 std::string Player(std::int32_t index);

@@ -21,13 +21,9 @@ void ServiceManager::Awake() {
   });
 }
 
-void ServiceManager::startService(const std::string& /*packageName*/) {
-  CallPlugin("startService_ProcessKillAfter");
-}
+void ServiceManager::startService(const std::string& /*packageName*/) { CallPlugin("startService_ProcessKillAfter"); }
 
-void ServiceManager::stopService(const std::string& /*packagename*/) {
-  CallPlugin("stopService_ProcessKilling");
-}
+void ServiceManager::stopService(const std::string& /*packagename*/) { CallPlugin("stopService_ProcessKilling"); }
 
 void ServiceManager::CallPlugin(const char* method) {
   // Without the class (a desktop run, or a lookup already reported) there is nothing to call.

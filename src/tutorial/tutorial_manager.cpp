@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "services/saved_keys.h"
 #include "platform/fighting/framework.h"
 #include "services/analytics_helper.h"
+#include "services/saved_keys.h"
 
 namespace ringside::tutorial {
 
@@ -55,9 +55,9 @@ void TutorialManager::SetPlayerPref() { services::SavedKeys(runtime().prefs()).s
 
 void TutorialManager::AddTutorialObject(GameObject* tutorialObject, RectTransform* tutorialObjectTarget,
                                         RectTransform* arrowSource, RectTransform* arrowTarget,
-                                        PostAdditionAction postAdditionAction, float waitTime,
-                                        bool anchoredPosition, bool enableButtonEffects, bool blockRaycast,
-                                        bool hideBGPanel, bool targetLocalPosition) {
+                                        PostAdditionAction postAdditionAction, float waitTime, bool anchoredPosition,
+                                        bool enableButtonEffects, bool blockRaycast, bool hideBGPanel,
+                                        bool targetLocalPosition) {
   if (!tutorialObject) return;
   GameObject* copy = runtime().Instantiate(*tutorialObject, gameObject());
   RectTransform* copyRect = copy->GetComponent<RectTransform>();

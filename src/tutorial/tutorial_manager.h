@@ -57,7 +57,7 @@ class TutorialManager : public engine::Component {
   // Arrow templates (authored inactive); one arrow of each is created, active, per highlight.
   std::vector<engine::Weak<engine::GameObject>> arrowsTemplateList;
   engine::Weak<engine::RectTransform> buttonStrokeTransform;  // the frame around the highlight
-  engine::Weak<engine::Image> raycastBlockingPanel;  // full screen, behind the highlights
+  engine::Weak<engine::Image> raycastBlockingPanel;           // full screen, behind the highlights
 
   // ---- state (read it; the manager writes it)
   bool isTutorialStarted = false;
@@ -77,8 +77,7 @@ class TutorialManager : public engine::Component {
   void AddTutorialObject(engine::GameObject* tutorialObject, engine::RectTransform* tutorialObjectTarget,
                          engine::RectTransform* arrowSource, engine::RectTransform* arrowTarget,
                          PostAdditionAction postAdditionAction, float waitTime, bool anchoredPosition,
-                         bool enableButtonEffects, bool blockRaycast, bool hideBGPanel,
-                         bool targetLocalPosition);
+                         bool enableButtonEffects, bool blockRaycast, bool hideBGPanel, bool targetLocalPosition);
   void RemoveTutorialObjects();
   std::vector<engine::GameObject*> GetTutorialObjectsList() const;
   // Ends the tutorial: the panel goes, the highlights stay until the next screen change.
@@ -100,8 +99,7 @@ class TutorialManager : public engine::Component {
   // What a screen does when it is created during the tutorial: adds each object, in order, then
   // makes each button non-interactable. Nothing without a manager or while it is not started.
   static void HighlightScreen(const std::vector<engine::Weak<engine::GameObject>>& objects,
-                              const std::vector<engine::Weak<engine::Button>>& buttonsToDisable,
-                              const Highlight& how);
+                              const std::vector<engine::Weak<engine::Button>>& buttonsToDisable, const Highlight& how);
 
  protected:
   void Awake() override;

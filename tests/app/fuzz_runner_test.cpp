@@ -19,13 +19,14 @@ namespace fs = std::filesystem;
 // A stand-in for a libFuzzer binary: takes the same arguments, adds an input to its corpus (the
 // last argument) and, when `broken`, writes a crash input where -artifact_prefix says.
 void Target(const fs::path& file, bool broken) {
-  std::ofstream(file) << "#!/bin/sh\n"
-                         "for a; do case $a in -artifact_prefix=*) prefix=${a#-artifact_prefix=};; esac; corpus=$a; done\n"
-                         "echo found > \"$corpus/new-input\"\n"
-                      << (broken ? "echo boo > \"${prefix}crash-1\"\n"
-                                   "echo '==7==ERROR: AddressSanitizer: heap-buffer-overflow'\n"
-                                   "exit 1\n"
-                                 : "echo 'stat::number_of_executed_units: 42'\n");
+  std::ofstream(file)
+      << "#!/bin/sh\n"
+         "for a; do case $a in -artifact_prefix=*) prefix=${a#-artifact_prefix=};; esac; corpus=$a; done\n"
+         "echo found > \"$corpus/new-input\"\n"
+      << (broken ? "echo boo > \"${prefix}crash-1\"\n"
+                   "echo '==7==ERROR: AddressSanitizer: heap-buffer-overflow'\n"
+                   "exit 1\n"
+                 : "echo 'stat::number_of_executed_units: 42'\n");
   fs::permissions(file, fs::perms::owner_all);
 }
 
@@ -37,8 +38,8 @@ struct Outcome {
 Outcome RunFuzzScript(const fs::path& bin, const fs::path& seeds, const fs::path& keep) {
   const fs::path log = keep.parent_path() / "log";
   const std::string command = "RINGSIDE_FUZZ_BIN='" + bin.string() + "' RINGSIDE_FUZZ_CORPUS='" + seeds.string() +
-                              "' RINGSIDE_FUZZ_KEEP='" + keep.string() + "' '" RINGSIDE_SOURCE_DIR
-                              "/scripts/fuzz.sh' 1 >'" + log.string() + "' 2>&1";
+                              "' RINGSIDE_FUZZ_KEEP='" + keep.string() +
+                              "' '" RINGSIDE_SOURCE_DIR "/scripts/fuzz.sh' 1 >'" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};

@@ -93,7 +93,8 @@ inline ProgramRun RunRingside(const ProgramLaunch& launch) {
   envp.push_back(nullptr);
   pid_t pid = -1;
   // posix_spawn cannot set a limit: the child inherits this process's, set only around the spawn.
-  struct sigaction ignore {}, oldAction {};
+  struct sigaction ignore {
+  }, oldAction{};
   rlimit oldLimit{};
   if (launch.fileSizeLimit) {
     ignore.sa_handler = SIG_IGN;

@@ -30,10 +30,10 @@ TEST(AfterBattlePayout, FirstWinReplayAndTheLabels) {
     int level, levels, cash;
     int paid, levelsAfter;
   };
-  for (const Case& k : {Case{"first win of level 1, no coins", 1, 0, 0, 100, 1},
-                        Case{"replay of level 1 at levels 5", 1, 5, 0, 50, 5},
-                        Case{"first win of level 7", 7, 6, 30, 700, 7},
-                        Case{"coins at the top stay there", 3, 5, INT32_MAX - 10, 150, 5}}) {
+  for (const Case& k :
+       {Case{"first win of level 1, no coins", 1, 0, 0, 100, 1}, Case{"replay of level 1 at levels 5", 1, 5, 0, 50, 5},
+        Case{"first win of level 7", 7, 6, 30, 700, 7},
+        Case{"coins at the top stay there", 3, 5, INT32_MAX - 10, 150, 5}}) {
     SCOPED_TRACE(k.name);
     BattleWorld w([&](engine::PreferenceStore& p) {
       p.SetInt("levels", k.levels);
@@ -200,9 +200,10 @@ TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
                         Case{"repeat", "LevelCompletePanel/RepeatButton", true, 200},
                         Case{"the video fails to load", "LevelCompletePanel/NextButton", false, 100}}) {
     SCOPED_TRACE(k.name);
-    BattleWorld w([](engine::PreferenceStore& p) { p.SetInt("RateUs", 1); }, [&](maxsdk::SimulatedSdk& sdk) {
-      if (!k.fills) sdk.unit("reward-1").fill = maxsdk::UnitConfig::Fill::Never;
-    });
+    BattleWorld w([](engine::PreferenceStore& p) { p.SetInt("RateUs", 1); },
+                  [&](maxsdk::SimulatedSdk& sdk) {
+                    if (!k.fills) sdk.unit("reward-1").fill = maxsdk::UnitConfig::Fill::Never;
+                  });
     w.StartBattle(1);
     ShowResult(w, 1, true);
     w.Advance(6);  // past the interstitial that follows the battle
@@ -230,7 +231,8 @@ TEST(AfterBattleVideo, LateNotificationsPayOnceAfterThePlayerHasGoneOn) {
       while (w.sdk->fullscreenShowing()) w.rt.Step();
     }
     // The wait panel covers the buttons until its time is up.
-    for (int i = 0; i < 3000 && ringside::testing::TapBlockOf(w.rt, w.ButtonAt(k.way)) != engine::TapBlock::None; ++i) w.rt.Step();
+    for (int i = 0; i < 3000 && ringside::testing::TapBlockOf(w.rt, w.ButtonAt(k.way)) != engine::TapBlock::None; ++i)
+      w.rt.Step();
     const double left = w.rt.unscaledTime();
     ASSERT_TRUE(w.Press(k.way));
     w.Advance(25);
@@ -278,10 +280,11 @@ TEST(AfterBattleFlow, WhichWaysOnEndTheGame) {
     bool ends;
     fighting::ScreenKind next;
   };
-  for (const Case& k : {Case{"stage selection", &Screen::GoToStageSelectionScreen, true, fighting::ScreenKind::StageSelection},
-                        Case{"character selection", &Screen::GoToCharacterSelectionScreen, false,
-                             fighting::ScreenKind::CharacterSelection},
-                        Case{"repeat", &Screen::RepeatBattle, true, fighting::ScreenKind::LoadingBattle}}) {
+  for (const Case& k :
+       {Case{"stage selection", &Screen::GoToStageSelectionScreen, true, fighting::ScreenKind::StageSelection},
+        Case{"character selection", &Screen::GoToCharacterSelectionScreen, false,
+             fighting::ScreenKind::CharacterSelection},
+        Case{"repeat", &Screen::RepeatBattle, true, fighting::ScreenKind::LoadingBattle}}) {
     SCOPED_TRACE(k.name);
     BattleWorld w;
     w.StartBattle(1);

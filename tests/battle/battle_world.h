@@ -10,8 +10,8 @@
 
 #include <cmath>
 #include <functional>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 

@@ -83,14 +83,14 @@ TEST(BattleBreak, LeavingMidBreakLowersTheFlag) {
 TEST(BattleDecision, YouWinYouLoseAndTheLevelsEvents) {
   struct Case {
     const char* name;
-    int roundWinner;   // who attacks each round
-    int p2Hits;        // time-out case: player 2 lands one kick, then both wait
+    int roundWinner;  // who attacks each round
+    int p2Hits;       // time-out case: player 2 lands one kick, then both wait
     const char* announced;
     bool complete;
   };
-  for (const Case& k : {Case{"knockout by player 1", 1, -1, "You Win", true},
-                        Case{"knockout by player 2", 2, -1, "You Lose", false},
-                        Case{"time-out, player 2 ahead, player 1 alive", 0, 1, "You Win", true}}) {
+  for (const Case& k :
+       {Case{"knockout by player 1", 1, -1, "You Win", true}, Case{"knockout by player 2", 2, -1, "You Lose", false},
+        Case{"time-out, player 2 ahead, player 1 alive", 0, 1, "You Win", true}}) {
     SCOPED_TRACE(k.name);
     BattleWorld w({}, {}, [](fighting::GlobalConfig& c) { c.rounds.roundTime = 3; });
     w.StartBattle(7);

@@ -62,9 +62,9 @@ TEST(PausePanel, TheSoundComesBackAfterAPauseWithAnAd) {
     const char* name;
     const char* button;
   };
-  for (const Case& k : {Case{"resume", "PauseCanvas/PausePanel/ResumeButton"},
-                        Case{"restart", "PauseCanvas/PausePanel/RestartButton"},
-                        Case{"home", "PauseCanvas/PausePanel/HomeButton"}}) {
+  for (const Case& k :
+       {Case{"resume", "PauseCanvas/PausePanel/ResumeButton"}, Case{"restart", "PauseCanvas/PausePanel/RestartButton"},
+        Case{"home", "PauseCanvas/PausePanel/HomeButton"}}) {
     SCOPED_TRACE(k.name);
     BattleWorld w;
     w.StartBattle(4);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "campaign/campaign_world.h"
-#include "services/saved_keys.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text.h"
+#include "services/saved_keys.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ using ringside::testing::CampaignWorld;
 
 LevelSelection& Levels(CampaignWorld& w) { return *w.screen()->GetComponent<LevelSelection>(); }
 
-std::string LevelPath(int n) { return (n <= 10 ? "LevelSelctionPanel/Page1/Level" : "LevelSelctionPanel/Page2/Level") + std::to_string(n); }
+std::string LevelPath(int n) {
+  return (n <= 10 ? "LevelSelctionPanel/Page1/Level" : "LevelSelctionPanel/Page2/Level") + std::to_string(n);
+}
 
 float Scale(CampaignWorld& w, int level) {
   return w.At(LevelPath(level))->GetComponent<engine::RectTransform>()->localScale.x;

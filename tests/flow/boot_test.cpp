@@ -115,8 +115,7 @@ TEST(LoadingScreenDelay, TwoSecondsThenTheManagersThenItsOwn) {
     bool manager, launched;
     float delay;
   };
-  for (Case k : {Case{"no _ads_manager", false, false, 2.0f},
-                 Case{"boot pass", true, false, 3.0f},
+  for (Case k : {Case{"no _ads_manager", false, false, 2.0f}, Case{"boot pass", true, false, 3.0f},
                  Case{"later pass", true, true, 7.0f}}) {
     SCOPED_TRACE(k.name);
     Runtime rt;

@@ -319,9 +319,9 @@ TEST(MainMenuCommands, ButtonsArgsMatchExactlyAndPagesComeFromTheSettings) {
   EXPECT_EQ(run.facade().lastBannerType, mediation::BannerType::smallBanner);
   menu->ButtonsArgs("rateUs");
   ASSERT_TRUE(run.Press("Privacy"));
-  EXPECT_EQ(run.rt->app().opened_urls(), (std::vector<std::string>{"https://store.example/racer",
-                                                                    "https://store.example/ringside",
-                                                                    "https://example.com/privacy"}));
+  EXPECT_EQ(run.rt->app().opened_urls(),
+            (std::vector<std::string>{"https://store.example/racer", "https://store.example/ringside",
+                                      "https://example.com/privacy"}));
 
   run.rt->prefs().SetInt("cash", 250);
   run.rt->Step();
@@ -346,8 +346,9 @@ TEST(VersusFight, HandsOverOnceWithOrWithoutTheFirstBattleInterstitial) {
     bool fill;
     bool ad;
   };
-  for (Case k : {Case{"first battle, ad ready", false, true, true}, Case{"first battle, none ready", false, false, false},
-                 Case{"NotFirstSession set", true, true, false}}) {
+  for (Case k :
+       {Case{"first battle, ad ready", false, true, true}, Case{"first battle, none ready", false, false, false},
+        Case{"NotFirstSession set", true, true, false}}) {
     SCOPED_TRACE(k.name);
     GameRun run(true, false, [&](maxsdk::SimulatedSdkConfig& n) {
       if (!k.fill) n.defaults.fill = maxsdk::UnitConfig::Fill::Never;

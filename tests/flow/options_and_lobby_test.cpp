@@ -15,9 +15,9 @@ namespace {
 
 using namespace ringside;
 using engine::Runtime;
-using ringside::testing::Tap;
 using fighting::ScreenKind;
 using mediation::BannerType;
+using ringside::testing::Tap;
 
 struct Menus {
   Runtime rt;

@@ -76,9 +76,10 @@ TEST(CharacterSelectionScreen, OutsideVersusModeTheBackButtonLeavesAfterPointEig
     bool versusScreen;
     ScreenKind to;
   };
-  for (const Case& c : {Case{"network game", GameMode::NetworkGame, true, ScreenKind::Network},
-                        Case{"training", GameMode::TrainingRoom, true, ScreenKind::GameModeSelection},
-                        Case{"versus without its screen", GameMode::VersusMode, false, ScreenKind::GameModeSelection}}) {
+  for (const Case& c :
+       {Case{"network game", GameMode::NetworkGame, true, ScreenKind::Network},
+        Case{"training", GameMode::TrainingRoom, true, ScreenKind::GameModeSelection},
+        Case{"versus without its screen", GameMode::VersusMode, false, ScreenKind::GameModeSelection}}) {
     SCOPED_TRACE(c.name);
     CampaignWorld w;
     AddMenus(w);

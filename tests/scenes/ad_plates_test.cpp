@@ -35,8 +35,8 @@ TEST(AdPlates, EachPlateHoldsItsAdAtEveryPinnedPositionAndTakesNoTap) {
       SCOPED_TRACE(::testing::Message() << (mrec ? "MRec" : "banner") << " at " << static_cast<int>(pos));
       BattleWorld w;
       AdsManager_Applovin& a = *AdsManager_Applovin::Instance();
-      const auto type = mrec ? AdsManager_Applovin::BannerType::LargeBannerType
-                             : AdsManager_Applovin::BannerType::SmallBannerType;
+      const auto type =
+          mrec ? AdsManager_Applovin::BannerType::LargeBannerType : AdsManager_Applovin::BannerType::SmallBannerType;
       a.IsBannerLoaded(type);  // created hidden; the next show displays it
       w.Advance(0.5);
       a.ShowBanner(type, pos);

@@ -45,12 +45,16 @@ TEST(FightingSettings, ErrorsNameFileLineAndKey) {
     const char* message;  // a regular expression
   };
   const Case cases[] = {
-      {"wrong type", "totalRounds = 3", "totalRounds = \"three\"", "^f.toml:[0-9]+: rounds.totalRounds: expected an integer"},
-      {"out of range", "port = 7777", "port = 70000", "^f.toml:[0-9]+: network.port: expected an integer from 1 to 65535"},
+      {"wrong type", "totalRounds = 3", "totalRounds = \"three\"",
+       "^f.toml:[0-9]+: rounds.totalRounds: expected an integer"},
+      {"out of range", "port = 7777", "port = 70000",
+       "^f.toml:[0-9]+: network.port: expected an integer from 1 to 65535"},
       {"missing", "lifePoints = 600\n", "", "^f.toml: rounds.lifePoints: missing$"},
       {"unknown key", "[network]\n", "[network]\nprot = 1\n", "^f.toml:[0-9]+: network.prot: unknown setting$"},
-      {"unknown character in a list", "story = [\"jax\"", "story = [\"jacks\"", "^f.toml:[0-9]+: roster.story: expected one of"},
-      {"bad height", "height = \"low\"", "height = \"ankle\"", "^f.toml:[0-9]+: moves.special.height: expected one of high, mid, low$"},
+      {"unknown character in a list", "story = [\"jax\"", "story = [\"jacks\"",
+       "^f.toml:[0-9]+: roster.story: expected one of"},
+      {"bad height", "height = \"low\"", "height = \"ankle\"",
+       "^f.toml:[0-9]+: moves.special.height: expected one of high, mid, low$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

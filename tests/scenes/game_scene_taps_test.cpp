@@ -94,17 +94,24 @@ std::vector<std::string> Numbered(const std::string& prefix, int from, int to, c
 std::vector<State> States() {
   const auto none = BattleWorld::Prefs{};
   return {
-      {"main menu", "up", none, Shown(&fighting::Framework::StartMainMenuScreen),
+      {"main menu",
+       "up",
+       none,
+       Shown(&fighting::Framework::StartMainMenuScreen),
        {"VersusMode", "StoryMode", "Training", "NetworkPlay", "Options", "Credits", "Quit", "RateUs", "More",
         "Privacy"}},
-      {"main menu", "more games open", none,
+      {"main menu",
+       "more games open",
+       none,
        [](BattleWorld& w) {
          engine::GameObject* s = Shown(&fighting::Framework::StartMainMenuScreen)(w);
          EXPECT_TRUE(Tap(w.rt, ButtonOf(s, "More")));
          return s;
        },
        {"MovePanel/CrossPromo1", "MovePanel/CrossPromo2", "MovePanel/MoveBack"}},
-      {"main menu", "quit asked", none,
+      {"main menu",
+       "quit asked",
+       none,
        [](BattleWorld& w) {
          engine::GameObject* s = Shown(&fighting::Framework::StartMainMenuScreen)(w);
          EXPECT_TRUE(Tap(w.rt, ButtonOf(s, "Quit")));
@@ -112,18 +119,32 @@ std::vector<State> States() {
          return s;
        },
        {"QuitPanel/QuitYes", "QuitPanel/QuitNo"}},
-      {"versus mode", "up", none, Shown(&fighting::Framework::StartVersusModeScreen),
+      {"versus mode",
+       "up",
+       none,
+       Shown(&fighting::Framework::StartVersusModeScreen),
        {"Fight", "Store", "PlayerVsPlayer", "CpuVsCpu", "Back"}},
-      {"game mode selection", "up", none, Shown(&fighting::Framework::StartGameModeSelectionScreen),
+      {"game mode selection",
+       "up",
+       none,
+       Shown(&fighting::Framework::StartGameModeSelectionScreen),
        {"Campaign", "QuickFight", "VersusMode", "PromoTile", "Back"}},
-      {"character selection", "levels, first page", none, OnCharacterSelection({}),
+      {"character selection",
+       "levels, first page",
+       none,
+       OnCharacterSelection({}),
        {"LevelSelctionPanel/Page1/Level1", "LevelSelctionPanel/RightButton", "LevelSelctionPanel/StoreButton",
         "BackButton"}},
-      {"character selection", "levels, second page", [](engine::PreferenceStore& p) { p.SetInt("levels", 12); },
+      {"character selection",
+       "levels, second page",
+       [](engine::PreferenceStore& p) { p.SetInt("levels", 12); },
        OnCharacterSelection({}),
        {"LevelSelctionPanel/Page2/Level11", "LevelSelctionPanel/Page2/Level12", "LevelSelctionPanel/Page2/Level13",
         "LevelSelctionPanel/LeftButton", "LevelSelctionPanel/StoreButton", "BackButton"}},
-      {"character selection", "a level chosen", none, OnCharacterSelection({"LevelSelctionPanel/Page1/Level1"}),
+      {"character selection",
+       "a level chosen",
+       none,
+       OnCharacterSelection({"LevelSelctionPanel/Page1/Level1"}),
        {"LevelSelctionPanel/FightButton", "LevelSelctionPanel/Page1/Level1", "LevelSelctionPanel/RightButton",
         "LevelSelctionPanel/StoreButton", "BackButton"}},
       {"character selection", "fighters after the fight button", none,
@@ -133,8 +154,11 @@ std::vector<State> States() {
          b.push_back("BackButton");
          return b;
        }()},
-      {"character selection", "the store closed: no panel, no level", none,
-       OnCharacterSelection({"LevelSelctionPanel/StoreButton", "StorePanel/CloseButton"}), {"BackButton"}},
+      {"character selection",
+       "the store closed: no panel, no level",
+       none,
+       OnCharacterSelection({"LevelSelctionPanel/StoreButton", "StorePanel/CloseButton"}),
+       {"BackButton"}},
       {"character store", "open, characters locked", none, OnCharacterSelection({"LevelSelctionPanel/StoreButton"}),
        [] {
          std::vector<std::string> b = Numbered("StorePanel/PlayerContent/Item", 1, 7, "/Controls/BuyButton");
@@ -142,7 +166,9 @@ std::vector<State> States() {
          b.push_back("BackButton");
          return b;
        }()},
-      {"stage selection", "after both fighters", none,
+      {"stage selection",
+       "after both fighters",
+       none,
        [](BattleWorld& w) {
          OnCharacterSelection({"LevelSelctionPanel/Page1/Level1", "LevelSelctionPanel/FightButton",
                                "Characters/Character0", "Characters/Character1"})(w);
@@ -151,9 +177,14 @@ std::vector<State> States() {
          return Screen(w);
        },
        {"Stages/Stage0", "Stages/Stage1", "Stages/Stage2", "Stages/Stage3", "BackButton"}},
-      {"options", "up", none, Shown(&fighting::Framework::StartOptionsScreen),
+      {"options",
+       "up",
+       none,
+       Shown(&fighting::Framework::StartOptionsScreen),
        {"AIEngine", "Credits", "Privacy", "Back"}},  // the controls button is the framework's to show
-      {"options", "credits open", none,
+      {"options",
+       "credits open",
+       none,
        [](BattleWorld& w) {
          engine::GameObject* s = Shown(&fighting::Framework::StartOptionsScreen)(w);
          EXPECT_TRUE(Tap(w.rt, ButtonOf(s, "Credits")));
@@ -166,7 +197,9 @@ std::vector<State> States() {
       {"join game", "up", none, Shown(&fighting::Framework::StartJoinGameScreen), {"Join", "Back"}},
       {"connection lost", "up", none, Shown(&fighting::Framework::StartConnectionLostScreen), {"Back"}},
       {"battle", "a round under way", none, Battle, {"Controls/PauseButton"}},
-      {"battle", "paused, after its ad", none,
+      {"battle",
+       "paused, after its ad",
+       none,
        [](BattleWorld& w) {
          engine::GameObject* m = Battle(w);
          EXPECT_TRUE(Tap(w.rt, ButtonOf(m, "Controls/PauseButton")));
@@ -175,7 +208,9 @@ std::vector<State> States() {
        },
        {"PauseCanvas/PausePanel/ResumeButton", "PauseCanvas/PausePanel/RestartButton",
         "PauseCanvas/PausePanel/HomeButton"}},
-      {"battle", "the break after a won round", none,
+      {"battle",
+       "the break after a won round",
+       none,
        [](BattleWorld& w) {
          w.StartBattle(3);
          w.PlayRound(1);
@@ -183,7 +218,9 @@ std::vector<State> States() {
          return Screen(w);
        },
        {"RoundCompletePanel/ContinueButton", "RoundCompletePanel/PromoTile"}},
-      {"pause", "the framework's pause screen", none,
+      {"pause",
+       "the framework's pause screen",
+       none,
        [](BattleWorld& w) {
          Battle(w);
          w.fw().PauseGame(true);
@@ -191,7 +228,9 @@ std::vector<State> States() {
          return w.fw().battleGUI()->pauseScreenInstance()->gameObject();
        },
        {"ResumeButton", "RestartButton", "HomeButton"}},
-      {"pause", "going home asked", none,
+      {"pause",
+       "going home asked",
+       none,
        [](BattleWorld& w) {
          Battle(w);
          w.fw().PauseGame(true);
@@ -201,16 +240,28 @@ std::vector<State> States() {
          return p;
        },
        {"ConfirmationDialog/YesButton", "ConfirmationDialog/NoButton"}},
-      {"after battle", "a win", none, Result(3, true),
+      {"after battle",
+       "a win",
+       none,
+       Result(3, true),
        {"LevelCompletePanel/2xButton", "LevelCompletePanel/NextButton", "LevelCompletePanel/RepeatButton",
         "LevelCompletePanel/HomeButton"}},
-      {"after battle", "the rate-us prompt", none, Result(2, true),
+      {"after battle",
+       "the rate-us prompt",
+       none,
+       Result(2, true),
        {"RateUsPanel/RateButton", "RateUsPanel/LaterButton"}},
       // The prompt is a box over the win layout, whose buttons below it stay in reach.
-      {"after battle", "the promotion after level 20", none, Result(20, true),
+      {"after battle",
+       "the promotion after level 20",
+       none,
+       Result(20, true),
        {"PromotionPanel/TryButton", "PromotionPanel/LaterButton", "LevelCompletePanel/NextButton",
         "LevelCompletePanel/RepeatButton", "LevelCompletePanel/HomeButton"}},
-      {"after battle", "a loss", none, Result(3, false),
+      {"after battle",
+       "a loss",
+       none,
+       Result(3, false),
        {"LevelFailPanel/RetryButton", "LevelFailPanel/StageButton", "LevelFailPanel/CharacterButton",
         "LevelFailPanel/HomeButton"}},
   };

@@ -48,11 +48,14 @@ TEST(GameSettings, ABrokenFileNamesTheFileTheLineAndTheKey) {
   const Case cases[] = {
       {"[applovin]\nisBaner = true\n", "s.toml:2: applovin.isBaner: unknown setting"},
       {"[applovin]\nNoBannerBelow = \"250\"\n", "s.toml:2: applovin.NoBannerBelow: expected an integer"},
-      {"[facade]\n\nsmallBannerList = [\"Applovin\", \"Mopub\"]\n", "s.toml:3: facade.smallBannerList: expected one of Admob"},
+      {"[facade]\n\nsmallBannerList = [\"Applovin\", \"Mopub\"]\n",
+       "s.toml:3: facade.smallBannerList: expected one of Admob"},
       {"[facade]\naccount = \"Nobody\"\n", "s.toml:2: facade.account: expected one of Corvale, Pendrix, Oxmere"},
-      {"[network.units.x]\nfillProbability = 1.5\n", "s.toml:2: network.units.x.fillProbability: expected a number from 0 to 1"},
+      {"[network.units.x]\nfillProbability = 1.5\n",
+       "s.toml:2: network.units.x.fillProbability: expected a number from 0 to 1"},
       {"[network]\nviewer = \"sleeps\"\n", "s.toml:2: network.viewer: expected one of watches, closes"},
-      {"[scenes]\nloadingScreenLoadingTime = -1\n", "s.toml:2: scenes.loadingScreenLoadingTime: expected an integer from 0 to 3600"},
+      {"[scenes]\nloadingScreenLoadingTime = -1\n",
+       "s.toml:2: scenes.loadingScreenLoadingTime: expected an integer from 0 to 3600"},
       {"[android]\nxdpi = 0\n", "s.toml:2: android.xdpi: expected a number from 1 to 10000"},
   };
   for (const Case& c : cases) {

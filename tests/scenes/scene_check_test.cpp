@@ -75,7 +75,8 @@ TEST(SceneCheck, AMissingAuthoredObjectFailsTheGameSceneNamingIt) {
       {"level 4's lock and won marks",
        EditScreen<fighting::Screen>(ScreenKind::CharacterSelection,
                                     [](auto& s) {
-                                      GameObject* button = s.gameObject()->template GetComponent<LS>()->levelBtns[3]->gameObject();
+                                      GameObject* button =
+                                          s.gameObject()->template GetComponent<LS>()->levelBtns[3]->gameObject();
                                       TakeAway(button->child(2));
                                       TakeAway(button->child(1));
                                     }),
@@ -83,7 +84,8 @@ TEST(SceneCheck, AMissingAuthoredObjectFailsTheGameSceneNamingIt) {
       {"the price of store item 2",
        EditScreen<fighting::Screen>(ScreenKind::CharacterSelection,
                                     [](auto& s) {
-                                      GameObject* content = s.gameObject()->template GetComponent<LS>()->playerContentGUI.Get();
+                                      GameObject* content =
+                                          s.gameObject()->template GetComponent<LS>()->playerContentGUI.Get();
                                       TakeAway(content->child(2)->child(1)->child(8));
                                     }),
        "game scene: CharacterSelectionScreen (LevelSelection).playerContentGUI[2]: child 8 of the controls "
@@ -91,7 +93,8 @@ TEST(SceneCheck, AMissingAuthoredObjectFailsTheGameSceneNamingIt) {
       {"the last store item",
        EditScreen<fighting::Screen>(ScreenKind::CharacterSelection,
                                     [](auto& s) {
-                                      GameObject* content = s.gameObject()->template GetComponent<LS>()->playerContentGUI.Get();
+                                      GameObject* content =
+                                          s.gameObject()->template GetComponent<LS>()->playerContentGUI.Get();
                                       TakeAway(content->children().back().get());
                                     }),
        "game scene: CharacterSelectionScreen (LevelSelection).playerContentGUI: 7 store items for 8 prices"},
@@ -100,16 +103,15 @@ TEST(SceneCheck, AMissingAuthoredObjectFailsTheGameSceneNamingIt) {
                                             [](auto& s) {
                                               s.pauseScreen = [make = s.pauseScreen](GameObject* p) {
                                                 fighting::Screen* pause = make(p);
-                                                dynamic_cast<battle::DefaultPauseScreen*>(pause)->objectsToToggle[1] = nullptr;
+                                                dynamic_cast<battle::DefaultPauseScreen*>(pause)->objectsToToggle[1] =
+                                                    nullptr;
                                                 return pause;
                                               };
                                             }),
        "game scene: PauseScreen (DefaultPauseScreen).objectsToToggle[1]: not set"},
-      {"the options template",
-       [](Runtime& rt) { Host(rt).screen(ScreenKind::Options) = {}; },
+      {"the options template", [](Runtime& rt) { Host(rt).screen(ScreenKind::Options) = {}; },
        "game scene: FightingFramework (FrameworkHost).screens[options]: not set"},
-      {"the touch controller",
-       [](Runtime& rt) { Host(rt).touchControls = rt.CreateObject("NotTouchControls"); },
+      {"the touch controller", [](Runtime& rt) { Host(rt).touchControls = rt.CreateObject("NotTouchControls"); },
        "game scene: FightingFramework (FrameworkHost).touchControls: no TouchController on it"},
       {"the tutorial's blocking panel",
        [](Runtime&) { tutorial::TutorialManager::Instance()->raycastBlockingPanel = nullptr; },
@@ -117,8 +119,7 @@ TEST(SceneCheck, AMissingAuthoredObjectFailsTheGameSceneNamingIt) {
       {"the battle interface's pause panel",
        [](Runtime& rt) { rt.FindObjectOfType<battle::managergame>()->pausepanel = nullptr; },
        "game scene: BattleInterface (managergame).pausepanel: not set"},
-      {"the battle interface",
-       [](Runtime& rt) { rt.Find("BattleInterface")->SetActive(false); },
+      {"the battle interface", [](Runtime& rt) { rt.Find("BattleInterface")->SetActive(false); },
        "game scene: BattleInterface (managergame): missing"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.hook), c.error) << c.what;

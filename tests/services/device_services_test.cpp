@@ -57,8 +57,8 @@ TEST(ServiceManager, AMissingPluginClassOrMethodIsLoggedAndTheCallDoesNothing) {
     engine::Runtime rt;
     AndroidPhone& phone = AndroidPhone::Install(rt, {});
     ServiceManager* s = AddServiceManager(rt, "com.corvale.killprocess.KillProcess");
-    EXPECT_TRUE(rt.log().Contains(
-        "ServiceManager: java.lang.ClassNotFoundException: com.corvale.killprocess.KillProcess"));
+    EXPECT_TRUE(
+        rt.log().Contains("ServiceManager: java.lang.ClassNotFoundException: com.corvale.killprocess.KillProcess"));
     EXPECT_EQ(ServiceManager::Instance(), s);
     EXPECT_NO_THROW(s->startService(""));
     EXPECT_NO_THROW(s->stopService(""));
@@ -72,8 +72,9 @@ TEST(ServiceManager, AMissingPluginClassOrMethodIsLoggedAndTheCallDoesNothing) {
     AndroidPhone& phone = AndroidPhone::Install(rt, older);
     ServiceManager* s = AddServiceManager(rt);
     EXPECT_NO_THROW(s->stopService(""));
-    EXPECT_TRUE(rt.log().Contains(
-        "ServiceManager: java.lang.NoSuchMethodError: com.corvale.killprocess.Kill_Process.stopService_ProcessKilling"));
+    EXPECT_TRUE(
+        rt.log().Contains("ServiceManager: java.lang.NoSuchMethodError: "
+                          "com.corvale.killprocess.Kill_Process.stopService_ProcessKilling"));
     s->startService("");
     ASSERT_EQ(phone.plugin_calls().size(), 1u) << "the method it has still works";
   }
@@ -174,7 +175,8 @@ ydpi = 440.0
 running = true
 [feedback]
 endpoint = "https://feedback.example.com/phone"
-)", "phone.toml")};
+)",
+                                             "phone.toml")};
   EXPECT_EQ(game.rt.app().platform(), engine::RuntimePlatform::Android);
   EXPECT_EQ(Device_Size::statics().ScreenHeightInInches, 634.499939f);
   EXPECT_EQ(Device_Size::statics().ScreenWidthInInches, 143.82f);

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "services/saved_keys.h"
 #include "platform/engine/runtime.h"
+#include "services/saved_keys.h"
 
 namespace {
 

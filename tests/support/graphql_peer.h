@@ -11,8 +11,8 @@
 // (for example when its packages were never installed). The destructor stops the peer: its stdin
 // closes, then SIGTERM, then SIGKILL after a grace period, and the child is always reaped. If the
 // test process dies, the closed stdin ends the peer too.
-#include <curl/curl.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -91,8 +91,7 @@ class GraphQLPeer {
     if (!node) throw std::runtime_error(kNoNode);
     const std::filesystem::path dir = std::filesystem::path(RINGSIDE_SOURCE_DIR) / "tests" / "peer";
     if (!std::filesystem::exists(dir / "node_modules" / "graphql-http")) {
-      throw std::runtime_error("the GraphQL peer's packages are missing in " + dir.string() +
-                               ": run scripts/setup.sh");
+      throw std::runtime_error("the GraphQL peer's packages are missing in " + dir.string() + ": run scripts/setup.sh");
     }
     const std::string script = (dir / "server.js").string();
     std::vector<std::string> args = {*node, script};
@@ -195,8 +194,7 @@ class GraphQLPeer {
     std::string line;
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0) throw std::runtime_error("the GraphQL peer did not report its port in time");
       pollfd p{stdout_, POLLIN, 0};
       const int r = ::poll(&p, 1, static_cast<int>(left.count()));

@@ -2,9 +2,9 @@
 // Small helpers shared by the tests: a recorder component and a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/engine/runtime.h"

@@ -98,10 +98,9 @@ struct Overlay {
     r->localScale = scale;
     return r;
   }
-  void Add(GameObject* o, RectTransform* target, RectTransform* source, RectTransform* arrowTarget,
-           float wait = 0, bool targetLocal = false) {
-    manager->AddTutorialObject(o, target, source, arrowTarget, nullptr, wait, false, true, true, false,
-                               targetLocal);
+  void Add(GameObject* o, RectTransform* target, RectTransform* source, RectTransform* arrowTarget, float wait = 0,
+           bool targetLocal = false) {
+    manager->AddTutorialObject(o, target, source, arrowTarget, nullptr, wait, false, true, true, false, targetLocal);
   }
   std::vector<RectTransform*> Arrows() const {
     std::vector<RectTransform*> out;
@@ -150,8 +149,8 @@ TEST(TutorialManager, TheCopyTakesTheTargetsPlaceAndScaleAndStandsInForTheOrigin
   GameObject* play = o.Button("Play", {200, 100});
   RectTransform* target = o.Spot("Target", {700, 300}, {1.5f, 1.5f});
   GameObject* seen = nullptr;
-  o.manager->AddTutorialObject(play, target, nullptr, nullptr, [&](GameObject* c) { seen = c; }, 0, false,
-                               true, false, false, false);
+  o.manager->AddTutorialObject(
+      play, target, nullptr, nullptr, [&](GameObject* c) { seen = c; }, 0, false, true, false, false, false);
   ASSERT_EQ(o.manager->GetTutorialObjectsList().size(), 1u);
   GameObject* copy = o.manager->GetTutorialObjectsList()[0];
   EXPECT_EQ(seen, copy);

@@ -7,9 +7,9 @@
 
 #include "ads/applovin/memory_info.h"
 #include "ads/mediation/ads_manager.h"
-#include "services/saved_keys.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
+#include "services/saved_keys.h"
 
 namespace ringside::applovin {
 
@@ -90,7 +90,7 @@ using maxsdk::MaxSdk;
 
 // What differs between the small banner and the MRec, besides their fields.
 struct BannerKind {
-  const char* creating;    // the log texts
+  const char* creating;  // the log texts
   const char* showing;
   const char* hiding;
   const char* loaded;
@@ -116,12 +116,12 @@ void CreateMRec(MaxSdk& sdk, const std::string& adUnitId, Self::BannerPosition a
 
 // By BannerType.
 const std::array<BannerKind, 2> kBannerKinds{{
-    {"Creating Banner :", "Show Banner :", "Hide Banner", "Banner Loaded.", "Banner Failed to Load. error: ",
-     P::TopCenter, &CreateBanner, &MaxSdk::UpdateBannerPosition, &MaxSdk::ShowBanner, &MaxSdk::HideBanner,
-     &MaxSdk::OnBannerAdLoadedEvent, &MaxSdk::OnBannerAdLoadFailedEvent},
-    {"Creating MRec :", "Show MRec :", "Hide MRec", "MRec Loaded", "MRec Failed to Load, error: ",
-     P::TopLeft, &CreateMRec, &MaxSdk::UpdateMRecPosition, &MaxSdk::ShowMRec, &MaxSdk::HideMRec,
-     &MaxSdk::OnMRecAdLoadedEvent, &MaxSdk::OnMRecAdLoadFailedEvent},
+    {"Creating Banner :", "Show Banner :", "Hide Banner", "Banner Loaded.",
+     "Banner Failed to Load. error: ", P::TopCenter, &CreateBanner, &MaxSdk::UpdateBannerPosition, &MaxSdk::ShowBanner,
+     &MaxSdk::HideBanner, &MaxSdk::OnBannerAdLoadedEvent, &MaxSdk::OnBannerAdLoadFailedEvent},
+    {"Creating MRec :", "Show MRec :", "Hide MRec", "MRec Loaded", "MRec Failed to Load, error: ", P::TopLeft,
+     &CreateMRec, &MaxSdk::UpdateMRecPosition, &MaxSdk::ShowMRec, &MaxSdk::HideMRec, &MaxSdk::OnMRecAdLoadedEvent,
+     &MaxSdk::OnMRecAdLoadFailedEvent},
 }};
 
 // Both types, in the order the adapter walks them.
@@ -152,16 +152,34 @@ struct Self::BannerSlot {
 Self::BannerSlot Self::SlotOf(BannerType banner) {
   using B = BannerType;
   if (banner == B::LargeBannerType)
-    return {banner, kBannerKinds[1], isMRec, MRecID, initilizeMRecStatus, isMRecLoaded, isMRecShowing,
-            MRecBannerShowingResultBeforeAction, lastMRecPosition, afterInitilizeMRecActionPerform,
-            {"MRecBG", kMRecPlates, MRecBGRef, MRecBGTxtRef, MRecBGAnchorPosition, MRecBGMinAnchor,
-             MRecBGMaxAnchor, MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor},
-            &Self::OnBannerAdLoaded<B::LargeBannerType>, &Self::OnBannerAdLoadFailed<B::LargeBannerType>};
-  return {banner, kBannerKinds[0], isBanner, BannerID, initilizeBannerStatus, isBannerLoaded, isBannerShowing,
-          smallBannerShowingResultBeforeAction, lastBannerPosition, afterInitilizeBannerActionPerform,
+    return {banner,
+            kBannerKinds[1],
+            isMRec,
+            MRecID,
+            initilizeMRecStatus,
+            isMRecLoaded,
+            isMRecShowing,
+            MRecBannerShowingResultBeforeAction,
+            lastMRecPosition,
+            afterInitilizeMRecActionPerform,
+            {"MRecBG", kMRecPlates, MRecBGRef, MRecBGTxtRef, MRecBGAnchorPosition, MRecBGMinAnchor, MRecBGMaxAnchor,
+             MRecBGTxtAnchorPosition, MRecBGTxtMinAnchor, MRecBGTxtMaxAnchor},
+            &Self::OnBannerAdLoaded<B::LargeBannerType>,
+            &Self::OnBannerAdLoadFailed<B::LargeBannerType>};
+  return {banner,
+          kBannerKinds[0],
+          isBanner,
+          BannerID,
+          initilizeBannerStatus,
+          isBannerLoaded,
+          isBannerShowing,
+          smallBannerShowingResultBeforeAction,
+          lastBannerPosition,
+          afterInitilizeBannerActionPerform,
           {"BannerBG", kBannerPlates, BannerBGRef, BannerBGTxtRef, bannerBGAnchorPosition, bannerBGMinAnchor,
            bannerBGMaxAnchor, bannerBGTxtAnchorPosition, bannerBGTxtMinAnchor, bannerBGTxtMaxAnchor},
-          &Self::OnBannerAdLoaded<B::SmallBannerType>, &Self::OnBannerAdLoadFailed<B::SmallBannerType>};
+          &Self::OnBannerAdLoaded<B::SmallBannerType>,
+          &Self::OnBannerAdLoadFailed<B::SmallBannerType>};
 }
 
 namespace {
@@ -200,23 +218,21 @@ struct FullscreenKind {
 // By FullscreenFormat. The interstitial raises ClosedInterstitial as soon as it is handed to the
 // SDK, not when the player closes it; a rewarded video that closes counts as earned.
 constexpr std::array<FullscreenKind, 4> kFullscreenKinds{{
-    {"Loading Interstitial", "Show Interstitial", "Interstitial loaded", "Interstitial Failed to Load, error: ",
-     "Interstitial Failed to Display, error: ", "Interstitial Hidden", nullptr,
+    {"Loading Interstitial", "Show Interstitial", "Interstitial loaded",
+     "Interstitial Failed to Load, error: ", "Interstitial Failed to Display, error: ", "Interstitial Hidden", nullptr,
      false, Outcome::ClosedInterstitial, Outcome::ClosedInterstitial, Outcome::Nothing, false, false},
-    {"Loading Rewarded", "Show Rewarded", "Rewarded Video Loaded", "Rewarded Video Failed to Load, error : ",
-     "Rewarded Video Failed to Display, error: ", "Rewarded Video Hidden", "Rewarded Video, GetReward",
-     true, Outcome::Nothing, Outcome::NoReward, Outcome::Reward, false, false},
+    {"Loading Rewarded", "Show Rewarded", "Rewarded Video Loaded",
+     "Rewarded Video Failed to Load, error : ", "Rewarded Video Failed to Display, error: ", "Rewarded Video Hidden",
+     "Rewarded Video, GetReward", true, Outcome::Nothing, Outcome::NoReward, Outcome::Reward, false, false},
     {"Loading Rewarded Interstitial", "Showing Rewarded Interstitial", "Rewarded Interstitial Loaded.",
      "Rewarded Interstitial Failed to Load, error: ", "Rewarded Interstitial Failed to Display, error: ",
-     "Rewarded Interstitial Hidden", "Rewarded Interstitial, GetReward",
-     true, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, false, false},
-    {"Loading App Open", "Show App Open", "App Open loaded", "App Open Failed to Load, error: ",
-     "App Open Failed to Display, error: ", "App Open Hidden", nullptr,
-     false, Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, true, true},
+     "Rewarded Interstitial Hidden", "Rewarded Interstitial, GetReward", true, Outcome::Nothing, Outcome::Nothing,
+     Outcome::Nothing, false, false},
+    {"Loading App Open", "Show App Open", "App Open loaded",
+     "App Open Failed to Load, error: ", "App Open Failed to Display, error: ", "App Open Hidden", nullptr, false,
+     Outcome::Nothing, Outcome::Nothing, Outcome::Nothing, true, true},
 }};
-const FullscreenKind& KindOf(FullscreenFormat format) {
-  return kFullscreenKinds[static_cast<std::size_t>(format)];
-}
+const FullscreenKind& KindOf(FullscreenFormat format) { return kFullscreenKinds[static_cast<std::size_t>(format)]; }
 
 // The app open has no reload switch: it never reloads.
 constexpr bool kNeverReloads = false;
@@ -250,21 +266,45 @@ Self::FullscreenSlot Self::SlotOf(FullscreenFormat format) {
   using F = FullscreenFormat;
   switch (format) {
     case F::Interstitial:
-      return {format, KindOf(format), InterstitialID, isInterstitial, NoInterstitialBelow,
-              initilizeInterstitialStatus, interstitialRequestStatus, isInterstitialReloadAfterShow,
+      return {format,
+              KindOf(format),
+              InterstitialID,
+              isInterstitial,
+              NoInterstitialBelow,
+              initilizeInterstitialStatus,
+              interstitialRequestStatus,
+              isInterstitialReloadAfterShow,
               &Self::SubscribeFullscreen<F::Interstitial>};
     case F::Rewarded:
-      return {format, KindOf(format), RewardedID, isRewarded, NoRewardedBelow,
-              initilizeRewardedVideoStatus, rewardedVideoRequestStatus, isRewardedReloadAfterShow,
+      return {format,
+              KindOf(format),
+              RewardedID,
+              isRewarded,
+              NoRewardedBelow,
+              initilizeRewardedVideoStatus,
+              rewardedVideoRequestStatus,
+              isRewardedReloadAfterShow,
               &Self::SubscribeFullscreen<F::Rewarded>};
     case F::RewardedInterstitial:
-      return {format, KindOf(format), RewardedInterstitialID, isRewardedInterstitial, NoRewardedBelow,
-              initilizeRewardedInterstitialStatus, rewardedInterstitialRequestStatus, isRewardedReloadAfterShow,
+      return {format,
+              KindOf(format),
+              RewardedInterstitialID,
+              isRewardedInterstitial,
+              NoRewardedBelow,
+              initilizeRewardedInterstitialStatus,
+              rewardedInterstitialRequestStatus,
+              isRewardedReloadAfterShow,
               &Self::SubscribeFullscreen<F::RewardedInterstitial>};
     case F::AppOpen: break;
   }
-  return {F::AppOpen, KindOf(F::AppOpen), AppOpenID, isAppOpen, NoAppOpenBelow,
-          initilizeAppOpenStatus, appOpenRequestStatus, kNeverReloads,
+  return {F::AppOpen,
+          KindOf(F::AppOpen),
+          AppOpenID,
+          isAppOpen,
+          NoAppOpenBelow,
+          initilizeAppOpenStatus,
+          appOpenRequestStatus,
+          kNeverReloads,
           &Self::SubscribeFullscreen<F::AppOpen>};
 }
 
@@ -384,8 +424,7 @@ bool Self::IsLowTotalRAM() {
 
 bool Self::IsLowAvailableMemory(std::int32_t threshold) {
   const engine::RuntimePlatform platform = runtime().app().platform();
-  if (platform == engine::RuntimePlatform::IPhonePlayer || platform == engine::RuntimePlatform::OSXEditor)
-    return false;
+  if (platform == engine::RuntimePlatform::IPhonePlayer || platform == engine::RuntimePlatform::OSXEditor) return false;
   if (!isMemoryThreshold) return false;
   try {
     if (threshold == -1) threshold = memoryThreshHold;
@@ -447,8 +486,7 @@ void Self::ShowMediationDebugger() {
 
 // ---------------------------------------------------------------- plates
 
-void Self::SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, Vector2 minAnchor,
-                                    Vector2 maxAnchor) {
+void Self::SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, Vector2 minAnchor, Vector2 maxAnchor) {
   obj.anchoredPosition = {pos.x, pos.y};
   obj.anchorMin = minAnchor;
   obj.anchorMax = maxAnchor;
@@ -728,9 +766,7 @@ bool Self::IsInterstitialLoaded(bool onlyCheck) {
   return IsFullscreenLoaded(SlotOf(FullscreenFormat::Interstitial));
 }
 bool Self::IsRewardedVideoLoaded() { return IsFullscreenLoaded(SlotOf(FullscreenFormat::Rewarded)); }
-bool Self::IsRewardedInterstitialLoaded() {
-  return IsFullscreenLoaded(SlotOf(FullscreenFormat::RewardedInterstitial));
-}
+bool Self::IsRewardedInterstitialLoaded() { return IsFullscreenLoaded(SlotOf(FullscreenFormat::RewardedInterstitial)); }
 bool Self::IsAppOpenLoaded() { return IsFullscreenLoaded(SlotOf(FullscreenFormat::AppOpen)); }
 
 void Self::GetReward() {
@@ -760,8 +796,7 @@ void Self::OnFullscreenLoadFailed(const std::string&, const maxsdk::ErrorInfo& e
 }
 
 template <FullscreenFormat Format>
-void Self::OnFullscreenDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo,
-                                     const maxsdk::AdInfo&) {
+void Self::OnFullscreenDisplayFailed(const std::string&, const maxsdk::ErrorInfo& errorInfo, const maxsdk::AdInfo&) {
   const FullscreenSlot slot = SlotOf(Format);
   Report(slot, RequestStatus::Failed, slot.kind.displayFailed, &errorInfo);
 }

@@ -263,8 +263,8 @@ class AdsManager_Applovin : public engine::Component {
   void HidePlate(const PlateSlot& slot);
   engine::RectTransform* PlateRect(const PlateSlot& slot);
   engine::RectTransform* PlateLabelRect(const PlateSlot& slot);
-  static void SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos,
-                                       engine::Vector2 minAnchor, engine::Vector2 maxAnchor);
+  static void SetRectTransformPosition(engine::RectTransform& obj, Vector3 pos, engine::Vector2 minAnchor,
+                                       engine::Vector2 maxAnchor);
 
   // Full-screen formats: the four work alike; a FullscreenSlot names one of them (its format,
   // texts and outcomes, and references to its unit id, switch, threshold, statuses and reload

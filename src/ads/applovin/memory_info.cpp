@@ -111,21 +111,16 @@ MemoryInfo::Parsed MemoryInfo::ParseMemAvailable(std::string_view content) noexc
     if (end == std::string_view::npos) end = content.size();
     std::int32_t value = 0;
     switch (ScanLine(content.substr(pos, end - pos), value)) {
-      case LineResult::NoMatch:
-        break;
-      case LineResult::Value:
-        result = {Parsed::Kind::Value, value};
-        break;
-      case LineResult::Malformed:
-        return {Parsed::Kind::Malformed, 0};
+      case LineResult::NoMatch: break;
+      case LineResult::Value: result = {Parsed::Kind::Value, value}; break;
+      case LineResult::Malformed: return {Parsed::Kind::Malformed, 0};
     }
     pos = end + 1;
   }
   return result;
 }
 
-bool MemoryInfo::LoadMemoryInfo(const std::filesystem::path& path,
-                                std::int32_t& memoryAvailable) noexcept {
+bool MemoryInfo::LoadMemoryInfo(const std::filesystem::path& path, std::int32_t& memoryAvailable) noexcept {
   std::string content;
   try {
     if (!ReadWholeFile(path, content)) return false;
@@ -134,13 +129,9 @@ bool MemoryInfo::LoadMemoryInfo(const std::filesystem::path& path,
   }
   const Parsed parsed = ParseMemAvailable(content);
   switch (parsed.kind) {
-    case Parsed::Kind::NoLine:
-      return true;
-    case Parsed::Kind::Value:
-      memoryAvailable = parsed.kilobytes;
-      return true;
-    case Parsed::Kind::Malformed:
-      return false;
+    case Parsed::Kind::NoLine: return true;
+    case Parsed::Kind::Value: memoryAvailable = parsed.kilobytes; return true;
+    case Parsed::Kind::Malformed: return false;
   }
   return false;
 }

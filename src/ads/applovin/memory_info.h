@@ -52,8 +52,7 @@ class MemoryInfo {
   // Returns false when the file is missing, not a regular file, unreadable, too large or
   // malformed; `memoryAvailable` is then untouched. Returns true otherwise, having stored the
   // figure when the file had one.
-  static bool LoadMemoryInfo(const std::filesystem::path& path,
-                             std::int32_t& memoryAvailable) noexcept;
+  static bool LoadMemoryInfo(const std::filesystem::path& path, std::int32_t& memoryAvailable) noexcept;
   // Same, on "/proc/meminfo".
   static bool LoadMemoryInfo(std::int32_t& memoryAvailable) noexcept;
 };

@@ -96,8 +96,8 @@ std::string NameIn(const std::array<std::string_view, N>& names, E value) {
 }  // namespace detail
 
 inline std::string EnumName(BannerType v) {
-  static constexpr std::array<std::string_view, 5> k{"smallBanner", "smartBanner", "largeBanner",
-                                                     "adaptiveBanner", "none"};
+  static constexpr std::array<std::string_view, 5> k{"smallBanner", "smartBanner", "largeBanner", "adaptiveBanner",
+                                                     "none"};
   return detail::NameIn(k, v);
 }
 inline std::string EnumName(BannerPosition v) {
@@ -111,8 +111,8 @@ inline std::string EnumName(NetworkType v) {
   return detail::NameIn(k, v);
 }
 inline std::string EnumName(InterstitialType v) {
-  static constexpr std::array<std::string_view, 5> k{"interstitialResession", "interstitialStatic",
-                                                     "interstitial", "appOpen", "UTM"};
+  static constexpr std::array<std::string_view, 5> k{"interstitialResession", "interstitialStatic", "interstitial",
+                                                     "appOpen", "UTM"};
   return detail::NameIn(k, v);
 }
 inline std::string EnumName(RewardedType v) {
@@ -121,8 +121,8 @@ inline std::string EnumName(RewardedType v) {
 }
 inline std::string EnumName(AllAdType v) {
   static constexpr std::array<std::string_view, kAllAdTypeCount> k{
-      "smallBanner",  "smartBanner", "largeBanner", "adaptiveBanner",       "interstitialResession",
-      "interstitialStatic", "interstitial", "appOpen", "rewarded", "rewardedInterstitial"};
+      "smallBanner",        "smartBanner",  "largeBanner", "adaptiveBanner", "interstitialResession",
+      "interstitialStatic", "interstitial", "appOpen",     "rewarded",       "rewardedInterstitial"};
   return detail::NameIn(k, v);
 }
 

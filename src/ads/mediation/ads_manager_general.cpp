@@ -47,7 +47,7 @@ constexpr std::array<Placement, kAllAdTypeCount> kPlacements{{
 const Placement* PlacementRow(AllAdType t) {
   const auto i = static_cast<std::int32_t>(t);
   return (i >= 0 && i < static_cast<std::int32_t>(kAllAdTypeCount)) ? &kPlacements[static_cast<std::size_t>(i)]
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 // The titles the remote configuration gives placements. smartBanner, adaptiveBanner and
@@ -195,16 +195,14 @@ constexpr AdapterFormat kInterstitialFormat{
     [](Adapter& a) { return a.IsInterstitialLoaded(false); },  // may start a reload in the adapter
     [](Adapter& a) { a.LoadInterstitial(); },
     [](Adapter& a, float afterAdTimeScale) { a.ShowInterstitial(afterAdTimeScale); }};
-constexpr AdapterFormat kAppOpenFormat{
-    [](Adapter& a) { return a.IsAppOpenLoaded(); }, [](Adapter& a) { a.LoadAppOpen(); },
-    [](Adapter& a, float) { a.ShowAppOpen(); }};
-constexpr AdapterFormat kRewardedVideoFormat{
-    [](Adapter& a) { return a.IsRewardedVideoLoaded(); }, [](Adapter& a) { a.LoadRewardedVideo(); },
-    [](Adapter& a, float) { a.ShowRewardedVideo(); }};
-constexpr AdapterFormat kRewardedInterstitialFormat{
-    [](Adapter& a) { return a.IsRewardedInterstitialLoaded(); },
-    [](Adapter& a) { a.LoadRewardedInterstitial(); },
-    [](Adapter& a, float) { a.ShowRewardedInterstitial(); }};
+constexpr AdapterFormat kAppOpenFormat{[](Adapter& a) { return a.IsAppOpenLoaded(); },
+                                       [](Adapter& a) { a.LoadAppOpen(); }, [](Adapter& a, float) { a.ShowAppOpen(); }};
+constexpr AdapterFormat kRewardedVideoFormat{[](Adapter& a) { return a.IsRewardedVideoLoaded(); },
+                                             [](Adapter& a) { a.LoadRewardedVideo(); },
+                                             [](Adapter& a, float) { a.ShowRewardedVideo(); }};
+constexpr AdapterFormat kRewardedInterstitialFormat{[](Adapter& a) { return a.IsRewardedInterstitialLoaded(); },
+                                                    [](Adapter& a) { a.LoadRewardedInterstitial(); },
+                                                    [](Adapter& a, float) { a.ShowRewardedInterstitial(); }};
 
 // Placements without a back end have no format.
 const AdapterFormat* FormatOf(InterstitialType t) {
@@ -349,20 +347,14 @@ AdsManagerGeneral::NetworkList* AdsManagerGeneral::GetList(AllAdType adType) {
 
 // ------------------------------------------------------------------ requests of the screens
 
-void AdsManagerGeneral::ShowBanner(BannerType bannerType, BannerPosition bannerPosition,
-                                   NetworkType networkType) {
+void AdsManagerGeneral::ShowBanner(BannerType bannerType, BannerPosition bannerPosition, NetworkType networkType) {
   _hideBannersApplovin();
   lastBannerType = BannerType::none;
   switch (networkType) {
     case NetworkType::Automatic:
-    case NetworkType::Unity:
-      ShowPriorityBanner(bannerType, bannerPosition);
-      break;
-    case NetworkType::Applovin:
-      _showBannerApplovin(bannerType, bannerPosition);
-      break;
-    default:
-      break;
+    case NetworkType::Unity: ShowPriorityBanner(bannerType, bannerPosition); break;
+    case NetworkType::Applovin: _showBannerApplovin(bannerType, bannerPosition); break;
+    default: break;
   }
   lastBannerType = bannerType;
   lastBannerPosition = bannerPosition;
@@ -382,8 +374,7 @@ void AdsManagerGeneral::ShowInterstitial(InterstitialType interstitialType, floa
                                          NetworkType networkType) {
   if (networkType == NetworkType::Applovin)
     _showInterstitialApplovin(interstitialType, afterAdTimeScale, IfFalseThenCallTo::Automatic);
-  else if (networkType == NetworkType::Automatic)
-    ShowAutomaticInterstitial(interstitialType, afterAdTimeScale);
+  else if (networkType == NetworkType::Automatic) ShowAutomaticInterstitial(interstitialType, afterAdTimeScale);
   currentNetworkTypeInterstitial = NetworkType::None;
   // The reload is always for the regular interstitial, whatever was shown.
   if (isAutoReload && autoReloadInterstitial)
@@ -401,14 +392,12 @@ void AdsManagerGeneral::LoadRewarded(RewardedType rewardedType, NetworkType netw
 }
 
 void AdsManagerGeneral::ShowRewarded(RewardedType rewardedType, NetworkType networkType) {
-  if (networkType == NetworkType::Applovin)
-    _showRewardedApplovin(rewardedType, IfFalseThenCallTo::Automatic);
+  if (networkType == NetworkType::Applovin) _showRewardedApplovin(rewardedType, IfFalseThenCallTo::Automatic);
   else if (networkType == NetworkType::Automatic || networkType == NetworkType::UTM)
     ShowAutomaticRewarded(rewardedType);
   currentNetworkTypeRewarded = NetworkType::None;
   if (isAutoReload && autoReloadRewarded)
-    ActionsPerformWithDelay([this] { LoadRewarded(RewardedType::rewarded, NetworkType::Automatic); },
-                            kReloadSeconds);
+    ActionsPerformWithDelay([this] { LoadRewarded(RewardedType::rewarded, NetworkType::Automatic); }, kReloadSeconds);
 }
 
 bool AdsManagerGeneral::IsRewardedLoaded(RewardedType rewardedType, NetworkType networkType) {
@@ -425,8 +414,8 @@ bool AdsManagerGeneral::PickRoundRobin(AllAdType placement, Type requested, Act&
   const NetworkList& list = this->*(row.list);
   if (list.empty()) return false;
   std::int32_t& index = runtime().Statics<Statics>().*(row.index);
-  const std::size_t i = (index < 0 || static_cast<std::size_t>(index) >= list.size())
-                            ? 0 : static_cast<std::size_t>(index);
+  const std::size_t i =
+      (index < 0 || static_cast<std::size_t>(index) >= list.size()) ? 0 : static_cast<std::size_t>(index);
   const NetworkType n = list[i];
   const std::size_t next = i + 1 < list.size() ? i + 1 : 0;
   if (isDebugLog) ShowDebugLog("Load : " + EnumName(n) + " - " + EnumName(requested));
@@ -523,15 +512,10 @@ void AdsManagerGeneral::LoadInterstitialBackfill(InterstitialType type) {
 
 void AdsManagerGeneral::ShowAutomaticInterstitial(InterstitialType type, float afterAdTimeScale) {
   switch (currentNetworkTypeInterstitial) {
-    case NetworkType::Applovin:
-      _showInterstitialApplovin(type, afterAdTimeScale, IfFalseThenCallTo::Backfill);
-      break;
+    case NetworkType::Applovin: _showInterstitialApplovin(type, afterAdTimeScale, IfFalseThenCallTo::Backfill); break;
     case NetworkType::Automatic:
-    case NetworkType::None:
-      ShowInterstitialBackfill(type, afterAdTimeScale);
-      break;
-    default:
-      break;
+    case NetworkType::None: ShowInterstitialBackfill(type, afterAdTimeScale); break;
+    default: break;
   }
 }
 
@@ -543,8 +527,7 @@ void AdsManagerGeneral::ShowInterstitialBackfill(InterstitialType type, float af
 
 void AdsManagerGeneral::LoadAutomaticRewarded(RewardedType type) {
   if (IsRewardedLoaded(type, currentNetworkTypeRewarded)) {
-    if (isDebugLog)
-      ShowDebugLog("Already Loaded :" + EnumName(currentNetworkTypeRewarded) + " - " + EnumName(type));
+    if (isDebugLog) ShowDebugLog("Already Loaded :" + EnumName(currentNetworkTypeRewarded) + " - " + EnumName(type));
     return;
   }
   const std::optional<AllAdType> placement = PlacementOf(type);
@@ -565,24 +548,18 @@ void AdsManagerGeneral::LoadRewardedBackfill(RewardedType type) {
 
 void AdsManagerGeneral::ShowAutomaticRewarded(RewardedType type) {
   switch (currentNetworkTypeRewarded) {
-    case NetworkType::Applovin:
-      _showRewardedApplovin(type, IfFalseThenCallTo::Backfill);
-      break;
+    case NetworkType::Applovin: _showRewardedApplovin(type, IfFalseThenCallTo::Backfill); break;
     case NetworkType::UTM:
     case NetworkType::Automatic:
-    case NetworkType::None:
-      ShowRewardedBackfill();
-      break;
-    default:
-      break;
+    case NetworkType::None: ShowRewardedBackfill(); break;
+    default: break;
   }
 }
 
 // Whatever was asked for, the backfill offers the rewarded video.
 void AdsManagerGeneral::ShowRewardedBackfill() {
-  ShowFromBackfill(AdKind::Rewarded, [&] {
-    return _showRewardedApplovin(RewardedType::rewarded, IfFalseThenCallTo::JustReturnBool);
-  });
+  ShowFromBackfill(AdKind::Rewarded,
+                   [&] { return _showRewardedApplovin(RewardedType::rewarded, IfFalseThenCallTo::JustReturnBool); });
 }
 
 // ------------------------------------------------------------------ the Applovin back end
@@ -625,9 +602,7 @@ void AdsManagerGeneral::_loadInterstitialApplovin(InterstitialType type) {
   LoadOn(FormatOf(type));
 }
 
-bool AdsManagerGeneral::_isInterstitialLoadedApplovin(InterstitialType type) {
-  return ReadyOn(FormatOf(type));
-}
+bool AdsManagerGeneral::_isInterstitialLoadedApplovin(InterstitialType type) { return ReadyOn(FormatOf(type)); }
 
 // Overlay now, the adapter's show `loadingAdTimeDelay` later; false when the ad is not ready.
 template <class Format>
@@ -658,9 +633,7 @@ void AdsManagerGeneral::_loadRewardedApplovin(RewardedType type) {
   LoadOn(FormatOf(type));
 }
 
-bool AdsManagerGeneral::_isRewardedLoadedApplovin(RewardedType type) {
-  return ReadyOn(FormatOf(type));
-}
+bool AdsManagerGeneral::_isRewardedLoadedApplovin(RewardedType type) { return ReadyOn(FormatOf(type)); }
 
 bool AdsManagerGeneral::_showRewardedApplovin(RewardedType type, IfFalseThenCallTo callTo) {
   const AdapterFormat* format = FormatOf(type);
@@ -709,8 +682,7 @@ void AdsManagerGeneral::HideLoadingAdBG() {
 
 void AdsManagerGeneral::AfterLoadingBGBannerToShow() {
   auto action = std::exchange(afterLoadingBannerShowAction, nullptr);
-  if (lastBannerType != BannerType::none && action)
-    action(lastBannerType, lastBannerPosition, NetworkType::Automatic);
+  if (lastBannerType != BannerType::none && action) action(lastBannerType, lastBannerPosition, NetworkType::Automatic);
 }
 
 void AdsManagerGeneral::OnApplicationPause(bool pauseStatus) {
@@ -771,8 +743,7 @@ bool AdsManagerGeneral::IsInternetConnection() {
 
 bool AdsManagerGeneral::IsLowAvailableMemory(std::int32_t threshold) {
   const engine::RuntimePlatform platform = runtime().app().platform();
-  if (platform == engine::RuntimePlatform::IPhonePlayer || platform == engine::RuntimePlatform::OSXEditor)
-    return false;
+  if (platform == engine::RuntimePlatform::IPhonePlayer || platform == engine::RuntimePlatform::OSXEditor) return false;
   if (threshold == -1) threshold = memoryThreshHold;
   if (!LoadMemoryInfo(runtime())) return false;
   return runtime().Statics<Statics>().memoryAvailable / 1024 <= threshold;

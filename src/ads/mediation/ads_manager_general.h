@@ -93,7 +93,7 @@ class AdsManagerGeneral : public engine::Component {
   bool autoReloadInterstitial = false;  // reload an interstitial 1 s after each show
   bool autoReloadRewarded = false;      // reload a rewarded video 1 s after each show
   AccountType account = AccountType::Corvale;
-  std::string URL;  // the remote-configuration endpoint
+  std::string URL;                      // the remote-configuration endpoint
   std::int32_t memoryThreshHold = 400;  // MB, used when the memory check is asked with -1
   float loadingAdTimeDelay = 0.2f;      // s of real time between overlay and show
 
@@ -127,8 +127,7 @@ class AdsManagerGeneral : public engine::Component {
   // after the next full-screen ad).
   void HideBanners(BannerType bannerType);
   void LoadInterstitial(InterstitialType interstitialType, NetworkType networkType);
-  void ShowInterstitial(InterstitialType interstitialType, float afterAdTimeScale,
-                        NetworkType networkType);
+  void ShowInterstitial(InterstitialType interstitialType, float afterAdTimeScale, NetworkType networkType);
   bool IsInterstitialLoaded(InterstitialType interstitialType, NetworkType networkType);
   void LoadRewarded(RewardedType rewardedType, NetworkType networkType);
   // `UTM` is treated as `Automatic`.

@@ -12,8 +12,8 @@
 namespace ringside::mediation {
 namespace {
 
-constexpr std::array<const char*, 3> kPasswordVariables{
-    "RINGSIDE_CORVALE_PASSWORD", "RINGSIDE_PENDRIX_PASSWORD", "RINGSIDE_OXMERE_PASSWORD"};
+constexpr std::array<const char*, 3> kPasswordVariables{"RINGSIDE_CORVALE_PASSWORD", "RINGSIDE_PENDRIX_PASSWORD",
+                                                        "RINGSIDE_OXMERE_PASSWORD"};
 
 std::string LoginDocument(std::string_view userName, std::string_view password) {
   return "mutation{ tokenAuth(username: " + net::GraphQLStringLiteral(userName) +
@@ -92,9 +92,9 @@ void AdsRemoteConfig::HandleTokenResult(const std::string& result, std::string_v
 
 void AdsRemoteConfig::QuerryRequest(const std::string& token) {
   try {
-    Send({.url = settings_.url, .document = QuerryDocument(runtime_->app().identifier()), .token = token,
-          .secrets = {}},
-         Step::Querry);
+    Send(
+        {.url = settings_.url, .document = QuerryDocument(runtime_->app().identifier()), .token = token, .secrets = {}},
+        Step::Querry);
   } catch (const std::exception& e) {
     Log(std::string(kQuerryRequestFailed) + e.what());
   }
@@ -115,14 +115,13 @@ void AdsRemoteConfig::GetQuerryResult(const std::string& result) {
 net::GraphQLClient& AdsRemoteConfig::Client() {
   if (!client_) {
     engine::Runtime* rt = runtime_;
-    client_ = std::make_unique<net::GraphQLClient>(
-        settings_.http, [rt, queued = queued_](std::function<void()> task) {
-          rt->Post([queued, task = std::move(task)] {
-            queued->fetch_sub(1);
-            task();
-          });
-          queued->fetch_add(1);
-        });
+    client_ = std::make_unique<net::GraphQLClient>(settings_.http, [rt, queued = queued_](std::function<void()> task) {
+      rt->Post([queued, task = std::move(task)] {
+        queued->fetch_sub(1);
+        task();
+      });
+      queued->fetch_add(1);
+    });
   }
   return *client_;
 }

@@ -80,8 +80,8 @@ struct RemoteAccount {
 // Where the configuration comes from and who logs in. Never built in: the settings file and the
 // environment provide them.
 struct RemoteConfigSettings {
-  std::string url;                         // the endpoint, https://<host>/graphql
-  std::array<RemoteAccount, 3> accounts;   // indexed by AccountType: Corvale, Pendrix, Oxmere
+  std::string url;                        // the endpoint, https://<host>/graphql
+  std::array<RemoteAccount, 3> accounts;  // indexed by AccountType: Corvale, Pendrix, Oxmere
   net::HttpSettings http;
 
   // The account's credentials; empty ones for a value outside the three.
@@ -90,11 +90,11 @@ struct RemoteConfigSettings {
 
 // What a fetch asks of its owner, and where its result goes. Every member must be set.
 struct RemoteConfigHost {
-  std::function<bool()> alive;                    // false: answers are dropped
-  std::function<bool()> online;                   // checked before a fetch sends anything
-  std::function<AccountType()> account;           // whose credentials log in
-  std::function<void(std::string_view)> logError; // every failure
-  std::function<void(const App&)> apply;          // the first application of an answer; may throw
+  std::function<bool()> alive;                     // false: answers are dropped
+  std::function<bool()> online;                    // checked before a fetch sends anything
+  std::function<AccountType()> account;            // whose credentials log in
+  std::function<void(std::string_view)> logError;  // every failure
+  std::function<void(const App&)> apply;           // the first application of an answer; may throw
 };
 
 // Sets each account's password from RINGSIDE_CORVALE_PASSWORD, RINGSIDE_PENDRIX_PASSWORD and

@@ -33,9 +33,8 @@ void TestingAdsManagerGeneral::LoadInterstitial() {
 }
 
 void TestingAdsManagerGeneral::ShowInterstitial() {
-  WithFacade([](AdsManagerGeneral& f) {
-    f.ShowInterstitial(InterstitialType::interstitial, 1, NetworkType::Automatic);
-  });
+  WithFacade(
+      [](AdsManagerGeneral& f) { f.ShowInterstitial(InterstitialType::interstitial, 1, NetworkType::Automatic); });
 }
 
 void TestingAdsManagerGeneral::LoadRewarded() {

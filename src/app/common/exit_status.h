@@ -16,7 +16,7 @@ constexpr int kBadSetup = 2;         // bad options, settings or files: nothing 
 // The game played on, but some of what it saved never reached the disk; a broken invariant
 // takes precedence.
 constexpr int kProgressNotSaved = 3;
-constexpr int kInterrupted = 130;  // Ctrl-C or SIGTERM ended the work early (128 + SIGINT)
+constexpr int kInterrupted = 130;   // Ctrl-C or SIGTERM ended the work early (128 + SIGINT)
 constexpr int kOutputClosed = 141;  // the reader of the output went away (128 + SIGPIPE)
 
 }  // namespace ringside::app

@@ -28,13 +28,13 @@ double ParseDouble(std::string_view what, const std::string& text, double min, d
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, v);
   if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && r.ptr == end && !std::isfinite(v)))
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
-                       Num(max) + ")");
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " + Num(max) +
+                       ")");
   if (r.ec != std::errc() || r.ptr != end)
     throw CommandError(std::string(what) + ": " + Quote(text) + " is not a number");
   if (v < min || v > max)
-    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " +
-                       Num(max) + ")");
+    throw CommandError(std::string(what) + ": " + Quote(text) + " is out of range (" + Num(min) + " to " + Num(max) +
+                       ")");
   return v;
 }
 
@@ -89,8 +89,7 @@ namespace {
 
 std::string One(std::string_view field, std::span<const std::string> values, std::string_view expected) {
   if (values.size() != 1)
-    throw CommandError("unit " + std::string(field) + ": expects exactly one value (" + std::string(expected) +
-                       ")");
+    throw CommandError("unit " + std::string(field) + ": expects exactly one value (" + std::string(expected) + ")");
   return values[0];
 }
 
@@ -116,8 +115,7 @@ const std::array<UnitField, 11> kUnitFields{{
      },
      [](const UnitConfig& u) {
        std::string out = "[";
-       for (std::size_t i = 0; i < u.script.size(); ++i)
-         out += (i ? ", " : "") + maxsdk::ErrorCodeName(u.script[i]);
+       for (std::size_t i = 0; i < u.script.size(); ++i) out += (i ? ", " : "") + maxsdk::ErrorCodeName(u.script[i]);
        return out + "]";
      }},
     {"noFillCode", "<code> (a name such as NoFill, or a number)",

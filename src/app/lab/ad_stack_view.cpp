@@ -46,9 +46,7 @@ const char* YesNo(bool b) { return b ? "yes" : "no"; }
 Facade* FacadeOf(engine::Runtime& rt) { return rt.Statics<Facade::Statics>().instance.Get(); }
 Adapter* AdapterOf(engine::Runtime& rt) { return rt.Statics<Adapter::Statics>().instance.Get(); }
 
-engine::GameObject* Child(engine::GameObject* o, std::string_view name) {
-  return o ? o->FindChild(name) : nullptr;
-}
+engine::GameObject* Child(engine::GameObject* o, std::string_view name) { return o ? o->FindChild(name) : nullptr; }
 
 // A placement list with its round-robin index, or a backfill list without one.
 struct ListRow {
@@ -61,8 +59,7 @@ constexpr ListRow kLists[] = {
     {"smartBannerList", &Facade::smartBannerList, &Facade::Statics::smartBannerIndex},
     {"largeBannerList", &Facade::largeBannerList, &Facade::Statics::largeBannerIndex},
     {"adaptiveBannerList", &Facade::adaptiveBannerList, &Facade::Statics::adaptiveBannerIndex},
-    {"interstitialResessionList", &Facade::interstitialResessionList,
-     &Facade::Statics::interstitialResessionIndex},
+    {"interstitialResessionList", &Facade::interstitialResessionList, &Facade::Statics::interstitialResessionIndex},
     {"interstitialStaticList", &Facade::interstitialStaticList, &Facade::Statics::interstitialStaticIndex},
     {"interstitialList", &Facade::interstitialList, &Facade::Statics::interstitialIndex},
     {"appOpenList", &Facade::appOpenList, &Facade::Statics::appOpenIndex},
@@ -147,12 +144,9 @@ void AdStackView::DiffBanners(const char* kind, const std::map<std::string, Bann
     const Banner was = it == before.end() ? Banner{} : it->second;
     const std::string head = std::string(kind) + " " + id;
     const std::string at = maxsdk::PositionName(now.position);
-    if (now.visible && !was.visible)
-      out.push_back(head + " shown at " + at);
-    else if (!now.visible && was.visible)
-      out.push_back(head + " hidden");
-    else if (now.visible && now.position != was.position)
-      out.push_back(head + " moved to " + at);
+    if (now.visible && !was.visible) out.push_back(head + " shown at " + at);
+    else if (!now.visible && was.visible) out.push_back(head + " hidden");
+    else if (now.visible && now.position != was.position) out.push_back(head + " moved to " + at);
   }
 }
 
@@ -161,8 +155,7 @@ std::string AdStackView::PlateText(const char* name, const Plate& p) {
   return std::string("plate ") + name + " shown at " + Vec(p.position) + " anchor " + Vec(p.anchor);
 }
 
-void AdStackView::DiffPlate(const char* name, const Plate& before, const Plate& after,
-                            std::vector<std::string>& out) {
+void AdStackView::DiffPlate(const char* name, const Plate& before, const Plate& after, std::vector<std::string>& out) {
   if (before == after || (!before.shown && !after.shown)) return;
   out.push_back(PlateText(name, after));
 }
@@ -180,8 +173,7 @@ std::vector<std::string> AdStackView::Changes() {
   // The first look at the lists and ids is no change: they are the settings.
   if (!last_.lists.empty())
     for (std::size_t i = 0; i < now.lists.size() && i < last_.lists.size(); ++i)
-      if (now.lists[i] != last_.lists[i])
-        out.push_back("facade " + now.lists[i].first + " = " + now.lists[i].second);
+      if (now.lists[i] != last_.lists[i]) out.push_back("facade " + now.lists[i].first + " = " + now.lists[i].second);
   if (!last_.ids.empty())
     for (std::size_t i = 0; i < now.ids.size() && i < last_.ids.size(); ++i)
       if (now.ids[i] != last_.ids[i]) out.push_back("adapter " + now.ids[i].first + " = " + now.ids[i].second);
@@ -192,9 +184,8 @@ std::vector<std::string> AdStackView::Changes() {
 std::vector<std::string> AdStackView::Report() {
   const State s = Observe();
   std::vector<std::string> out;
-  out.push_back("overlay " + std::string(s.overlay ? "on" : "off") + ", wait panel " +
-                (s.waitPanel ? "on" : "off") + ", full-screen ad " +
-                (sdk_.fullscreenShowing() ? "on screen" : "none"));
+  out.push_back("overlay " + std::string(s.overlay ? "on" : "off") + ", wait panel " + (s.waitPanel ? "on" : "off") +
+                ", full-screen ad " + (sdk_.fullscreenShowing() ? "on screen" : "none"));
 
   auto banners = [&](const char* kind, const std::set<std::string>& ids, bool mrec) {
     for (const std::string& id : ids) {
@@ -220,8 +211,8 @@ std::vector<std::string> AdStackView::Report() {
                   (sdk_.initialized() ? "initialised" : "not initialised") + ")");
     out.push_back("adapter banner " + Name(a->initilizeBannerStatus) + ", loaded " + YesNo(a->isBannerLoaded) +
                   ", showing " + YesNo(a->isBannerShowing) + ", last position " + Name(a->lastBannerPosition));
-    out.push_back("adapter MRec " + Name(a->initilizeMRecStatus) + ", loaded " + YesNo(a->isMRecLoaded) +
-                  ", showing " + YesNo(a->isMRecShowing) + ", last position " + Name(a->lastMRecPosition));
+    out.push_back("adapter MRec " + Name(a->initilizeMRecStatus) + ", loaded " + YesNo(a->isMRecLoaded) + ", showing " +
+                  YesNo(a->isMRecShowing) + ", last position " + Name(a->lastMRecPosition));
     auto format = [&](const char* name, bool on, Adapter::InitilizeStatus init, Adapter::RequestStatus request,
                       const std::string& id) {
       out.push_back(std::string("adapter ") + name + " " + (on ? "on" : "off") + ", " + Name(init) + ", request " +
@@ -229,8 +220,7 @@ std::vector<std::string> AdStackView::Report() {
     };
     format("interstitial", a->isInterstitial, a->initilizeInterstitialStatus, a->interstitialRequestStatus,
            a->InterstitialID);
-    format("rewarded", a->isRewarded, a->initilizeRewardedVideoStatus, a->rewardedVideoRequestStatus,
-           a->RewardedID);
+    format("rewarded", a->isRewarded, a->initilizeRewardedVideoStatus, a->rewardedVideoRequestStatus, a->RewardedID);
     format("rewardedInterstitial", a->isRewardedInterstitial, a->initilizeRewardedInterstitialStatus,
            a->rewardedInterstitialRequestStatus, a->RewardedInterstitialID);
     format("appOpen", a->isAppOpen, a->initilizeAppOpenStatus, a->appOpenRequestStatus, a->AppOpenID);

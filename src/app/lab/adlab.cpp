@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 #include "ads/applovin/ads_manager_applovin.h"
@@ -17,14 +17,14 @@
 #include "app/common/exit_status.h"
 #include "app/common/vocabulary.h"
 #include "app/lab/words.h"
-#include "app/run/game_run.h"
 #include "app/player/screen_reader.h"
+#include "app/run/game_run.h"
 #include "platform/analytics/json_lines_analytics.h"
 #include "platform/engine/preference_store.h"
 #include "platform/fighting/battle.h"
 #include "platform/fighting/framework.h"
-#include "platform/fighting/touch_controller.h"
 #include "platform/fighting/scripted_input.h"
+#include "platform/fighting/touch_controller.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 
@@ -45,12 +45,9 @@ std::string OpList(const Table& table) {
 
 std::string_view LevelTag(engine::LogLevel level) {
   switch (level) {
-    case engine::LogLevel::Warning:
-      return "log warning ";
-    case engine::LogLevel::Error:
-      return "log error   ";
-    default:
-      return "log info    ";
+    case engine::LogLevel::Warning: return "log warning ";
+    case engine::LogLevel::Error: return "log error   ";
+    default: return "log info    ";
   }
 }
 
@@ -88,7 +85,8 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
         JoinNames(kUnitFields);
     static const std::string autopilot =
         "the autopilot player works the screens (and fights through the touch controller) while frames run; "
-        "profiles: " + ProfileNames();
+        "profiles: " +
+        ProfileNames();
     return std::vector<Command>{
         {"help", "[command]", "list the commands, or explain one", &AdLab::Help},
         {"facade", "<op>", facade, &AdLab::Facade},
@@ -111,10 +109,11 @@ const std::vector<AdLab::Command>& AdLab::Commands() {
         {"focus", "on|off", "the application gains or loses focus", &AdLab::Focus},
         {"close", "", "the viewer closes the full-screen ad on screen now (no reward)", &AdLab::Close},
         {"state", "", "print the ad stack's state: screen, adapter statuses, lists and indices", &AdLab::State},
-        {"screen", "", "the fighting framework's screen on top and the buttons a tap reaches on it, by path, with labels",
+        {"screen", "",
+         "the fighting framework's screen on top and the buttons a tap reaches on it, by path, with labels",
          &AdLab::Screen},
-        {"press", "<button path>", "tap a button of the screen on top, by its path under the screen (screen lists them)",
-         &AdLab::Press},
+        {"press", "<button path>",
+         "tap a button of the screen on top, by its path under the screen (screen lists them)", &AdLab::Press},
         {"prefs", "[key]", "the preference store: every key with its value, or one key", &AdLab::Prefs},
         {"autopilot", "on [profile]|off", autopilot, &AdLab::Autopilot},
         {"fight", "<at>[+<hold>]:<button>[,<button>...] ...",
@@ -147,10 +146,11 @@ AdLab::AdLab(const scenes::GameSettings& settings, AdLabOptions options, std::FI
     : settings_(settings),
       options_(std::move(options)),
       out_(out),
-      world_(std::make_unique<GameWorld>(settings, GameWorldOptions{.data_dir = options_.data_dir,
-                                                                    .seed = options_.seed,
-                                                                    .network = RunNetwork(settings, options_.seed, false),
-                                                                    .device = StagedDevice(options_.device_dir)})),
+      world_(
+          std::make_unique<GameWorld>(settings, GameWorldOptions{.data_dir = options_.data_dir,
+                                                                 .seed = options_.seed,
+                                                                 .network = RunNetwork(settings, options_.seed, false),
+                                                                 .device = StagedDevice(options_.device_dir)})),
       timeline_(out, world_->runtime()) {
   Launch();
 }
@@ -165,25 +165,19 @@ void AdLab::Launch() {
   hooks_.push_back(sdk().traces().Listen([this](const maxsdk::SdkTrace& t) {
     if (observer_) observer_->OnSdk(t);
     switch (t.kind) {
-      case maxsdk::SdkTrace::Kind::Call:
-        Say("sdk call  " + t.Describe());
-        break;
-      case maxsdk::SdkTrace::Kind::Event:
-        Say("sdk event " + t.Describe());
-        break;
-      case maxsdk::SdkTrace::Kind::Application:
-        Say("app " + t.Describe());
-        break;
+      case maxsdk::SdkTrace::Kind::Call: Say("sdk call  " + t.Describe()); break;
+      case maxsdk::SdkTrace::Kind::Event: Say("sdk event " + t.Describe()); break;
+      case maxsdk::SdkTrace::Kind::Application: Say("app " + t.Describe()); break;
     }
   }));
   hooks_.push_back(runtime().time_scale_changed().Listen([this](float scale) { Say("time scale " + Num(scale)); }));
-  hooks_.push_back(
-      runtime().app().audio_paused_changed().Listen([this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); }));
+  hooks_.push_back(runtime().app().audio_paused_changed().Listen(
+      [this](bool paused) { Say(paused ? "audio paused" : "audio resumed"); }));
   hooks_.push_back(runtime().app().url_opened().Listen([this](const std::string& url) { Say("open page " + url); }));
 
   analytics::AnalyticsService::Install(
       runtime(), std::make_shared<TimelineAnalytics>(runtime(), options_.data_dir / "analytics.jsonl",
-                                                [this](std::string_view line) { Say(line); }));
+                                                     [this](std::string_view line) { Say(line); }));
 }
 
 void AdLab::Land() {
@@ -383,21 +377,17 @@ void AdLab::Help(Args args) {
     text += "Commands (one a line; # starts a comment; help <command> for more):\n";
     for (const Command& c : table) {
       std::string head = "  " + std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
-      if (head.size() < kHelpColumn)
-        head.resize(kHelpColumn, ' ');
-      else
-        head += "\n" + std::string(kHelpColumn, ' ');
+      if (head.size() < kHelpColumn) head.resize(kHelpColumn, ' ');
+      else head += "\n" + std::string(kHelpColumn, ' ');
       text += head + Wrap(c.help, kHelpColumn, kHelpWidth) + "\n";
     }
   } else {
     const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == args[0]; });
-    if (it == table.end())
-      throw CommandError("help: unknown command " + Quote(args[0]) + " (help lists the commands)");
+    if (it == table.end()) throw CommandError("help: unknown command " + Quote(args[0]) + " (help lists the commands)");
     text += std::string(it->name) + (it->args.empty() ? "" : " " + std::string(it->args)) + "\n  " +
             Wrap(it->help, 2, kHelpWidth) + "\n";
     if (it->name == "unit")
-      for (const UnitField& f : kUnitFields)
-        text += "    " + std::string(f.name) + " " + std::string(f.values) + "\n";
+      for (const UnitField& f : kUnitFields) text += "    " + std::string(f.name) + " " + std::string(f.values) + "\n";
   }
   std::fputs(text.c_str(), out_);
   std::fflush(out_);
@@ -405,8 +395,8 @@ void AdLab::Help(Args args) {
 
 void AdLab::Facade(Args args) {
   ExpectCount("facade", args, 1, 1, "facade <op>; ops: " + OpList(kFacadeOps));
-  const auto* op = std::find_if(std::begin(kFacadeOps), std::end(kFacadeOps),
-                                [&](const FacadeOp& o) { return o.name == args[0]; });
+  const auto* op =
+      std::find_if(std::begin(kFacadeOps), std::end(kFacadeOps), [&](const FacadeOp& o) { return o.name == args[0]; });
   if (op == std::end(kFacadeOps))
     throw CommandError("facade: unknown op " + Quote(args[0]) + " (ops: " + OpList(kFacadeOps) + ")");
   auto* panel = runtime().FindObjectOfType<mediation::TestingAdsManagerGeneral>();
@@ -496,8 +486,8 @@ void AdLab::Unit(Args args) {
     }
     return;
   }
-  const auto field = std::find_if(kUnitFields.begin(), kUnitFields.end(),
-                                  [&](const UnitField& f) { return f.name == args[1]; });
+  const auto field =
+      std::find_if(kUnitFields.begin(), kUnitFields.end(), [&](const UnitField& f) { return f.name == args[1]; });
   if (field == kUnitFields.end())
     throw CommandError("unit: unknown field " + Quote(args[1]) + " (fields: " + JoinNames(kUnitFields) + ")");
   // Checked on a copy first: a bad value changes nothing.
@@ -573,8 +563,8 @@ void AdLab::State(Args args) {
     reach = "query fails";
   }
   std::string text = "state\nscene " + std::to_string(runtime().activeSceneIndex()) + ", frame " +
-                     std::to_string(runtime().frameCount()) + ", time scale " + Num(runtime().timeScale()) + ", audio " +
-                     (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
+                     std::to_string(runtime().frameCount()) + ", time scale " + Num(runtime().timeScale()) +
+                     ", audio " + (app.audio_paused() ? "paused" : "playing") + ", network " + reach + ", memory " +
                      std::to_string(device().totalMb) + " MB, " + std::to_string(device().availableMb) +
                      " MB available";
   for (const std::string& line : view_->Report()) text += "\n" + line;
@@ -626,8 +616,8 @@ void AdLab::Press(Args args) {
   if (!view) throw CommandError("press: no screen of the fighting framework is up");
   const PressResult r = PressButton(runtime(), *view, path);
   if (r != PressResult::Pressed)
-    throw CommandError("press: " + Quote(path) + " on the " + view->name + " screen: " +
-                       std::string(PressResultText(r)) + " (screen lists what can be pressed)");
+    throw CommandError("press: " + Quote(path) + " on the " + view->name +
+                       " screen: " + std::string(PressResultText(r)) + " (screen lists what can be pressed)");
   Say("press " + view->name + ": " + path);
 }
 
@@ -679,7 +669,8 @@ fighting::ScriptedInput::Press ParsePress(const std::string& word) {
   const std::size_t plus = when.find('+');
   fighting::ScriptedInput::Press p{};
   p.at = static_cast<float>(ParseDouble("fight", when.substr(0, plus), 0, kMaxSeconds));
-  p.hold = plus == std::string::npos ? 0.0f : static_cast<float>(ParseDouble("fight", when.substr(plus + 1), 0, kMaxSeconds));
+  p.hold = plus == std::string::npos ? 0.0f
+                                     : static_cast<float>(ParseDouble("fight", when.substr(plus + 1), 0, kMaxSeconds));
   std::string rest = word.substr(colon + 1);
   for (std::size_t start = 0; start <= rest.size();) {
     const std::size_t comma = std::min(rest.find(',', start), rest.size());
@@ -691,7 +682,8 @@ fighting::ScriptedInput::Press ParsePress(const std::string& word) {
 }  // namespace
 
 void AdLab::Fight(Args args) {
-  ExpectCount("fight", args, 1, SIZE_MAX, "fight <at>[+<hold>]:<button>[,<button>...] ..., e.g. fight 0+0.5:forward 0.6:light");
+  ExpectCount("fight", args, 1, SIZE_MAX,
+              "fight <at>[+<hold>]:<button>[,<button>...] ..., e.g. fight 0+0.5:forward 0.6:light");
   std::vector<fighting::ScriptedInput::Press> presses;
   for (const std::string& word : args) presses.push_back(ParsePress(word));
   fighting::Framework& fw = fighting::Framework::Of(runtime());
@@ -726,7 +718,8 @@ void AdLab::Relaunch(Args args) {
   world_.reset();  // the old run is gone, with every write it made on the way out
   const std::uint64_t seed = network.seed;
   world_ = std::make_unique<GameWorld>(
-      settings_, GameWorldOptions{.data_dir = options_.data_dir, .seed = seed, .network = std::move(network), .device = phone});
+      settings_,
+      GameWorldOptions{.data_dir = options_.data_dir, .seed = seed, .network = std::move(network), .device = phone});
   timeline_.Follow(runtime());
   Launch();
   Say("relaunch: run " + std::to_string(run_) + " of the application, on the same saved progress");
@@ -750,7 +743,8 @@ void AdLab::Touch(Args args) {
   const fighting::TouchButton b = ParseName("touch", args[0], kTouchButtons);
   if (args[1] != "down" && args[1] != "up") throw CommandError("touch: " + Quote(args[1]) + " is not down or up");
   const bool down = args[1] == "down";
-  if (!fighting::Framework::Of(runtime()).touchController()) throw CommandError("touch: this scene has no touch controls");
+  if (!fighting::Framework::Of(runtime()).touchController())
+    throw CommandError("touch: this scene has no touch controls");
   runtime().Post([this, b, down] {
     fighting::TouchController* pad = fighting::Framework::Of(runtime()).touchController();
     if (!pad) return;

@@ -64,9 +64,9 @@
 #include "app/common/command.h"
 #include "app/common/game_world.h"
 #include "app/lab/ad_stack_view.h"
+#include "app/lab/timeline.h"
 #include "app/player/autopilot_player.h"
 #include "app/run/play_observer.h"
-#include "app/lab/timeline.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
@@ -180,7 +180,7 @@ class AdLab {
   AutopilotPlayer& Player(const PlayerProfile& profile);
 
   void StepFrames(std::int64_t frames);
-  void Frame();     // one frame, with the observer, the autopilot and what changed on screen
+  void Frame();    // one frame, with the observer, the autopilot and what changed on screen
   void Observe();  // prints what changed on screen since the last look
   // The fight's frame while a fight reads player 1's touch controls, else none.
   std::optional<std::int64_t> FightFrame();
@@ -193,14 +193,14 @@ class AdLab {
   std::unique_ptr<GameWorld> world_;  // this run's; a relaunch starts another on the same store
   Timeline timeline_;
   std::unique_ptr<AdStackView> view_;
-  std::unique_ptr<PlayObserver> observer_;  // once the game scene is up
+  std::unique_ptr<PlayObserver> observer_;   // once the game scene is up
   std::unique_ptr<AutopilotPlayer> player_;  // once asked for
   std::vector<engine::Subscription> hooks_;  // the timeline's listeners on the world; end before it
   bool autopilot_ = false;                   // the player works the menus too
-  bool quit_ = false;       // the `quit` command: the session ends
-  bool game_quit_ = false;  // the game quit: this run ends
-  std::uint8_t unseen_presses_ = 0;  // touch buttons pressed at fight frame pressed_at_
-  std::uint8_t late_releases_ = 0;   // ... and let go since
+  bool quit_ = false;                        // the `quit` command: the session ends
+  bool game_quit_ = false;                   // the game quit: this run ends
+  std::uint8_t unseen_presses_ = 0;          // touch buttons pressed at fight frame pressed_at_
+  std::uint8_t late_releases_ = 0;           // ... and let go since
   std::int64_t pressed_at_ = 0;
   std::uint64_t run_ = 1;  // the application's runs in this session
 };

@@ -1,6 +1,6 @@
-#include <CLI/CLI.hpp>
 #include <signal.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -85,7 +85,9 @@ Command AddAdLabCommand(CLI::App& cli) {
                     "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults, with no ad network");
   adlab->add_option("--fighting", lab->fighting, "The fighting framework's configuration file")->capture_default_str();
   adlab->add_option("--script", lab->script, "Commands to run, one a line; default: standard input");
-  adlab->add_option("--seed", lab->seed, "Seed of the random generators; the same script and seed print the same timeline")
+  adlab
+      ->add_option("--seed", lab->seed,
+                   "Seed of the random generators; the same script and seed print the same timeline")
       ->capture_default_str();
   adlab->add_option("--data-dir", lab->data_dir,
                     "Folder of the saved progress and the token store; default: a fresh temporary folder for "

@@ -16,8 +16,8 @@
 // and Follow(new runtime) keep both clocks counting on from where the old one stopped, so one
 // timeline reads in order across runs; lines written in between carry the old run's last stamp.
 //
-// The runtime followed must outlive the timeline (or the next Follow). Every line is flushed, so a pipe or a terminal sees it
-// at once.
+// The runtime followed must outlive the timeline (or the next Follow). Every line is flushed, so a pipe or a terminal
+// sees it at once.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -6,11 +6,9 @@ namespace ringside::app {
 
 void ExpectCount(std::string_view command, std::span<const std::string> args, std::size_t min, std::size_t max,
                  std::string_view usage) {
-  if (args.size() < min)
-    throw CommandError(std::string(command) + ": missing argument (" + std::string(usage) + ")");
+  if (args.size() < min) throw CommandError(std::string(command) + ": missing argument (" + std::string(usage) + ")");
   if (args.size() > max)
-    throw CommandError(std::string(command) + ": unexpected " + Quote(args[max]) + " (" + std::string(usage) +
-                       ")");
+    throw CommandError(std::string(command) + ": unexpected " + Quote(args[max]) + " (" + std::string(usage) + ")");
 }
 
 std::vector<std::string> Words(std::string_view line) {

@@ -72,9 +72,7 @@ AutopilotPlayer::AutopilotPlayer(engine::Runtime& rt, const PlayerProfile& profi
 
 AutopilotPlayer::~AutopilotPlayer() { set_fighting(false); }
 
-bool AutopilotPlayer::Chance(double p) {
-  return p > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
-}
+bool AutopilotPlayer::Chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
 
 void AutopilotPlayer::set_fighting(bool on) {
   fighting_ = on;
@@ -152,12 +150,9 @@ const UiButton* AutopilotPlayer::Decide(const ScreenView& view) {
     }
     if (const UiButton* resume = first(Intent::Resume))
       choice = Chance(profile_.leavesMenus) && first(Intent::Back) ? first(Intent::Back) : resume;
-    else if (offer && Chance(profile_.watchesRewarded))
-      choice = offer;
-    else if (const UiButton* decline = first(Intent::Decline))
-      choice = decline;
-    else if (first(Intent::Back) && Chance(profile_.leavesMenus))
-      choice = first(Intent::Back);
+    else if (offer && Chance(profile_.watchesRewarded)) choice = offer;
+    else if (const UiButton* decline = first(Intent::Decline)) choice = decline;
+    else if (first(Intent::Back) && Chance(profile_.leavesMenus)) choice = first(Intent::Back);
     if (!choice) {
       const Seen* best = nullptr;
       for (const Seen& s : seen)
@@ -171,7 +166,8 @@ const UiButton* AutopilotPlayer::Decide(const ScreenView& view) {
   if (!choice) return nullptr;
   for (const Seen& s : seen)
     if (s.button == choice && s.intent == Intent::Level) level_chosen_ = true;
-  if (say) say("press " + view.name + ": " + choice->path + (choice->label.empty() ? "" : " \"" + choice->label + "\""));
+  if (say)
+    say("press " + view.name + ": " + choice->path + (choice->label.empty() ? "" : " \"" + choice->label + "\""));
   choice->button->Press();
   return choice;
 }

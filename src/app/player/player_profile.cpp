@@ -6,8 +6,7 @@ namespace {
 constexpr PlayerProfile kProfiles[] = {
     {"watcher", "takes every rewarded video it is offered", 1.0, 0.0, 0.0, 0.6f},
     {"skipper", "never takes a rewarded video", 0.0, 0.0, 0.0, 0.6f},
-    {"restless", "walks out of menus and pauses fights now and then; takes half the videos", 0.5, 0.15, 0.03,
-     0.45f},
+    {"restless", "walks out of menus and pauses fights now and then; takes half the videos", 0.5, 0.15, 0.03, 0.45f},
 };
 }  // namespace
 

@@ -152,7 +152,9 @@ PressResult PressButton(engine::Runtime& rt, const ScreenView& view, std::string
   if (!o) {
     const std::string_view first = path.substr(0, path.find('/'));
     for (const auto& root : rt.roots())
-      if (root->name() == first && root->activeInHierarchy() && (o = FindPath(*root, path.substr(first.size() + (first.size() < path.size()))))) break;
+      if (root->name() == first && root->activeInHierarchy() &&
+          (o = FindPath(*root, path.substr(first.size() + (first.size() < path.size())))))
+        break;
   }
   engine::Button* b = o ? o->GetComponent<engine::Button>() : nullptr;
   if (!b) return PressResult::NotFound;

@@ -1,7 +1,7 @@
 #include "app/run/commands.h"
 
-#include <CLI/CLI.hpp>
 #include <signal.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -48,7 +48,8 @@ int RunGame(const RunOptions& o) {
   }
   try {
     ScratchDir scratch("ringside-run");
-    const std::filesystem::path data = o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
+    const std::filesystem::path data =
+        o.data_dir.empty() ? engine::DefaultDataDir() : std::filesystem::path(o.data_dir);
     std::filesystem::create_directories(data);
     GameRun run(*settings, {.seed = o.seed,
                             .data_dir = data,
@@ -60,7 +61,8 @@ int RunGame(const RunOptions& o) {
                             .adLines = true});
     engine::Runtime& rt = run.runtime();
     rt.log().SetSink(engine::Log::StderrSink());
-    analytics::AnalyticsService::Install(rt, std::make_shared<analytics::JsonLinesAnalytics>(rt, data / "analytics.jsonl"));
+    analytics::AnalyticsService::Install(rt,
+                                         std::make_shared<analytics::JsonLinesAnalytics>(rt, data / "analytics.jsonl"));
     // Ctrl-C (or the system ending the program) ends the run after its frame, summary and all.
     struct sigaction action {};
     action.sa_handler = [](int) { InterruptRun(); };
@@ -99,7 +101,8 @@ void AddRunOptions(CLI::App& app, RunOptions& run) {
 // `--json ""` would otherwise write nothing without a word.
 bool EmptyOutput(CLI::App* command, const char* who) {
   for (const char* flag : {"--json", "--report"})
-    if (const CLI::Option* option = command->get_option(flag); option->count() > 0 && option->as<std::string>().empty()) {
+    if (const CLI::Option* option = command->get_option(flag);
+        option->count() > 0 && option->as<std::string>().empty()) {
       std::fprintf(stderr, "%s: %s: no file name given\n", who, flag);
       return true;
     }
@@ -119,8 +122,8 @@ Command AddRunCommand(CLI::App& cli) {
       "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or set-up.");
   return {cmd, [run] {
             // Asked for levels, a player plays until they are won, not for the few seconds of a look.
-            if (run->levels > 0 &&
-                std::all_of(run->durations.begin(), run->durations.end(), [](CLI::Option* d) { return d->count() == 0; }))
+            if (run->levels > 0 && std::all_of(run->durations.begin(), run->durations.end(),
+                                               [](CLI::Option* d) { return d->count() == 0; }))
               run->duration = 24 * 3600;
             return RunGame(*run);
           }};
@@ -136,12 +139,15 @@ Command AddSimulateCommand(CLI::App& cli) {
   auto o = std::make_shared<Options>();
   CLI::App* simulate = cli.add_subcommand(
       "simulate", "Play many player lifetimes with the autopilot and report ad KPIs with the invariants checked");
-  simulate->add_option("--settings", o->settings, "Settings file (TOML); default: built-in defaults, with no ad network");
+  simulate->add_option("--settings", o->settings,
+                       "Settings file (TOML); default: built-in defaults, with no ad network");
   simulate->add_option("--fighting", o->fighting, "The fighting framework's configuration file")->capture_default_str();
   simulate->add_option("--sessions", o->sim.sessions, "Player lifetimes to play")
       ->check(CLI::Range(std::int64_t{1}, kMaxSessions))
       ->capture_default_str();
-  simulate->add_option("--jobs", o->sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
+  simulate->add_option("--jobs", o->sim.jobs, "Threads to play them on")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
   simulate->add_option("--seed", o->sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
       ->capture_default_str();
   simulate->add_option("--profile", o->sim.profile, "mix (one drawn per session) or one of: " + ProfileNames())
@@ -176,7 +182,8 @@ Command AddSimulateCommand(CLI::App& cli) {
             }
             if (EmptyOutput(simulate, "ringside simulate")) return kBadSetup;
             if (simulate->get_option("--shard")->count() > 0 && !ParseShard(o->shard, o->sim)) {
-              std::fprintf(stderr, "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
+              std::fprintf(stderr,
+                           "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
                            o->shard.c_str(), INT_MAX);
               return kBadSetup;
             }

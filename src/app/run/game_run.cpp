@@ -31,8 +31,9 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
                         .device = StagedDevice(options_.device_dir)}),
       rt_(world_.runtime()),
       sdk_(world_.sdk()),
-      observer_(rt_, sdk_,
-                {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
+      observer_(
+          rt_, sdk_,
+          {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
   trace_ = sdk_.traces().Listen([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
   observer_.say = [this](std::string_view line) { Say(line); };
@@ -102,7 +103,8 @@ int PlayPrinted(GameRun& run, std::FILE* out, bool realtime) {
     std::fprintf(out, "%8.3f s  %.*s\n", rt.unscaledTime(), static_cast<int>(text.size()), text.data());
   };
   // The listeners point into this call: their subscriptions end with it, however it is left.
-  const engine::Subscription pages = rt.app().url_opened().Listen([&](const std::string& url) { line("open page: " + url); });
+  const engine::Subscription pages =
+      rt.app().url_opened().Listen([&](const std::string& url) { line("open page: " + url); });
   // The game's way out of the after-battle screen. The run ends with this frame, but its
   // summary is still owed.
   const engine::Subscription killed = rt.app().process_killed().Listen([&] {

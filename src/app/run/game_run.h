@@ -41,8 +41,8 @@ namespace ringside::app {
 
 struct GameRunOptions {
   std::uint64_t seed = 0;
-  std::filesystem::path data_dir;    // the saved progress (must exist)
-  std::filesystem::path device_dir;  // the staged device's files (must exist)
+  std::filesystem::path data_dir;          // the saved progress (must exist)
+  std::filesystem::path device_dir;        // the staged device's files (must exist)
   const PlayerProfile* profile = nullptr;  // null: the first profile
   bool chaos = false;                      // the network's fault profile, whatever the settings say
   double seconds = 120;
@@ -103,8 +103,8 @@ void InterruptRun();
 // One player lifetime: a first launch and several returning runs on one store folder.
 struct SessionSetup {
   std::uint64_t index = 0;
-  std::uint64_t seed = 0;    // of the whole simulation; the session's own is drawn from it
-  std::string profile;       // a profile name, or "mix": one drawn per session
+  std::uint64_t seed = 0;  // of the whole simulation; the session's own is drawn from it
+  std::string profile;     // a profile name, or "mix": one drawn per session
   bool chaos = false;
   std::filesystem::path folder;  // the session's own folder (created, then removed)
   // Called with each run before it boots; tests put their faults into the game here.

@@ -81,14 +81,18 @@ const PayoutLedger::Battle* PayoutLedger::blamed() const {
 
 std::string PayoutLedger::Describe(const Battle& b) {
   std::string s = "battle " + std::to_string(b.number) + ": level " + std::to_string(b.level) + ", " +
-                  (b.result == Result::Won ? "won" : b.result == Result::Lost ? "lost" : "open");
+                  (b.result == Result::Won    ? "won"
+                   : b.result == Result::Lost ? "lost"
+                                              : "open");
   if (b.result == Result::Won)
     s += std::string(b.levelsBefore < b.level ? ", first win +" : ", replay +") + std::to_string(b.base) +
          ", \"levels\" " + std::to_string(b.levelsBefore) + " -> " + std::to_string(std::max(b.levelsBefore, b.level));
   if (!b.due) s += ", result not shown yet";
   for (const Doubling& d : b.doublings)
     s += ", doubling +" + std::to_string(d.coins) +
-         (d.outcome == Outcome::Paid ? " paid" : d.outcome == Outcome::Replaced ? " replaced" : " waiting");
+         (d.outcome == Outcome::Paid       ? " paid"
+          : d.outcome == Outcome::Replaced ? " replaced"
+                                           : " waiting");
   return s;
 }
 
@@ -196,7 +200,9 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
     ++p.impressions;
     if (t.format == "Rewarded") ++stats_.rewardedViews;
-    line = (t.format == "Interstitial" ? "interstitial " : t.format == "Rewarded" ? "rewarded video " : t.format + " ") +
+    line = (t.format == "Interstitial" ? "interstitial "
+            : t.format == "Rewarded"   ? "rewarded video "
+                                       : t.format + " ") +
            t.adUnitId + " on screen";
   } else if (t.name == "OnAdDisplayFailedEvent") {
     ++p.displayFailures;
@@ -367,7 +373,9 @@ void PlayObserver::GameEnds(fighting::Fighter* winner, fighting::Fighter* loser)
   Progress();
   // The game's decision: fighter 1 with life left has won, also when the time ran out on a
   // framework that named fighter 2 the winner by its larger share of life.
-  const fighting::Fighter* one = winner && winner->playerNum == 1 ? winner : loser && loser->playerNum == 1 ? loser : nullptr;
+  const fighting::Fighter* one = winner && winner->playerNum == 1 ? winner
+                                 : loser && loser->playerNum == 1 ? loser
+                                                                  : nullptr;
   const bool won = one ? one->currentLifePoints > 0 : winner && winner->playerNum == 1;
   if (won) ++stats_.wins;
   ledger_.Decided(options_.battleLevel ? options_.battleLevel() : campaign::LevelSelection::statics(rt_).currentLevel,
@@ -403,12 +411,11 @@ void PlayObserver::WatchLabels() {
     labels_ = {};
   }
   if (!screen) return;
-  const std::pair<const char*, const engine::Weak<engine::Text>*> fields[] = {
-      {"RText", &screen->RText},
-      {"R2Text", &screen->R2Text},
-      {"Ttext", &screen->Ttext},
-      {"rewardText", &screen->rewardText},
-      {"reward2Text", &screen->reward2Text}};
+  const std::pair<const char*, const engine::Weak<engine::Text>*> fields[] = {{"RText", &screen->RText},
+                                                                              {"R2Text", &screen->R2Text},
+                                                                              {"Ttext", &screen->Ttext},
+                                                                              {"rewardText", &screen->rewardText},
+                                                                              {"reward2Text", &screen->reward2Text}};
   static_assert(std::size(fields) == std::tuple_size_v<decltype(labels_)>);
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const engine::Text* label = fields[i].second->Get();

@@ -174,11 +174,11 @@ class PlayObserver {
   int paidWins_ = 0;
   std::int64_t cashOff_ = 0;  // the store's difference from the ledger, as last reported
   int levelsOff_ = 0;
-  engine::Weak<engine::Object> shownResult_;  // the after-battle screen whose start was seen
-  engine::Weak<engine::Object> hookedButton_;   // the doubling control whose presses are heard
-  std::shared_ptr<PlayObserver*> self_;         // what the control's listener reaches, while alive
-  double progressAt_ = 0;  // unscaled time of the last progress
-  std::string pressView_;  // the buttons the player could press at the last press
+  engine::Weak<engine::Object> shownResult_;   // the after-battle screen whose start was seen
+  engine::Weak<engine::Object> hookedButton_;  // the doubling control whose presses are heard
+  std::shared_ptr<PlayObserver*> self_;        // what the control's listener reaches, while alive
+  double progressAt_ = 0;                      // unscaled time of the last progress
+  std::string pressView_;                      // the buttons the player could press at the last press
   bool stuckReported_ = false;
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
@@ -193,7 +193,7 @@ class PlayObserver {
   };
   void WatchBanners();
   std::map<std::string, BannerShow> bannerShows_;
-  int pendingShows_ = 0;  // shows whose impression is not made yet
+  int pendingShows_ = 0;                      // shows whose impression is not made yet
   engine::Weak<engine::Object> afterBattle_;  // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;

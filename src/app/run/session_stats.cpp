@@ -25,14 +25,10 @@ std::int64_t Sum(std::int64_t a, std::int64_t b, const std::string& field) {
 }
 
 constexpr std::pair<const char*, std::int64_t PlacementStats::*> kPlacementFields[] = {
-    {"requests", &PlacementStats::requests},
-    {"fills", &PlacementStats::fills},
-    {"noFills", &PlacementStats::noFills},
-    {"shows", &PlacementStats::shows},
-    {"impressions", &PlacementStats::impressions},
-    {"displayFailures", &PlacementStats::displayFailures},
-    {"hidden", &PlacementStats::hidden},
-    {"cutOff", &PlacementStats::cutOff},
+    {"requests", &PlacementStats::requests},       {"fills", &PlacementStats::fills},
+    {"noFills", &PlacementStats::noFills},         {"shows", &PlacementStats::shows},
+    {"impressions", &PlacementStats::impressions}, {"displayFailures", &PlacementStats::displayFailures},
+    {"hidden", &PlacementStats::hidden},           {"cutOff", &PlacementStats::cutOff},
     {"rewards", &PlacementStats::rewards},
 };
 
@@ -162,7 +158,8 @@ Totals Totals::FromJson(const JsonField& root) {
     if (ps.impressions > ps.shows)
       p["impressions"].Fail(std::to_string(ps.impressions) + ", more than its " + std::to_string(ps.shows) + " shows");
     if (ps.cutOff > ps.impressions)
-      p["cutOff"].Fail(std::to_string(ps.cutOff) + ", more than its " + std::to_string(ps.impressions) + " impressions");
+      p["cutOff"].Fail(std::to_string(ps.cutOff) + ", more than its " + std::to_string(ps.impressions) +
+                       " impressions");
   }
   const JsonField funnel = root["levelFunnel"];
   const std::vector<JsonField> levels = funnel.Items();
@@ -173,8 +170,13 @@ Totals Totals::FromJson(const JsonField& root) {
   // What the rows add up to, beside what the file says they add up to.
   Totals sums;
   for (const JsonField& r : root["sessionRows"].Items()) {
-    Row row{r["index"].Unsigned(), r["profile"].String(), r["coins"].Count(),
-            r["level"].Int(INT32_MIN, INT32_MAX), r["adFrames"].Count(), r["playFrames"].Count(), {}};
+    Row row{r["index"].Unsigned(),
+            r["profile"].String(),
+            r["coins"].Count(),
+            r["level"].Int(INT32_MIN, INT32_MAX),
+            r["adFrames"].Count(),
+            r["playFrames"].Count(),
+            {}};
     for (const JsonField& v : r["violations"].Items()) row.violations.push_back(v.String());
     if (!t.rows.empty() && row.index <= t.rows.back().index)
       r["index"].Fail("session " + std::to_string(row.index) + " after session " + std::to_string(t.rows.back().index) +
@@ -238,7 +240,9 @@ std::vector<std::pair<std::string, JsonField>> JsonField::Members() const {
 }
 
 std::int64_t JsonField::Int(std::int64_t min, std::int64_t max) const {
-  const auto range = [&] { return " (expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ")"; };
+  const auto range = [&] {
+    return " (expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ")";
+  };
   if (value_.is_number_unsigned()) {
     // The parser reads every whole number from 0 up as unsigned.
     const auto u = value_.get<std::uint64_t>();

@@ -94,7 +94,7 @@ struct SessionStats {
   std::int64_t closedInterstitial = 0, rewardTrue = 0, rewardFalse = 0;
   std::int64_t rewardedOffers = 0, rewardedViews = 0, coinsPaid = 0;
   std::int64_t battles = 0, wins = 0, rounds = 0;
-  std::int32_t levelReached = 0;  // "levels" at the end
+  std::int32_t levelReached = 0;              // "levels" at the end
   std::int64_t adFrames = 0, playFrames = 0;  // from the game scene up: boot and splash are neither
   std::vector<std::string> violations;
   std::int64_t unsavedWrites = 0;  // left unsaved when the run ended
@@ -132,7 +132,7 @@ struct Totals {
   void Merge(const Totals& other);
   nlohmann::json ToJson() const;
   static Totals FromJson(const nlohmann::json& j);  // throws StatsError
-  static Totals FromJson(const JsonField& j);        // errors name fields under j's path
+  static Totals FromJson(const JsonField& j);       // errors name fields under j's path
   bool operator==(const Totals&) const = default;
 };
 

@@ -45,7 +45,9 @@ std::string Format(const char* fmt, auto... args) {
   return buf;
 }
 
-double Percent(std::int64_t part, std::int64_t whole) { return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
+double Percent(std::int64_t part, std::int64_t whole) {
+  return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
 
 bool WriteFile(const std::string& path, const std::string& text, std::FILE* err) {
   std::ofstream f(path, std::ios::trunc | std::ios::binary);
@@ -79,10 +81,10 @@ std::string Escape(std::string_view s) {
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
                 const std::function<void(std::int64_t, std::int64_t)>& progress) {
   std::vector<std::uint64_t> indices;
-  if (o.session >= 0)
-    indices.push_back(static_cast<std::uint64_t>(o.session));
+  if (o.session >= 0) indices.push_back(static_cast<std::uint64_t>(o.session));
   else
-    for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount) indices.push_back(static_cast<std::uint64_t>(i));
+    for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount)
+      indices.push_back(static_cast<std::uint64_t>(i));
   std::vector<SessionStats> results(indices.size());
   // Each lifetime's store is thrown away with it: kept in memory, the synced writes of many jobs
   // do not queue for one disk (on a disk, J = 8 ran at under half of 8 times one job).
@@ -91,11 +93,11 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   auto worker = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < indices.size();) {
       results[k] = PlayLifetime(settings, {.index = indices[k],
-                                          .seed = o.seed,
-                                          .profile = o.profile,
-                                          .chaos = o.chaos,
-                                          .folder = scratch.path() / ("session-" + std::to_string(indices[k])),
-                                          .prepare = o.prepare});
+                                           .seed = o.seed,
+                                           .profile = o.profile,
+                                           .chaos = o.chaos,
+                                           .folder = scratch.path() / ("session-" + std::to_string(indices[k])),
+                                           .prepare = o.prepare});
       done.fetch_add(1);
     }
   };
@@ -128,7 +130,8 @@ std::string FileHash(const std::string& path) {
   crypto_hash_sha256_init(&state);
   char buf[1 << 16];
   while (f.read(buf, sizeof buf) || f.gcount() > 0)
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buf), static_cast<unsigned long long>(f.gcount()));
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buf),
+                              static_cast<unsigned long long>(f.gcount()));
   if (f.bad()) throw std::runtime_error("cannot read " + path);
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
@@ -140,8 +143,9 @@ std::string FileHash(const std::string& path) {
 nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t) {
   nlohmann::json j;
   j["run"] = {{"sessions", o.sessions}, {"seed", o.seed}, {"profile", o.profile}, {"chaos", o.chaos}};
-  j["fingerprint"] = {{"settings", o.settingsHash}, {"fighting", o.fightingHash}, {"version", o.version},
-                      {"seed", o.seed},             {"profile", o.profile},        {"chaos", o.chaos}};
+  j["fingerprint"] = {{"settings", o.settingsHash}, {"fighting", o.fightingHash},
+                      {"version", o.version},       {"seed", o.seed},
+                      {"profile", o.profile},       {"chaos", o.chaos}};
   if (o.shardCount > 1) j["shard"] = {{"index", o.shardIndex}, {"count", o.shardCount}};
   j["totals"] = t.ToJson();
   return j;
@@ -159,11 +163,12 @@ std::string TotalsTable(const Totals& t) {
   out += Format("%-34s %9s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "placement", "requests", "fills", "no-fills",
                 "fill%", "shows", "impr.", "disp.fail", "closed", "cut off", "rewards");
   for (const auto& [key, p] : t.placements)
-    out += Format("%-34s %9lld %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld %9lld %9lld\n", key.c_str(),
-                  static_cast<long long>(p.requests), static_cast<long long>(p.fills), static_cast<long long>(p.noFills),
-                  Percent(p.fills, p.fills + p.noFills), static_cast<long long>(p.shows),
-                  static_cast<long long>(p.impressions), static_cast<long long>(p.displayFailures),
-                  static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
+    out +=
+        Format("%-34s %9lld %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld %9lld %9lld\n", key.c_str(),
+               static_cast<long long>(p.requests), static_cast<long long>(p.fills), static_cast<long long>(p.noFills),
+               Percent(p.fills, p.fills + p.noFills), static_cast<long long>(p.shows),
+               static_cast<long long>(p.impressions), static_cast<long long>(p.displayFailures),
+               static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
   auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
   out += Format("\nsessions %lld (%lld runs)\n", ll(t.sessions), ll(t.runs));
   out += Format("callbacks: ClosedInterstitial %lld, UserEarnedReward(true) %lld, (false) %lld\n",
@@ -175,8 +180,10 @@ std::string TotalsTable(const Totals& t) {
   for (std::size_t l = 0; l < t.levelFunnel.size(); ++l)
     if (t.levelFunnel[l]) out += Format(" %zu:%lld", l, ll(t.levelFunnel[l]));
   out += "\n";
-  const double ad = static_cast<double>(t.adFrames) * t.frameSeconds, play = static_cast<double>(t.playFrames) * t.frameSeconds;
-  out += Format("time: under an ad %.0f s (%.1f%%), in play %.0f s\n", ad, Percent(t.adFrames, t.adFrames + t.playFrames), play);
+  const double ad = static_cast<double>(t.adFrames) * t.frameSeconds,
+               play = static_cast<double>(t.playFrames) * t.frameSeconds;
+  out += Format("time: under an ad %.0f s (%.1f%%), in play %.0f s\n", ad,
+                Percent(t.adFrames, t.adFrames + t.playFrames), play);
   out += Format("invariants: wrong payouts %lld, stuck flows %lld, exceptions %lld\n", ll(t.wrongPayouts),
                 ll(t.stuckFlows), ll(t.exceptions));
   int shown = 0;
@@ -222,19 +229,23 @@ std::string BarChart(const std::string& title, const std::vector<std::pair<std::
   double max = 0;
   for (const auto& [label, v] : bars) max = std::max(max, v);
   if (max <= 0) max = 1;
-  std::string s = Format("<h2>%s</h2>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" role=\"img\">\n",
-                         Escape(title).c_str(), w, h);
-  s += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, h - bottom, w - 10, h - bottom);
+  std::string s =
+      Format("<h2>%s</h2>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" role=\"img\">\n",
+             Escape(title).c_str(), w, h);
+  s +=
+      Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, h - bottom, w - 10, h - bottom);
   const double slot = bars.empty() ? 0 : static_cast<double>(w - left - 10) / static_cast<double>(bars.size());
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const double bh = (h - bottom - top) * bars[i].second / max;
     const double x = left + slot * static_cast<double>(i) + slot * 0.15;
-    s += Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s: %g%s</title></rect>\n", x,
-                h - bottom - bh, slot * 0.7, bh, colour, Escape(bars[i].first).c_str(), bars[i].second, unit);
+    s += Format(
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s: %g%s</title></rect>\n", x,
+        h - bottom - bh, slot * 0.7, bh, colour, Escape(bars[i].first).c_str(), bars[i].second, unit);
     s += Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%g%s</text>\n", x + slot * 0.35,
                 h - bottom - bh - 4, bars[i].second, unit);
-    s += Format("<text x=\"%.1f\" y=\"%d\" font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-35 %.1f %d)\">%s</text>\n",
-                x + slot * 0.35, h - bottom + 14, x + slot * 0.35, h - bottom + 14, Escape(bars[i].first).c_str());
+    s += Format(
+        "<text x=\"%.1f\" y=\"%d\" font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-35 %.1f %d)\">%s</text>\n",
+        x + slot * 0.35, h - bottom + 14, x + slot * 0.35, h - bottom + 14, Escape(bars[i].first).c_str());
   }
   return s + "</svg>\n";
 }
@@ -242,17 +253,19 @@ std::string BarChart(const std::string& title, const std::vector<std::pair<std::
 }  // namespace
 
 std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint) {
-  std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-                  "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}h2{margin-top:2em;font-size:1.1em}"
-                  "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd}"
-                  "td:first-child,th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
+  std::string s =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+      "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}h2{margin-top:2em;font-size:1.1em}"
+      "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd}"
+      "td:first-child,th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
   s += "<h1>" + Escape(title) + "</h1>\n";
   if (!fingerprint.empty()) s += "<p class=\"fingerprint\"><code>" + Escape(fingerprint) + "</code></p>\n";
-  s += Format("<p>%lld sessions, %lld runs. Invariants: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld "
-              "exceptions</span>.</p>\n",
-              static_cast<long long>(t.sessions), static_cast<long long>(t.runs),
-              t.wrongPayouts + t.stuckFlows + t.exceptions ? "bad" : "", static_cast<long long>(t.wrongPayouts),
-              static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
+  s += Format(
+      "<p>%lld sessions, %lld runs. Invariants: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld "
+      "exceptions</span>.</p>\n",
+      static_cast<long long>(t.sessions), static_cast<long long>(t.runs),
+      t.wrongPayouts + t.stuckFlows + t.exceptions ? "bad" : "", static_cast<long long>(t.wrongPayouts),
+      static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
   std::vector<std::pair<std::string, double>> shows, fill;
   for (const auto& [key, p] : t.placements) {
     shows.emplace_back(key, static_cast<double>(p.impressions));
@@ -282,22 +295,26 @@ std::string TotalsHtml(const Totals& t, const std::string& title, const std::str
   s += BarChart("Ad time and play time (minutes)", {{"under an ad", std::round(ad)}, {"in play", std::round(play)}},
                 "#c04f4f", "");
   s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>no-fills</th><th>show "
-       "attempts</th><th>impressions</th><th>display failures</th><th>closed</th><th>cut off</th><th>rewards</th></tr>\n";
+       "attempts</th><th>impressions</th><th>display failures</th><th>closed</th><th>cut "
+       "off</th><th>rewards</th></tr>\n";
   for (const auto& [key, p] : t.placements)
-    s += Format("<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td>"
-                "<td>%lld</td><td>%lld</td></tr>\n",
-                Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
-                static_cast<long long>(p.noFills), static_cast<long long>(p.shows), static_cast<long long>(p.impressions),
-                static_cast<long long>(p.displayFailures), static_cast<long long>(p.hidden),
-                static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
+    s += Format(
+        "<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td>"
+        "<td>%lld</td><td>%lld</td></tr>\n",
+        Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
+        static_cast<long long>(p.noFills), static_cast<long long>(p.shows), static_cast<long long>(p.impressions),
+        static_cast<long long>(p.displayFailures), static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff),
+        static_cast<long long>(p.rewards));
   s += "</table>\n";
   std::string broken;
   std::int64_t listed = 0, all = 0;
   for (const Totals::Row& r : t.rows)
     for (const std::string& v : r.violations)
       if (++all <= kListedViolations)
-        broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str()), ++listed;
-  if (all > listed) broken += Format("<li>... and %lld more (the JSON has them all)</li>\n", static_cast<long long>(all - listed));
+        broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str()),
+            ++listed;
+  if (all > listed)
+    broken += Format("<li>... and %lld more (the JSON has them all)</li>\n", static_cast<long long>(all - listed));
   if (!broken.empty()) s += "<h2>Broken invariants</h2>\n<ul class=\"bad\">\n" + broken + "</ul>\n";
   return s + "</body></html>\n";
 }
@@ -394,12 +411,14 @@ Shard ReadShard(std::string_view text) {
   const std::vector<JsonField> rows = totals["sessionRows"].Items();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Totals::Row& row = s.totals.rows[k];
-    if (row.index >= static_cast<std::uint64_t>(s.run.sessions) || static_cast<std::int64_t>(row.index % count) != first)
+    if (row.index >= static_cast<std::uint64_t>(s.run.sessions) ||
+        static_cast<std::int64_t>(row.index % count) != first)
       rows[k]["index"].Fail("session " + std::to_string(row.index) + " is not one of " + which);
     const bool fits = s.run.profile == "mix" ? FindProfile(row.profile) != nullptr : row.profile == s.run.profile;
     if (!fits) {
       const JsonField p = rows[k]["profile"];
-      p.Fail(p.Shown() + (s.run.profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + s.run.profile));
+      p.Fail(p.Shown() +
+             (s.run.profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + s.run.profile));
     }
   }
   return s;
@@ -441,13 +460,16 @@ int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, s
 int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, std::FILE* out, std::FILE* err) {
   if (!OutputsWritable(o, "ringside simulate", err)) return kBadSetup;
   if (o.profile != "mix" && !FindProfile(o.profile)) {
-    std::fprintf(err, "ringside simulate: --profile %s: not mix or one of %s\n", o.profile.c_str(), ProfileNames().c_str());
+    std::fprintf(err, "ringside simulate: --profile %s: not mix or one of %s\n", o.profile.c_str(),
+                 ProfileNames().c_str());
     return kBadSetup;
   }
   SimulateOptions run = o;
   try {
-    if (run.settingsHash.empty()) run.settingsHash = o.settingsFile.empty() ? "built-in defaults" : FileHash(o.settingsFile);
-    if (run.fightingHash.empty()) run.fightingHash = FileHash(o.fightingFile.empty() ? kDefaultFightingConfig : o.fightingFile);
+    if (run.settingsHash.empty())
+      run.settingsHash = o.settingsFile.empty() ? "built-in defaults" : FileHash(o.settingsFile);
+    if (run.fightingHash.empty())
+      run.fightingHash = FileHash(o.fightingFile.empty() ? kDefaultFightingConfig : o.fightingFile);
   } catch (const std::exception& e) {
     std::fprintf(err, "ringside simulate: %s\n", e.what());
     return kBadSetup;
@@ -498,13 +520,14 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
       const SimulateOptions& b = first->run;
       // Figures of other settings, another fighting configuration or another build do not add up.
       for (const auto& [field, mine, theirs] :
-           {std::tuple{"settings", &a.settingsHash, &b.settingsHash}, std::tuple{"fighting", &a.fightingHash, &b.fightingHash},
-            std::tuple{"version", &a.version, &b.version}})
+           {std::tuple{"settings", &a.settingsHash, &b.settingsHash},
+            std::tuple{"fighting", &a.fightingHash, &b.fightingHash}, std::tuple{"version", &a.version, &b.version}})
         if (*mine != *theirs)
           throw std::runtime_error(std::string("fingerprint.") + field + ": " + *mine + " is not that of " + firstFile +
                                    " (" + *theirs + ")");
       for (const auto& [field, mine, theirs] :
-           {std::tuple{"seed", std::to_string(a.seed), std::to_string(b.seed)}, std::tuple{"profile", a.profile, b.profile},
+           {std::tuple{"seed", std::to_string(a.seed), std::to_string(b.seed)},
+            std::tuple{"profile", a.profile, b.profile},
             std::tuple{"chaos", std::string(a.chaos ? "true" : "false"), std::string(b.chaos ? "true" : "false")}})
         if (mine != theirs)
           throw std::runtime_error(std::string("fingerprint.") + field + ": " + mine + " is not that of " + firstFile +
@@ -512,7 +535,8 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
       if (a.sessions != b.sessions || a.seed != b.seed || a.profile != b.profile || a.chaos != b.chaos)
         throw std::runtime_error("its run (" + RunText(a) + ") is not that of " + firstFile + " (" + RunText(b) + ")");
       if (a.shardCount != b.shardCount)
-        throw std::runtime_error("a shard of " + std::to_string(a.shardCount) + ", not of " + std::to_string(b.shardCount));
+        throw std::runtime_error("a shard of " + std::to_string(a.shardCount) + ", not of " +
+                                 std::to_string(b.shardCount));
       if (s.totals.frameSeconds != first->totals.frameSeconds)
         throw std::runtime_error("totals.frameSeconds is not that of " + firstFile);
       if (!shards.insert(a.shardIndex).second)

@@ -53,10 +53,10 @@ struct SimulateOptions {
   std::string profile = "mix";
   bool chaos = false;
   int shardIndex = 1, shardCount = 1;  // 1-based
-  std::string json;    // write the totals here (empty: no file)
-  std::string report;  // write the HTML page here (empty: no file)
-  std::int64_t session = -1;  // play only the session of this index (--session K; -1: all of the shard)
-  std::string settingsFile;   // the settings file named on the command line, for the replay commands
+  std::string json;                    // write the totals here (empty: no file)
+  std::string report;                  // write the HTML page here (empty: no file)
+  std::int64_t session = -1;           // play only the session of this index (--session K; -1: all of the shard)
+  std::string settingsFile;            // the settings file named on the command line, for the replay commands
   std::string fightingFile;
   // "sha256:<hex>" of the settings file's bytes ("built-in defaults" without one) and of the
   // fighting configuration's; RunSimulate reads the files for them when empty.
@@ -94,8 +94,7 @@ Shard ReadShard(std::string_view text);
 
 // Exit status: 0 all invariants held, 1 some broke, 2 bad options or files, 3 all held but some
 // writes of the saved progress did not reach the disk.
-int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out,
-                std::FILE* err);
+int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& options, std::FILE* out, std::FILE* err);
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err);
 
 // The command that plays session `session` of the run `o` alone (`--session K`).

@@ -12,8 +12,8 @@ namespace ringside::app {
 
 namespace {
 
-using nlohmann::json;
 using fighting::TouchButton;
+using nlohmann::json;
 
 [[noreturn]] void Fail(const std::string& text) { throw PlayCommandError(text); }
 
@@ -35,8 +35,7 @@ const std::string& String(const json& body, const std::string& cmd, const char* 
   return v.get_ref<const std::string&>();
 }
 
-std::int64_t Integer(const json& body, const std::string& cmd, const char* field, std::int64_t min,
-                     std::int64_t max) {
+std::int64_t Integer(const json& body, const std::string& cmd, const char* field, std::int64_t min, std::int64_t max) {
   const json& v = body.at(field);
   if (!v.is_number_integer()) Fail(cmd + ": \"" + field + "\" must be a whole number");
   // Unsigned values above the signed range read as out of range, not as a wrapped figure.
@@ -108,8 +107,8 @@ PlayCommand ParsePlayCommand(std::string_view text) {
   if (cmd == "touch") {
     ExpectFields(body, cmd, {"button", "down"});
     const std::string& name = String(body, cmd, "button");
-    const auto it = std::find_if(std::begin(kTouchButtons), std::end(kTouchButtons),
-                                 [&](const auto& b) { return name == b.name; });
+    const auto it =
+        std::find_if(std::begin(kTouchButtons), std::end(kTouchButtons), [&](const auto& b) { return name == b.name; });
     if (it == std::end(kTouchButtons)) Fail("touch: " + Quote(name) + " is not one of " + JoinNames(kTouchButtons));
     if (!body["down"].is_boolean()) Fail("touch: \"down\" must be true or false");
     c.kind = PlayCommand::Kind::Touch;
@@ -170,7 +169,8 @@ PlayCommand ParsePlayCommand(std::string_view text) {
     return Lab(cmd + " " + Word(body, cmd, "op"));
   }
   Fail("unknown command " + Quote(cmd) +
-       " (commands: press, touch, speed, closeAd, network, unit, memory, facade, applovin, relaunch, slide, toggle, choose)");
+       " (commands: press, touch, speed, closeAd, network, unit, memory, facade, applovin, relaunch, slide, toggle, "
+       "choose)");
 }
 
 }  // namespace ringside::app

@@ -48,12 +48,12 @@ class PlayCommandError : public std::runtime_error {
 struct PlayCommand {
   enum class Kind { Press, Touch, Speed, Lab, Leave, Slide, Toggle, Choose };
   Kind kind = Kind::Lab;
-  std::int64_t id = 0;                                       // Press, Slide, Toggle, Choose
-  double value = 0;                                          // Slide; Choose (an index)
+  std::int64_t id = 0;                                         // Press, Slide, Toggle, Choose
+  double value = 0;                                            // Slide; Choose (an index)
   fighting::TouchButton button = fighting::TouchButton::Left;  // Touch
-  bool down = false;                                         // Touch; Toggle (on)
-  int speed = 1;                                             // Speed
-  std::string line;                                          // Lab
+  bool down = false;                                           // Touch; Toggle (on)
+  int speed = 1;                                               // Speed
+  std::string line;                                            // Lab
   std::string page;  // the sending page's token; empty for a request of no page
 };
 

@@ -38,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kCommandWait = 5s;
 constexpr auto kWriteDeadline = 10s;
-constexpr auto kIdleEvent = 1s;      // an event stream with no news says so this often
-constexpr auto kStopGrace = 2s;      // answers still going out when the server stops
+constexpr auto kIdleEvent = 1s;       // an event stream with no news says so this often
+constexpr auto kStopGrace = 2s;       // answers still going out when the server stops
 constexpr auto kAcceptRetry = 100ms;  // after a failed accept (out of descriptors)
 
 struct ContentType {
@@ -47,9 +47,13 @@ struct ContentType {
   const char* type;
 };
 constexpr ContentType kContentTypes[] = {
-    {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-    {".js", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-    {".png", "image/png"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
+    {".html", "text/html; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".json", "application/json"},
+    {".png", "image/png"},
+    {".svg", "image/svg+xml"},
+    {".ico", "image/x-icon"},
 };
 
 const char* TypeOf(const std::filesystem::path& file) {
@@ -175,16 +179,13 @@ class PlayServer::Connection : public std::enable_shared_from_this<Connection> {
   // The server is stopping: what waits for a request ends, what waits for the game is answered.
   void Shutdown() {
     switch (state_) {
-      case State::Reading:
-        return Close();
-      case State::Waiting:
-        return Reply(503, "the server is stopping");
+      case State::Reading: return Close();
+      case State::Waiting: return Reply(503, "the server is stopping");
       case State::Streaming:
         if (!writing_) EndStream();
         return;
       case State::Writing:
-      case State::Closed:
-        return;
+      case State::Closed: return;
     }
   }
 

@@ -10,8 +10,8 @@
 #include "platform/engine/button.h"
 #include "platform/engine/dropdown.h"
 #include "platform/engine/slider.h"
-#include "platform/engine/toggle.h"
 #include "platform/engine/text.h"
+#include "platform/engine/toggle.h"
 #include "platform/fighting/battle.h"
 #include "platform/fighting/battle_gui.h"
 #include "platform/fighting/framework.h"
@@ -28,23 +28,17 @@ double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 const char* PhaseName(fighting::Battle::Phase p) {
   switch (p) {
-    case fighting::Battle::Phase::Intro:
-      return "Intro";
-    case fighting::Battle::Phase::Fight:
-      return "Fight";
-    case fighting::Battle::Phase::RoundOver:
-      return "RoundOver";
-    case fighting::Battle::Phase::BetweenRounds:
-      return "BetweenRounds";
-    case fighting::Battle::Phase::Ending:
-      return "Ending";
-    case fighting::Battle::Phase::Over:
-      return "Over";
+    case fighting::Battle::Phase::Intro: return "Intro";
+    case fighting::Battle::Phase::Fight: return "Fight";
+    case fighting::Battle::Phase::RoundOver: return "RoundOver";
+    case fighting::Battle::Phase::BetweenRounds: return "BetweenRounds";
+    case fighting::Battle::Phase::Ending: return "Ending";
+    case fighting::Battle::Phase::Over: return "Over";
   }
   return "?";
 }
 
-constexpr const char* kFighterStates[] = {"Idle",   "Walking", "Crouching", "Blocking", "Jumping",
+constexpr const char* kFighterStates[] = {"Idle",      "Walking", "Crouching", "Blocking",  "Jumping",
                                           "Attacking", "HitStun", "BlockStun", "KnockedOut"};
 
 std::string TextOf(const engine::Weak<engine::Text>& t) {
@@ -128,19 +122,14 @@ std::optional<std::string> PlaySession::Run(const PlayCommand& c) {
   if (lab_->game_quit() && !(c.kind == PlayCommand::Kind::Lab && c.line == "relaunch"))
     return "the game has quit; relaunch starts it again";
   switch (c.kind) {
-    case PlayCommand::Kind::Press:
-      return Press(c.id);
-    case PlayCommand::Kind::Touch:
-      return Touch(c.page, c.button, c.down);
-    case PlayCommand::Kind::Lab:
-      return Lab(c.line);
+    case PlayCommand::Kind::Press: return Press(c.id);
+    case PlayCommand::Kind::Touch: return Touch(c.page, c.button, c.down);
+    case PlayCommand::Kind::Lab: return Lab(c.line);
     case PlayCommand::Kind::Slide:
     case PlayCommand::Kind::Toggle:
-    case PlayCommand::Kind::Choose:
-      return Set(c);
+    case PlayCommand::Kind::Choose: return Set(c);
     case PlayCommand::Kind::Speed:
-    case PlayCommand::Kind::Leave:
-      break;
+    case PlayCommand::Kind::Leave: break;
   }
   return "unknown command";
 }
@@ -230,8 +219,7 @@ std::optional<std::string> PlaySession::Touch(const std::string& page, fighting:
   const auto bit = static_cast<std::uint8_t>(b);
   std::uint8_t& mine = held_[page];
   if (down == ((mine & bit) != 0)) return std::nullopt;  // already so
-  std::optional<std::string> error =
-      Lab(std::string("touch ") + TouchButtonName(b) + (down ? " down" : " up"));
+  std::optional<std::string> error = Lab(std::string("touch ") + TouchButtonName(b) + (down ? " down" : " up"));
   // Let go of a button of touch controls that are gone (the fight ended): nothing is held.
   if (error && down) return error;
   // Follow() may have dropped every page's buttons (a relaunch); look the page up again.
@@ -343,23 +331,24 @@ json PlaySession::State() {
       if (pad->held() & (1 << bit)) touch.push_back(TouchButtonName(static_cast<fighting::TouchButton>(1 << bit)));
   }
   const engine::Vector2 screen = app.screen_size();
-  return {{"clock",
-           {{"game", rt.time()},
-            {"real", rt.unscaledTime()},
-            {"timeScale", Finite(rt.timeScale())},
-            {"frame", rt.frameCount()},
-            {"speed", speed_},
-            {"appPaused", rt.application_paused()}}},
-          {"screen", json::array({screen.x, screen.y})},
-          {"scene", rt.activeSceneIndex()},
-          {"quit", lab_->game_quit()},
-          {"ui", ui_->Take()},
-          {"ads", Ads()},
-          {"battle", Battle()},
-          {"touch", std::move(touch)},
-          {"device",
-           {{"network", network}, {"memoryTotal", lab_->memoryTotalMb()}, {"memoryAvailable", lab_->memoryAvailableMb()}}},
-          {"units", std::move(units)}};
+  return {
+      {"clock",
+       {{"game", rt.time()},
+        {"real", rt.unscaledTime()},
+        {"timeScale", Finite(rt.timeScale())},
+        {"frame", rt.frameCount()},
+        {"speed", speed_},
+        {"appPaused", rt.application_paused()}}},
+      {"screen", json::array({screen.x, screen.y})},
+      {"scene", rt.activeSceneIndex()},
+      {"quit", lab_->game_quit()},
+      {"ui", ui_->Take()},
+      {"ads", Ads()},
+      {"battle", Battle()},
+      {"touch", std::move(touch)},
+      {"device",
+       {{"network", network}, {"memoryTotal", lab_->memoryTotalMb()}, {"memoryAvailable", lab_->memoryAvailableMb()}}},
+      {"units", std::move(units)}};
 }
 
 json PlaySession::Vocabulary() {
@@ -382,7 +371,9 @@ json PlaySession::Vocabulary() {
   }
   json touch = json::array();
   for (const auto& b : kTouchButtons) touch.push_back(std::string(b.name));
-  return {{"facade", std::move(facade)}, {"applovin", std::move(applovin)}, {"unitFields", std::move(fields)},
+  return {{"facade", std::move(facade)},
+          {"applovin", std::move(applovin)},
+          {"unitFields", std::move(fields)},
           {"touch", std::move(touch)}};
 }
 

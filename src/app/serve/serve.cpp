@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "app/common/exit_status.h"
-#include "app/serve/play_server.h"
-#include "app/serve/play_session.h"
 #include "app/common/scratch_dir.h"
 #include "app/run/session_stats.h"
+#include "app/serve/play_server.h"
+#include "app/serve/play_session.h"
 #include "platform/engine/preference_store.h"
 #include "platform/engine/runtime.h"
 
@@ -44,7 +44,8 @@ Command AddServeCommand(CLI::App& cli) {
       ->capture_default_str();
   cmd->add_option("--host", o.host, "Address to listen on; other than loopback, anyone who can reach it can play")
       ->capture_default_str();
-  cmd->add_option("--settings", o.settings, "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults");
+  cmd->add_option("--settings", o.settings,
+                  "Settings file (TOML, e.g. config/ringside.toml); default: built-in defaults");
   cmd->add_option("--fighting", o.fighting, "The fighting framework's configuration file")->capture_default_str();
   cmd->add_option("--seed", o.seed, "Seed of the random generators")->capture_default_str();
   cmd->add_option("--data-dir", o.data_dir,
@@ -64,8 +65,7 @@ int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {
   std::signal(SIGPIPE, SIG_IGN);  // a page that goes away mid-answer is not our end
   try {
     ScratchDir scratch("ringside-serve");
-    const std::filesystem::path data =
-        o.data_dir.empty() ? scratch.path() / "data" : std::filesystem::path(o.data_dir);
+    const std::filesystem::path data = o.data_dir.empty() ? scratch.path() / "data" : std::filesystem::path(o.data_dir);
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(scratch.path() / "device");
 
@@ -113,7 +113,8 @@ int RunServe(const ServeOptions& o, const scenes::GameSettings& settings) {
     std::printf("ringside serve: stopped\n");
     // The page's game never quits: its store gets the quit's last try at what a full disk held.
     if (engine::PreferenceStore& prefs = session.runtime().prefs(); !prefs.RetryUnsaved())
-      std::printf("ringside serve: %s\n", UnsavedProgressLine(static_cast<std::int64_t>(prefs.unsaved_writes())).c_str());
+      std::printf("ringside serve: %s\n",
+                  UnsavedProgressLine(static_cast<std::int64_t>(prefs.unsaved_writes())).c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ringside serve: %s\n", e.what());

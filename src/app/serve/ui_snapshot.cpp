@@ -41,9 +41,9 @@ std::string ShortTypeName(const Component& c) {
 }
 
 bool IsEngineUi(const Component* c) {
-  return dynamic_cast<const RectTransform*>(c) || dynamic_cast<const Graphic*>(c) ||
-         dynamic_cast<const Canvas*>(c) || dynamic_cast<const Button*>(c) || dynamic_cast<const Slider*>(c) ||
-         dynamic_cast<const Toggle*>(c) || dynamic_cast<const Dropdown*>(c);
+  return dynamic_cast<const RectTransform*>(c) || dynamic_cast<const Graphic*>(c) || dynamic_cast<const Canvas*>(c) ||
+         dynamic_cast<const Button*>(c) || dynamic_cast<const Slider*>(c) || dynamic_cast<const Toggle*>(c) ||
+         dynamic_cast<const Dropdown*>(c);
 }
 
 }  // namespace
@@ -95,7 +95,8 @@ json UiSnapshot::Node(GameObject* o) {
     n["button"] = {{"interactable", button->interactable},
                    {"pressable", button->interactable && button->isActiveAndEnabled()}};
   if (const auto* slider = o->GetComponent<Slider>())
-    n["slider"] = {{"value", Finite(slider->value())}, {"min", Finite(slider->minValue)}, {"max", Finite(slider->maxValue)}};
+    n["slider"] = {
+        {"value", Finite(slider->value())}, {"min", Finite(slider->minValue)}, {"max", Finite(slider->maxValue)}};
   if (const auto* toggle = o->GetComponent<Toggle>()) n["toggle"] = {{"on", toggle->isOn()}};
   if (const auto* dropdown = o->GetComponent<Dropdown>())
     n["dropdown"] = {{"value", dropdown->value()}, {"options", dropdown->options}};

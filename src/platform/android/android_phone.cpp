@@ -8,8 +8,8 @@ constexpr const char* kDisplayClass = "android.view.Display";
 
 void ExpectArgs(const JavaArgs& args, std::size_t n, std::string_view method) {
   if (args.size() != n)
-    throw JavaException("java.lang.IllegalArgumentException: " + std::string(method) + " takes " +
-                        std::to_string(n) + " argument(s), got " + std::to_string(args.size()));
+    throw JavaException("java.lang.IllegalArgumentException: " + std::string(method) + " takes " + std::to_string(n) +
+                        " argument(s), got " + std::to_string(args.size()));
 }
 
 // The one argument, an object of `className`.
@@ -26,7 +26,7 @@ JavaObject ObjectArg(const JavaArgs& args, std::string_view className, std::stri
 AndroidPhone::AndroidPhone(engine::Runtime& rt, PhoneConfig config) : rt_(rt), config_(std::move(config)) {
   JavaClassDef& metrics = Define(kDisplayMetricsClass);
   metrics.constructible = true;
-  metrics.fields = {{"heightPixels", 0}, {"widthPixels", 0}, {"xdpi", 0.0f},  {"ydpi", 0.0f},
+  metrics.fields = {{"heightPixels", 0}, {"widthPixels", 0}, {"xdpi", 0.0f},         {"ydpi", 0.0f},
                     {"density", 0.0f},   {"densityDpi", 0},  {"scaledDensity", 0.0f}};
   Define(kDisplayClass).methods["getMetrics"] = [this](const JavaObject&, const JavaArgs& args) {
     const JavaObject out = ObjectArg(args, kDisplayMetricsClass, "getMetrics");

@@ -20,8 +20,7 @@ const char* TypeName(const JavaValue& v) {
 const JavaClassDef::Method& FindMethod(const std::map<std::string, JavaClassDef::Method, std::less<>>& methods,
                                        const JavaClassDef& def, std::string_view method) {
   auto it = methods.find(method);
-  if (it == methods.end())
-    throw JavaException("java.lang.NoSuchMethodError: " + def.name + "." + std::string(method));
+  if (it == methods.end()) throw JavaException("java.lang.NoSuchMethodError: " + def.name + "." + std::string(method));
   return it->second;
 }
 }  // namespace

@@ -52,9 +52,7 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-RoutineHandle Component::StartCoroutine(Routine routine) {
-  return runtime().StartRoutine(this, std::move(routine));
-}
+RoutineHandle Component::StartCoroutine(Routine routine) { return runtime().StartRoutine(this, std::move(routine)); }
 
 void Component::StopCoroutine(RoutineHandle handle) { runtime().StopRoutine(handle); }
 

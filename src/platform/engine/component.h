@@ -87,9 +87,7 @@ template <class T, class Base = Component>
 class Cloneable : public Base {
  public:
   using Base::Base;
-  std::unique_ptr<Component> Clone() const override {
-    return std::make_unique<T>(static_cast<const T&>(*this));
-  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
 };
 
 }  // namespace ringside::engine

@@ -135,9 +135,7 @@ class Event {
       std::memcpy(k.method.data(), &method, sizeof(M));
       return k;
     }
-    bool operator==(const Key& o) const {
-      return target == o.target && *type == *o.type && method == o.method;
-    }
+    bool operator==(const Key& o) const { return target == o.target && *type == *o.type && method == o.method; }
   };
   struct Entry {
     Key key;

@@ -6,8 +6,7 @@
 
 namespace ringside::engine {
 
-GameObject::GameObject(Runtime& runtime, std::string name)
-    : runtime_(&runtime), name_(std::move(name)) {}
+GameObject::GameObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -82,7 +81,8 @@ void GameObject::SetParent(GameObject* parent) {
     }
   };
   const int scene = this->scene();
-  if (parent_) take(parent_->children_); else take(runtime_->roots_);
+  if (parent_) take(parent_->children_);
+  else take(runtime_->roots_);
   if (!self) return;
   parent_ = parent;
   if (parent) {

@@ -58,9 +58,7 @@ class GameObject : public Object {
 
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
-  GameObject* child(std::size_t index) const {
-    return index < children_.size() ? children_[index].get() : nullptr;
-  }
+  GameObject* child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
   // Direct child with this name, or null.
   GameObject* FindChild(std::string_view name) const;
   // Moves this object under `parent` (null: make it a root of its scene).

@@ -33,15 +33,14 @@ void Log::SetSink(Sink sink) {
   const std::size_t dropped = std::exchange(dropped_, 0);
   for (const LogEntry& e : held) sink_(e.level, e.text);
   if (dropped > 0)
-    sink_(LogLevel::Warning,
-          std::to_string(dropped) + " more lines written before the log had an output were dropped");
+    sink_(LogLevel::Warning, std::to_string(dropped) + " more lines written before the log had an output were dropped");
 }
 
 bool Log::Contains(std::string_view text) const { return Count(text) > 0; }
 
 int Log::Count(std::string_view text) const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [&](const LogEntry& e) { return e.text == text; }));
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.text == text; }));
 }
 
 std::string_view Log::LevelName(LogLevel level) {
@@ -55,8 +54,8 @@ std::string_view Log::LevelName(LogLevel level) {
 
 Log::Sink Log::StderrSink() {
   return [](LogLevel level, std::string_view text) {
-    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(LevelName(level).size()),
-                 LevelName(level).data(), static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(LevelName(level).size()), LevelName(level).data(),
+                 static_cast<int>(text.size()), text.data());
   };
 }
 

@@ -107,8 +107,7 @@ int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 std::string Bytes(sqlite3_stmt* st, int col) {
   const void* data = sqlite3_column_blob(st, col);
   const int size = sqlite3_column_bytes(st, col);
-  return data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
-                           : std::string();
+  return data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
 // rename() that never replaces an existing file. Falls back to link + unlink on file systems
@@ -194,8 +193,7 @@ std::optional<fs::path> NonRegularSidecar(const fs::path& file) {
 // fresh store another process has just created in its place.
 class FolderLock {
  public:
-  explicit FolderLock(const fs::path& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -222,8 +220,7 @@ namespace {
 using Verdict = detail::StoreVerdict;
 
 Verdict Fail(sqlite3* db, int rc) {
-  return {IsDamage(rc) ? Verdict::kDamaged : Verdict::kFailed,
-          db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+  return {IsDamage(rc) ? Verdict::kDamaged : Verdict::kFailed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
 }
 
 // Reads only: a file that turns out foreign is moved aside with its bytes as they were.
@@ -231,16 +228,13 @@ Verdict Inspect(sqlite3* db) {
   int64_t app_id = 0, version = 0, objects = 0;
   if (int rc = QueryInt(db, "PRAGMA application_id", app_id); rc != SQLITE_OK) return Fail(db, rc);
   if (int rc = QueryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) return Fail(db, rc);
-  if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK)
-    return Fail(db, rc);
+  if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK) return Fail(db, rc);
   if (app_id == 0 && version == 0 && objects == 0) return {Verdict::kFresh, ""};
   if (app_id == 0) return {Verdict::kDamaged, "an SQLite database of another program"};
   if (app_id != kApplicationId) {
-    return {Verdict::kDamaged,
-            "an SQLite database of another program, application id " + std::to_string(app_id)};
+    return {Verdict::kDamaged, "an SQLite database of another program, application id " + std::to_string(app_id)};
   }
-  if (version != kFormatVersion)
-    return {Verdict::kDamaged, "unknown format version " + std::to_string(version)};
+  if (version != kFormatVersion) return {Verdict::kDamaged, "unknown format version " + std::to_string(version)};
 
   struct Column {
     const char* name;
@@ -301,8 +295,7 @@ std::optional<std::string> ForeignBytes(const fs::path& file) {
   char head[sizeof kMagic] = {};
   std::ifstream in(file, std::ios::binary);
   in.read(head, sizeof head);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof head) ||
-      std::memcmp(head, kMagic, sizeof head) != 0)
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
     return "not an SQLite database";
   return std::nullopt;
 }
@@ -310,9 +303,8 @@ std::optional<std::string> ForeignBytes(const fs::path& file) {
 // Opens for reading and writing; null with `failure` set when the file cannot be opened so.
 sqlite3* OpenFile(const fs::path& file, std::string& failure) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     failure = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -354,8 +346,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
   std::unique_ptr<PreferenceStore> store(new PreferenceStore(file, log));
   const std::string where = "preference store " + file.string();
   auto memory_only = [&](const std::string& why) {
-    log.Error(where + " cannot be used (" + why +
-              "); running in memory only, changes will not be saved");
+    log.Error(where + " cannot be used (" + why + "); running in memory only, changes will not be saved");
   };
 
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -427,8 +418,7 @@ detail::StoreVerdict PreferenceStore::Adopt(sqlite3* db) {
   if (mode != "wal") return {Verdict::kFailed, "cannot switch to WAL journal (mode " + mode + ")"};
   // FULL: the WAL is synced on every commit, so an acknowledged write survives power loss too.
   if (int rc = Exec(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return Fail(db_, rc);
-  if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-      rc != SQLITE_OK)
+  if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr); rc != SQLITE_OK)
     return Fail(db_, rc);
 
   Statement all(db_, kSelectAll);
@@ -460,14 +450,12 @@ std::optional<PreferenceStore::Value> PreferenceStore::Decode(sqlite3_stmt* st, 
         return std::nullopt;
       return Value(static_cast<int32_t>(n));
     case kFloat:
-      if (storage != SQLITE_INTEGER || n < 0 || n > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
+      if (storage != SQLITE_INTEGER || n < 0 || n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
       return Value(std::bit_cast<float>(static_cast<uint32_t>(n)));
     case kString:
       if (storage != SQLITE_BLOB && storage != SQLITE_TEXT) return std::nullopt;
       return Value(Bytes(st, col + 1));
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -578,8 +566,8 @@ bool PreferenceStore::RetryUnsaved() {
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return false;
   }
-  log_.Info("preference store " + file_.string() + ": progress is being saved again (" +
-            std::to_string(unsaved_) + (unsaved_ == 1 ? " write" : " writes") + " held in memory saved)");
+  log_.Info("preference store " + file_.string() + ": progress is being saved again (" + std::to_string(unsaved_) +
+            (unsaved_ == 1 ? " write" : " writes") + " held in memory saved)");
   held_.clear();
   unsaved_ = 0;
   return true;
@@ -611,9 +599,7 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
 
 void PreferenceStore::SetInt(std::string_view key, int32_t value) { Store(key, Value(value)); }
 void PreferenceStore::SetFloat(std::string_view key, float value) { Store(key, Value(value)); }
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-  Store(key, Value(std::string(value)));
-}
+void PreferenceStore::SetString(std::string_view key, std::string_view value) { Store(key, Value(std::string(value))); }
 
 std::vector<std::string> PreferenceStore::Keys() const {
   std::vector<std::string> keys;

@@ -69,9 +69,7 @@ class Routine {
     void unhandled_exception() noexcept { error = std::current_exception(); }
 
     WaitAwaiter await_transform(WaitForSeconds w) { return {WaitAwaiter::Kind::Scaled, w.seconds}; }
-    WaitAwaiter await_transform(WaitForSecondsRealtime w) {
-      return {WaitAwaiter::Kind::Real, w.seconds};
-    }
+    WaitAwaiter await_transform(WaitForSecondsRealtime w) { return {WaitAwaiter::Kind::Real, w.seconds}; }
     WaitAwaiter await_transform(NextFrame) { return {WaitAwaiter::Kind::Frame, 0}; }
     WaitAwaiter await_transform(EndOfFrame) { return {WaitAwaiter::Kind::EndOfFrame, 0}; }
   };

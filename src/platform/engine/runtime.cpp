@@ -63,15 +63,13 @@ std::int64_t Runtime::ToNs(double s) {
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
       app_(options_.seed),
-      frame_ns_(options_.frame_seconds > 0 && options_.frame_seconds < 10
-                    ? std::llround(options_.frame_seconds * 1e9)
-                    : 0),
+      frame_ns_(options_.frame_seconds > 0 && options_.frame_seconds < 10 ? std::llround(options_.frame_seconds * 1e9)
+                                                                          : 0),
       fixed_step_ns_(std::max<std::int64_t>(1, ToNs(options_.fixed_step_seconds))) {
   if (frame_ns_ <= 0) frame_ns_ = std::llround(1e9 / 60.0);
   if (options_.scene_load_frames < 1) options_.scene_load_frames = 1;
-  prefs_ = options_.data_dir.empty()
-               ? PreferenceStore::OpenInMemory(log_)
-               : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
+  prefs_ = options_.data_dir.empty() ? PreferenceStore::OpenInMemory(log_)
+                                     : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
   // Timed calls are stored as given (a wrapper would not fit std::function's inline storage and
   // every call would allocate); the scheduler hands what they throw to the log.
   scheduler_.set_error_handler([this](std::exception_ptr e) { LogException(log_, "timed call", e); });
@@ -383,19 +381,19 @@ void Runtime::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* Runtime::Instantiate(const GameObject& original, GameObject* parent) {
-  std::function<GameObject*(const GameObject&, GameObject*, bool)> copy =
-      [&](const GameObject& src, GameObject* under, bool root) {
-        GameObject* dst = CreateObject(root ? src.name() + "(Clone)" : src.name(), under);
-        dst->active_self_ = src.active_self_;
-        dst->active_in_hierarchy_ = src.active_self_ && (!under || under->active_in_hierarchy_);
-        for (const auto& c : src.components_) {
-          if (c->destroying_) continue;
-          if (auto clone = c->Clone()) dst->Attach(std::move(clone));
-        }
-        for (const auto& child : src.children_)
-          if (!child->destroying_) copy(*child, dst, false);
-        return dst;
-      };
+  std::function<GameObject*(const GameObject&, GameObject*, bool)> copy = [&](const GameObject& src, GameObject* under,
+                                                                              bool root) {
+    GameObject* dst = CreateObject(root ? src.name() + "(Clone)" : src.name(), under);
+    dst->active_self_ = src.active_self_;
+    dst->active_in_hierarchy_ = src.active_self_ && (!under || under->active_in_hierarchy_);
+    for (const auto& c : src.components_) {
+      if (c->destroying_) continue;
+      if (auto clone = c->Clone()) dst->Attach(std::move(clone));
+    }
+    for (const auto& child : src.children_)
+      if (!child->destroying_) copy(*child, dst, false);
+    return dst;
+  };
   return copy(original, parent, true);
 }
 
@@ -468,8 +466,7 @@ void Runtime::SwitchScene(int index) {
   for (auto& r : roots_)
     if (r->scene_ != kKeptScene) old.push_back(r.get());
   for (GameObject* o : old) DestroyTree(o);
-  roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
-                              [](auto& r) { return *r->self_ == nullptr; }),
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](auto& r) { return *r->self_ == nullptr; }),
                roots_.end());
   active_scene_ = index;
   SceneBuilder builder = it->second;  // a builder may register scenes
@@ -557,15 +554,12 @@ void Runtime::ScheduleWait(RoutineSet::Id id, Routine::WaitAwaiter::Kind kind, f
     case K::Real: {
       const TimeKind tk = kind == K::Scaled ? TimeKind::Scaled : TimeKind::Real;
       const std::int64_t now = tk == TimeKind::Scaled ? scaled_ns_ : real_ns_;
-      scheduler_.Schedule(tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); }, owner->handle());
+      scheduler_.Schedule(
+          tk, now + ToNs(seconds), [this, id] { ResumeRoutine(id); }, owner->handle());
       break;
     }
-    case K::Frame:
-      routines_.WaitNextFrame(id, frame_count_);
-      break;
-    case K::EndOfFrame:
-      routines_.WaitEndOfFrame(id);
-      break;
+    case K::Frame: routines_.WaitNextFrame(id, frame_count_); break;
+    case K::EndOfFrame: routines_.WaitEndOfFrame(id); break;
   }
 }
 

@@ -237,8 +237,7 @@ class Runtime {
   static std::int64_t ToNs(double s);
 
   Behaviour* SlotOf(const Component* c) {
-    return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_]
-                                                                             : nullptr;
+    return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_] : nullptr;
   }
   // The component ran the default of `phase`: it is not called for it again.
   void Skip(const Component* c, Phase phase);
@@ -283,7 +282,7 @@ class Runtime {
   Signal<Runtime, float> time_scale_changed_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Behaviour> behaviours_;  // creation order; null where destroyed
+  std::vector<Behaviour> behaviours_;      // creation order; null where destroyed
   std::vector<Weak<Component>> to_start_;  // enabled and not yet started
   // Per frame notification, the slots that may still want it, in creation order; rebuilt when
   // enough slots died or turned out to keep the do-nothing default. `wanting_` counts the live

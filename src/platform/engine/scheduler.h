@@ -35,8 +35,7 @@ class Scheduler {
  public:
   using Id = std::uint64_t;  // 0 is never a valid id
 
-  Id Schedule(TimeKind kind, std::int64_t due_ns, std::function<void()> fn,
-              std::shared_ptr<Object*> owner = nullptr);
+  Id Schedule(TimeKind kind, std::int64_t due_ns, std::function<void()> fn, std::shared_ptr<Object*> owner = nullptr);
   // Cancelling an id that fired, was cancelled or never existed does nothing.
   void Cancel(Id id);
   bool IsPending(Id id) const;
@@ -60,9 +59,7 @@ class Scheduler {
     std::uint32_t generation = 0;
     bool armed = false;
   };
-  static bool Later(const Key& a, const Key& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-  }
+  static bool Later(const Key& a, const Key& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   void RunDueItems(const std::array<std::int64_t, kTimeKinds>& now_ns);
   void Push(TimeKind kind, Key key);
   std::uint32_t AllocSlot();

@@ -29,8 +29,8 @@ enum class AudioKind : std::int32_t { Music, Sound, StopSounds, StopMusic, Music
 struct AudioEntry {
   double time;  // the runtime's real time when it happened
   AudioKind kind;
-  std::string clip;   // Music, Sound
-  float volume = 0;   // the volume it plays at (or the new volume for the volume entries)
+  std::string clip;  // Music, Sound
+  float volume = 0;  // the volume it plays at (or the new volume for the volume entries)
 };
 
 class AudioLog {

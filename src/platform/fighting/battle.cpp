@@ -106,10 +106,8 @@ void Battle::Step() {
         fw_.NotifyGameEnds(winner_, &opponent(*winner_));
       }
       return;
-    case Phase::Over:
-      return;
-    case Phase::Fight:
-      break;
+    case Phase::Over: return;
+    case Phase::Fight: break;
   }
 
   // 1-2: inputs and actions
@@ -162,8 +160,7 @@ void Battle::Step() {
 void Battle::Act(Fighter& f, InputFrame in) {
   const CharacterInfo& c = *f.character;
   switch (f.state) {
-    case FighterState::KnockedOut:
-      return;
+    case FighterState::KnockedOut: return;
     case FighterState::HitStun:
     case FighterState::BlockStun:
       if (--f.stunFrames <= 0) {
@@ -187,8 +184,7 @@ void Battle::Act(Fighter& f, InputFrame in) {
         f.airVelocity = 0;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   const MoveInfo* move = in.has(InputButton::Special) ? &c.special
                          : in.has(InputButton::Heavy) ? &c.heavy

@@ -46,8 +46,8 @@ class CpuPlayer : public InputSource {
 
  private:
   PlayStyle style_;
-  int next_look_ = 0;        // frames until the next decision
-  int reflex_ = -1;          // frames until the reaction to an attack; -1: none pending
+  int next_look_ = 0;                  // frames until the next decision
+  int reflex_ = -1;                    // frames until the reaction to an attack; -1: none pending
   const void* seen_attack_ = nullptr;  // the opponent's move instance already reacted to
   std::int64_t seen_frame_ = -1;
   std::uint8_t hold_ = 0;

@@ -32,18 +32,18 @@ class Fighter {
   int facing = 1;      // +1: looks towards larger positions
   FighterState state = FighterState::Idle;
   const MoveInfo* currentMove = nullptr;  // while Attacking
-  int moveFrame = 0;     // frames since the move started
-  bool moveHit = false;  // the move has connected (a move hits once)
-  int stunFrames = 0;    // left in HitStun / BlockStun
-  int airFrames = 0;     // left in a jump
-  float airVelocity = 0; // metres per frame while airborne
+  int moveFrame = 0;                      // frames since the move started
+  bool moveHit = false;                   // the move has connected (a move hits once)
+  int stunFrames = 0;                     // left in HitStun / BlockStun
+  int airFrames = 0;                      // left in a jump
+  float airVelocity = 0;                  // metres per frame while airborne
   // Totals of the battle, for the result table.
   int hitsLanded = 0;
   float damageDealt = 0;
 
   bool isFree() const {
-    return state == FighterState::Idle || state == FighterState::Walking ||
-           state == FighterState::Crouching || state == FighterState::Blocking;
+    return state == FighterState::Idle || state == FighterState::Walking || state == FighterState::Crouching ||
+           state == FighterState::Blocking;
   }
   bool inStartUp() const {
     return state == FighterState::Attacking && currentMove && moveFrame < currentMove->startUpFrames;

@@ -213,9 +213,8 @@ void Framework::Delay(std::function<void()> action, float seconds, const engine:
   if (!action) return;
   const double step = rt_->fixedDeltaTime();
   // Whole fixed steps; a hair of slack so 0.1 s at 0.02 s a step is 5 steps, not 6.
-  const std::int64_t steps = seconds > 0 && std::isfinite(seconds)
-                                 ? static_cast<std::int64_t>(std::ceil(seconds / step - 1e-6))
-                                 : 0;
+  const std::int64_t steps =
+      seconds > 0 && std::isfinite(seconds) ? static_cast<std::int64_t>(std::ceil(seconds / step - 1e-6)) : 0;
   Delayed d{fixed_steps_ + std::max<std::int64_t>(steps, 0), next_order_++, std::move(action),
             owner ? owner->handle() : nullptr};
   auto at = std::upper_bound(delayed_.begin(), delayed_.end(), d, [](const Delayed& a, const Delayed& b) {

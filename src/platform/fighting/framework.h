@@ -11,92 +11,99 @@
 //
 // What the game asks of the framework, and where it lives:
 //
-// | the game's words                              | what the game expects                                  | here                                           |
+// | the game's words                              | what the game expects                                  | here |
 // |-----------------------------------------------|--------------------------------------------------------|------------------------------------------------|
-// | SCREEN SYSTEM                                 |                                                        |                                                |
-// | a screen of the screen system                 | shown and hidden by the framework; show, hide and      | Screen (screen.h): OnShow, OnHide,             |
-// |                                               | fixed-update notifications; derived runs base first    | DoFixedUpdate, all virtual                     |
-// | show a screen (with a fade / its default fade)| replaces the current screen: created from the scene's  | ShowScreen(kind, fade), Start*Screen(fade);    |
-// |                                               | template on show, destroyed on hide                    | templates: FrameworkHost::screens              |
-// | main menu "created each time the framework    | a fresh object per entry                               | StartMainMenuScreen; the host shows it (or the |
-// | enters" it                                    |                                                        | intro screen) when the scene starts            |
-// | screen changed (old screen, new screen)       | event after every switch; either may be null           | OnScreenChanged                                |
-// | highlight the first selectable option         | the first interactable control of the screen           | Screen::HighlightOption(FindFirstSelectable())  |
-// | default menu navigation (select, move-cursor, | menu input moves the highlight, presses it, cancels    | Screen::DefaultNavigationSystem; input:        |
-// | cancel sounds, optional cancel action)        |                                                        | PressMenuButton                                |
-// | the framework's UI canvas, its render mode    | overlay, or screen-space camera with the main camera   | canvas(), SetCanvasRenderMode                  |
-// | the main camera's field of view               | set to 60 on restart; the battle camera moves it       | mainCamera()->fieldOfView (camera.h)           |
-// | canvas-preview flag of a screen               | the after-battle screen is created with it set         | Screen::canvasPreview                          |
-// | "the framework has no versus-mode screen"     | no template authored for it                            | HasScreen(ScreenKind::VersusMode)              |
-// | base classes the game's screens derive from   | main menu, versus mode, game-mode selection, character | MainMenuScreen, VersusModeScreen,              |
-// |                                               | selection, stage selection, loading battle, battle     | GameModeSelectionScreen, CharacterSelection-   |
-// |                                               | display, pause, after battle, options, intro, credits, | Screen, StageSelectionScreen, LoadingBattle-   |
-// |                                               | network, host game, join game, connection lost         | Screen, BattleGUI, PauseScreen, VersusMode-    |
-// |                                               |                                                        | AfterBattleScreen, OptionsScreen, IntroScreen, |
-// |                                               |                                                        | CreditsScreen, NetworkScreen, HostGameScreen,  |
-// |                                               |                                                        | JoinGameScreen, ConnectionLostScreen           |
-// | isLevelComplete, isRoundComplete              | class-wide flags shared by the screens                 | Framework::isLevelComplete / isRoundComplete   |
-// | MATCHES                                       |                                                        |                                                |
-// | start player vs CPU / player vs player /      | set the mode and the controls, go to character         | StartPlayerVersusCpu, StartPlayerVersusPlayer, |
-// | CPU vs CPU / training / story mode            | selection                                              | StartCpuVersusCpu, StartTrainingMode,          |
-// |                                               |                                                        | StartStoryMode (fade each)                     |
-// | network play                                  | the network screen; nothing connects                   | StartNetworkGameScreen, Host/Join screens      |
-// | the current game mode (versus, story,         | read by the screens                                    | gameMode(); GameMode                           |
-// | training room, network game)                  |                                                        |                                                |
-// | start the loading-battle screen (same battle  | the versus splash, then the battle                     | StartLoadingBattleScreen                       |
-// | again)                                        |                                                        |                                                |
-// | start the battle with a fade time             | battle display up, game begins, round 1                | StartBattle(fade)                              |
-// | start the next round                          | requested now, begins on the next fixed update         | StartNewRound                                  |
-// | end the game                                  | the fight stops; screens stay until replaced           | EndGame                                        |
-// | pause / continue the paused game              | freezes the fight whatever the time scale; the battle  | PauseGame(bool), ContinueGame, isPaused        |
-// |                                               | display's pause screen when configured                 |                                                |
-// | quit                                          | the application quits                                  | Quit                                           |
-// | CHARACTERS AND STAGES                         |                                                        |                                                |
-// | selectable characters: story mode, training   | lists of characters from the configuration             | GetStoryModeSelectableCharacters,              |
-// | room, versus mode                             |                                                        | GetTrainingRoomSelectableCharacters,           |
-// |                                               |                                                        | GetVersusModeSelectableCharacters              |
-// | a character: large profile picture, name,     |                                                        | CharacterInfo (global_config.h):               |
-// | selection sound                               |                                                        | profilePictureBig, characterName,              |
-// |                                               |                                                        | selectionSound                                 |
-// | set the fighter of player 1 or 2; the chosen  |                                                        | SetPlayer(player, character), GetPlayer        |
-// | character of each                             |                                                        |                                                |
-// | the stages of the configuration; the selected | screenshot picture, music                              | config->stages, SetStage, selectedStage;       |
-// | stage                                         |                                                        | StageOptions                                   |
-// | AI difficulty table; set the AI difficulty to | entry applied to the CPU, stored under                 | config->difficultySettings, SetAIDifficulty,   |
-// | entry k                                       | "DifficultyLevel"                                      | GetAIDifficulty                                |
-// | damage: hits that may not knock out           | cut to the fighter's remaining life - 1, then the      | Battle (battle.h), then damageHook             |
-// |                                               | game's rule                                            |                                                |
-// | the configured total number of rounds         |                                                        | config->rounds.totalRounds                     |
-// | a fighter: won rounds, life, life bar         |                                                        | Fighter (fighter.h); BattleGUI::PlayerGUI      |
-// | EVENTS (Event<> rules, engine/event.h)        |                                                        |                                                |
-// | round begins (round)                          |                                                        | OnRoundBegins(int)                             |
-// | round ends (winner, loser)                    |                                                        | OnRoundEnds(Fighter*, Fighter*)                |
-// | life points changed (new value, fighter)      |                                                        | OnLifePointsChange(float, Fighter*)            |
-// | game begins (fighter 1, fighter 2, stage)     |                                                        | OnGameBegin(Fighter*, Fighter*, const Stage-   |
-// |                                               |                                                        | Options*)                                      |
-// | game ends (winner, loser)                     |                                                        | OnGameEnds(Fighter*, Fighter*)                 |
-// | game paused (flag)                            |                                                        | OnGamePaused(bool)                             |
-// | announcement (message, fighter)               | fighter null: a main message; announce own messages    | OnNewAlert(const std::string&, Fighter*),      |
-// |                                               |                                                        | Announce(message, fighter)                     |
-// | battle display handlers                       | called by the framework, before the event's subscribers| BattleGUI::OnGameBegin ... OnNewAlert          |
-// | SOUNDS AND MUSIC                              |                                                        |                                                |
-// | play music / play a sound / stop all sounds   | written to the audio log                               | PlayMusic, PlaySound, StopSounds; audio()      |
-// | the configured victory music                  |                                                        | PlayVictoryMusic                               |
-// | delayed local action, synchronized delayed    | run after the delay, counted in the framework's fixed  | DelayLocalAction, DelaySynchronizedAction      |
-// | action                                        | updates                                                |                                                |
-// | sound-effects switch (kept by the ad layer)   |                                                        | config->soundfx (and config->music)            |
-// | TOUCH CONTROLS                                |                                                        |                                                |
-// | the touch-control object, its touch controller| enable / disable; deactivate the object; player 1's    | touchControlObject(), touchController();       |
-// |                                               | input goes through it                                  | TouchController (touch_controller.h)           |
-// | OPTIONS (own preference keys)                 |                                                        |                                                |
-// | music and sound-effect volumes                | "MusicVolume", "SoundsVolume" (floats)                 | SetMusicVolume, SetSoundsVolume                |
-// | music and sounds switches                     | "MusicEnabled", "SoundsEnabled"                        | SetMusic, SetSoundFX                           |
-// | difficulty                                    | "DifficultyLevel"                                      | SetAIDifficulty                                |
-// | AI engine: random (0) / fuzzy (1)             | "AIEngine"                                             | SetAIEngine; AIEngine                          |
-// | debug mode                                    | "DebugMode"                                            | SetDebugMode                                   |
-// | unlocked characters of story / versus mode    | "UCSM", "UCVM" (strings)                               | UnlockCharacterInStoryMode / ...VersusMode     |
-// | input configuration (controls screen offered) |                                                        | config->inputs.allowChangeControls             |
-// | network options: port; the device's address   |                                                        | config->network.port, deviceAddress()          |
+// | SCREEN SYSTEM                                 |                                                        | | | a
+// screen of the screen system                 | shown and hidden by the framework; show, hide and      | Screen
+// (screen.h): OnShow, OnHide,             | |                                               | fixed-update
+// notifications; derived runs base first    | DoFixedUpdate, all virtual                     | | show a screen (with a
+// fade / its default fade)| replaces the current screen: created from the scene's  | ShowScreen(kind, fade),
+// Start*Screen(fade);    | |                                               | template on show, destroyed on hide |
+// templates: FrameworkHost::screens              | | main menu "created each time the framework    | a fresh object per
+// entry                               | StartMainMenuScreen; the host shows it (or the | | enters" it | | intro screen)
+// when the scene starts            | | screen changed (old screen, new screen)       | event after every switch; either
+// may be null           | OnScreenChanged                                | | highlight the first selectable option |
+// the first interactable control of the screen           | Screen::HighlightOption(FindFirstSelectable())  | | default
+// menu navigation (select, move-cursor, | menu input moves the highlight, presses it, cancels    |
+// Screen::DefaultNavigationSystem; input:        | | cancel sounds, optional cancel action)        | | PressMenuButton
+// | | the framework's UI canvas, its render mode    | overlay, or screen-space camera with the main camera   |
+// canvas(), SetCanvasRenderMode                  | | the main camera's field of view               | set to 60 on
+// restart; the battle camera moves it       | mainCamera()->fieldOfView (camera.h)           | | canvas-preview flag of
+// a screen               | the after-battle screen is created with it set         | Screen::canvasPreview | | "the
+// framework has no versus-mode screen"     | no template authored for it                            |
+// HasScreen(ScreenKind::VersusMode)              | | base classes the game's screens derive from   | main menu, versus
+// mode, game-mode selection, character | MainMenuScreen, VersusModeScreen,              | | | selection, stage
+// selection, loading battle, battle     | GameModeSelectionScreen, CharacterSelection-   | | | display, pause, after
+// battle, options, intro, credits, | Screen, StageSelectionScreen, LoadingBattle-   | | | network, host game, join
+// game, connection lost         | Screen, BattleGUI, PauseScreen, VersusMode-    | | | | AfterBattleScreen,
+// OptionsScreen, IntroScreen, | |                                               | | CreditsScreen, NetworkScreen,
+// HostGameScreen,  | |                                               | | JoinGameScreen, ConnectionLostScreen | |
+// isLevelComplete, isRoundComplete              | class-wide flags shared by the screens                 |
+// Framework::isLevelComplete / isRoundComplete   | | MATCHES                                       | | | | start player
+// vs CPU / player vs player /      | set the mode and the controls, go to character         | StartPlayerVersusCpu,
+// StartPlayerVersusPlayer, | | CPU vs CPU / training / story mode            | selection | StartCpuVersusCpu,
+// StartTrainingMode,          | |                                               | | StartStoryMode (fade each) | |
+// network play                                  | the network screen; nothing connects                   |
+// StartNetworkGameScreen, Host/Join screens      | | the current game mode (versus, story,         | read by the
+// screens                                    | gameMode(); GameMode                           | | training room,
+// network game)                  |                                                        | | | start the
+// loading-battle screen (same battle  | the versus splash, then the battle                     |
+// StartLoadingBattleScreen                       | | again)                                        | | | | start the
+// battle with a fade time             | battle display up, game begins, round 1                | StartBattle(fade) | |
+// start the next round                          | requested now, begins on the next fixed update         |
+// StartNewRound                                  | | end the game                                  | the fight stops;
+// screens stay until replaced           | EndGame                                        | | pause / continue the
+// paused game              | freezes the fight whatever the time scale; the battle  | PauseGame(bool), ContinueGame,
+// isPaused        | |                                               | display's pause screen when configured | | | quit
+// | the application quits                                  | Quit                                           | |
+// CHARACTERS AND STAGES                         |                                                        | | |
+// selectable characters: story mode, training   | lists of characters from the configuration             |
+// GetStoryModeSelectableCharacters,              | | room, versus mode                             | |
+// GetTrainingRoomSelectableCharacters,           | |                                               | |
+// GetVersusModeSelectableCharacters              | | a character: large profile picture, name,     | | CharacterInfo
+// (global_config.h):               | | selection sound                               | | profilePictureBig,
+// characterName,              | |                                               | | selectionSound | | set the fighter
+// of player 1 or 2; the chosen  |                                                        | SetPlayer(player,
+// character), GetPlayer        | | character of each                             | | | | the stages of the
+// configuration; the selected | screenshot picture, music                              | config->stages, SetStage,
+// selectedStage;       | | stage                                         | | StageOptions | | AI difficulty table; set
+// the AI difficulty to | entry applied to the CPU, stored under                 | config->difficultySettings,
+// SetAIDifficulty,   | | entry k                                       | "DifficultyLevel" | GetAIDifficulty | |
+// damage: hits that may not knock out           | cut to the fighter's remaining life - 1, then the      | Battle
+// (battle.h), then damageHook             | |                                               | game's rule | | | the
+// configured total number of rounds         |                                                        |
+// config->rounds.totalRounds                     | | a fighter: won rounds, life, life bar         | | Fighter
+// (fighter.h); BattleGUI::PlayerGUI      | | EVENTS (Event<> rules, engine/event.h)        | | | | round begins (round)
+// |                                                        | OnRoundBegins(int)                             | | round
+// ends (winner, loser)                    |                                                        |
+// OnRoundEnds(Fighter*, Fighter*)                | | life points changed (new value, fighter)      | |
+// OnLifePointsChange(float, Fighter*)            | | game begins (fighter 1, fighter 2, stage)     | |
+// OnGameBegin(Fighter*, Fighter*, const Stage-   | |                                               | | Options*) | |
+// game ends (winner, loser)                     |                                                        |
+// OnGameEnds(Fighter*, Fighter*)                 | | game paused (flag)                            | |
+// OnGamePaused(bool)                             | | announcement (message, fighter)               | fighter null: a
+// main message; announce own messages    | OnNewAlert(const std::string&, Fighter*),      | | | | Announce(message,
+// fighter)                     | | battle display handlers                       | called by the framework, before the
+// event's subscribers| BattleGUI::OnGameBegin ... OnNewAlert          | | SOUNDS AND MUSIC | | | | play music / play a
+// sound / stop all sounds   | written to the audio log                               | PlayMusic, PlaySound,
+// StopSounds; audio()      | | the configured victory music                  | | PlayVictoryMusic | | delayed local
+// action, synchronized delayed    | run after the delay, counted in the framework's fixed  | DelayLocalAction,
+// DelaySynchronizedAction      | | action                                        | updates | | | sound-effects switch
+// (kept by the ad layer)   |                                                        | config->soundfx (and
+// config->music)            | | TOUCH CONTROLS                                | | | | the touch-control object, its
+// touch controller| enable / disable; deactivate the object; player 1's    | touchControlObject(), touchController(); |
+// |                                               | input goes through it                                  |
+// TouchController (touch_controller.h)           | | OPTIONS (own preference keys)                 | | | | music and
+// sound-effect volumes                | "MusicVolume", "SoundsVolume" (floats)                 | SetMusicVolume,
+// SetSoundsVolume                | | music and sounds switches                     | "MusicEnabled", "SoundsEnabled" |
+// SetMusic, SetSoundFX                           | | difficulty                                    | "DifficultyLevel"
+// | SetAIDifficulty                                | | AI engine: random (0) / fuzzy (1)             | "AIEngine" |
+// SetAIEngine; AIEngine                          | | debug mode                                    | "DebugMode" |
+// SetDebugMode                                   | | unlocked characters of story / versus mode    | "UCSM", "UCVM"
+// (strings)                               | UnlockCharacterInStoryMode / ...VersusMode     | | input configuration
+// (controls screen offered) |                                                        |
+// config->inputs.allowChangeControls             | | network options: port; the device's address   | |
+// config->network.port, deviceAddress()          |
 //
 // Frame order inside the framework (each fixed update of the engine, FrameworkHost::FixedUpdate):
 //   1. delayed actions that fell due, in (due, order of request);
@@ -198,11 +205,10 @@ class Framework {
   void StopMusic();
   void PlayVictoryMusic();
   // `action` runs after `seconds`, counted in fixed updates; dropped if `owner` is destroyed
-  // (or its destruction requested) first, or when the framework's scene goes. A network game would hold the synchronized one
-  // for the peer; network play connects to nothing, so both behave alike here.
+  // (or its destruction requested) first, or when the framework's scene goes. A network game would hold the
+  // synchronized one for the peer; network play connects to nothing, so both behave alike here.
   void DelayLocalAction(std::function<void()> action, float seconds, const engine::Object* owner = nullptr);
-  void DelaySynchronizedAction(std::function<void()> action, float seconds,
-                               const engine::Object* owner = nullptr);
+  void DelaySynchronizedAction(std::function<void()> action, float seconds, const engine::Object* owner = nullptr);
 
   // ---- screens
   // Hides the current screen (and the battle display's pause screen), creates `kind` from its
@@ -219,18 +225,14 @@ class Framework {
   void StartCharacterSelectionScreen(float fadeTime = kDefaultFade) {
     ShowScreen(ScreenKind::CharacterSelection, fadeTime);
   }
-  void StartStageSelectionScreen(float fadeTime = kDefaultFade) {
-    ShowScreen(ScreenKind::StageSelection, fadeTime);
-  }
+  void StartStageSelectionScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::StageSelection, fadeTime); }
   void StartOptionsScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::Options, fadeTime); }
   void StartCreditsScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::Credits, fadeTime); }
   void StartIntroScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::Intro, fadeTime); }
   void StartNetworkGameScreen(float fadeTime = kDefaultFade);
   void StartHostGameScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::HostGame, fadeTime); }
   void StartJoinGameScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::JoinGame, fadeTime); }
-  void StartConnectionLostScreen(float fadeTime = kDefaultFade) {
-    ShowScreen(ScreenKind::ConnectionLost, fadeTime);
-  }
+  void StartConnectionLostScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::ConnectionLost, fadeTime); }
   void StartAfterBattleScreen(float fadeTime = kDefaultFade) { ShowScreen(ScreenKind::AfterBattle, fadeTime); }
   // Alpha of the fade overlay: 1 right after a faded switch, 0 once the fade is over.
   float fadeAlpha() const;
@@ -322,8 +324,8 @@ class Framework {
   void Unlock(const char* key, const CharacterInfo& c);
   // The characters of `roster` (indexes into the configuration's characters) that are not
   // `locked`, or are unlocked under `key`; a null `locked` takes them all.
-  std::vector<const CharacterInfo*> Selectable(const std::vector<std::int32_t>& roster,
-                                               bool CharacterInfo::*locked, const char* key) const;
+  std::vector<const CharacterInfo*> Selectable(const std::vector<std::int32_t>& roster, bool CharacterInfo::*locked,
+                                               const char* key) const;
   // Sets the mode and who the CPU plays, forgets the fighters, goes to character selection.
   void StartMode(GameMode mode, bool p1cpu, bool p2cpu, float fadeTime);
   void ReadOptions();

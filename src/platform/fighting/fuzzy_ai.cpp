@@ -23,7 +23,8 @@ void FuzzyAI::Score(const Battle& battle, const Fighter& self, const PlayStyle& 
   const float distance = Distance(battle, self);
   const float longest = std::max({c.light.range, c.heavy.range, c.special.range});
   const float close = Ramp(distance, c.light.range + 0.2f, c.light.range * 0.6f);
-  const float mid = std::min(Ramp(distance, c.light.range * 0.6f, c.light.range + 0.2f), Ramp(distance, longest + 0.3f, longest));
+  const float mid =
+      std::min(Ramp(distance, c.light.range * 0.6f, c.light.range + 0.2f), Ramp(distance, longest + 0.3f, longest));
   const float far = Ramp(distance, longest, longest + 0.8f);
   const float lowLife = Ramp(self.currentLifePoints / std::max(1.0f, self.maxLifePoints), 0.45f, 0.15f);
   const float attacking = other.inStartUp() || other.inActiveFrames() ? 1.0f : 0.0f;
@@ -37,9 +38,10 @@ void FuzzyAI::Score(const Battle& battle, const Fighter& self, const PlayStyle& 
   at(Action::Retreat) = std::min(lowLife, std::max(close, attacking)) * (1.0f - style.aggression);
   at(Action::Block) = std::min(attacking, 1.0f - far) * style.blockChance;
   at(Action::Light) = std::min(close, std::max(neutral, stunned)) * style.aggression;
-  at(Action::Heavy) = std::min(std::max(close, mid), std::max(recovering, stunned * 0.7f)) * (0.4f + 0.6f * style.aggression);
-  at(Action::Special) = std::min(std::max(close, mid), recovering) * style.aggression +
-                        std::min(mid, neutral) * 0.3f * style.aggression;
+  at(Action::Heavy) =
+      std::min(std::max(close, mid), std::max(recovering, stunned * 0.7f)) * (0.4f + 0.6f * style.aggression);
+  at(Action::Special) =
+      std::min(std::max(close, mid), recovering) * style.aggression + std::min(mid, neutral) * 0.3f * style.aggression;
   at(Action::Wait) = 0.15f;
   // Moves that do not reach score nothing.
   if (c.light.range < distance) at(Action::Light) = 0;

@@ -30,12 +30,12 @@ struct MoveInfo {
   std::int32_t startUpFrames = 0;
   std::int32_t activeFrames = 0;
   std::int32_t recoveryFrames = 0;
-  float range = 0;          // reach in metres, from the attacker's position towards its facing
+  float range = 0;  // reach in metres, from the attacker's position towards its facing
   float damage = 0;
   std::int32_t hitStunFrames = 0;
   std::int32_t blockStunFrames = 0;
-  float chipDamage = 0;     // taken through a block; chip damage never knocks out
-  float pushBack = 0;       // metres the defender slides back
+  float chipDamage = 0;  // taken through a block; chip damage never knocks out
+  float pushBack = 0;    // metres the defender slides back
   AttackHeight height = AttackHeight::Mid;
   bool canKnockOut = true;  // false: the framework's non-knockout rule cuts the damage
   AudioClip hitSound;
@@ -48,10 +48,10 @@ struct CharacterInfo {
   std::string characterName;  // shown on screen
   Texture profilePictureBig;
   AudioClip selectionSound;
-  float walkSpeed = 0;        // metres per second forwards
-  float backWalkSpeed = 0;    // and backwards
+  float walkSpeed = 0;      // metres per second forwards
+  float backWalkSpeed = 0;  // and backwards
   std::int32_t jumpFrames = 0;
-  float jumpDistance = 0;     // metres covered by a forward or backward jump
+  float jumpDistance = 0;  // metres covered by a forward or backward jump
   MoveInfo light, heavy, special;
   // Locked characters are selectable only once unlocked (stored under "UCSM" / "UCVM").
   bool lockedInStoryMode = false;
@@ -82,11 +82,11 @@ struct RoundOptions {
   std::int32_t totalRounds = 0;  // the match goes to whoever wins more than half
   float roundTime = 0;           // seconds; 0: no time limit
   float lifePoints = 0;
-  float introTime = 0;           // "Round n" to "Fight": the fighters wait
-  float endRoundDelay = 0;       // KO or time-out to the round's end
-  float endGameDelay = 0;        // deciding round's end to the game's end
-  float nextRoundDelay = 0;      // round end to the next round when no battle display runs it
-  float startDistance = 0;       // metres between the fighters at a round's start
+  float introTime = 0;       // "Round n" to "Fight": the fighters wait
+  float endRoundDelay = 0;   // KO or time-out to the round's end
+  float endGameDelay = 0;    // deciding round's end to the game's end
+  float nextRoundDelay = 0;  // round end to the next round when no battle display runs it
+  float startDistance = 0;   // metres between the fighters at a round's start
 };
 
 struct AnnouncerOptions {
@@ -105,8 +105,8 @@ struct NetworkOptions {
 };
 
 struct InputOptions {
-  bool touchControls = false;       // player 1 plays through the touch controller
-  bool allowChangeControls = false; // whether the options screen offers a controls screen
+  bool touchControls = false;        // player 1 plays through the touch controller
+  bool allowChangeControls = false;  // whether the options screen offers a controls screen
 };
 
 struct CameraOptions {
@@ -125,8 +125,8 @@ struct GlobalConfig {
   AIEngine aiEngine = AIEngine::RandomAI;
   std::int32_t selectedDifficulty = 0;  // index into difficultySettings
 
-  std::vector<CharacterInfo> characters;        // every character, in file order
-  std::vector<std::int32_t> versusModeCharacters;   // indexes into characters, in screen order
+  std::vector<CharacterInfo> characters;           // every character, in file order
+  std::vector<std::int32_t> versusModeCharacters;  // indexes into characters, in screen order
   std::vector<std::int32_t> storyModeCharacters;
   std::vector<std::int32_t> trainingModeCharacters;
   std::vector<StageOptions> stages;

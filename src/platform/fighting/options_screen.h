@@ -33,9 +33,7 @@ class OptionsScreen : public Screen {
   // Sliders from the volumes; the difficulty slider 0 .. entries - 1 in whole steps at the
   // current entry, with its name; "Random" or "Fuzzy"; the debug toggle; the controls button.
   void RefreshControls();
-  static const char* AIEngineName(AIEngine engine) {
-    return engine == AIEngine::RandomAI ? "Random" : "Fuzzy";
-  }
+  static const char* AIEngineName(AIEngine engine) { return engine == AIEngine::RandomAI ? "Random" : "Fuzzy"; }
 
  protected:
   void MoveSideways(engine::Component* option, int direction) override;

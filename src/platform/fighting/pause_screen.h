@@ -27,8 +27,7 @@ class PauseScreen : public Screen {
   void CancelGoToMainMenu() { SetActive(confirmationDialog, false); }
   // Shows sub-screen `index` and hides the others; an index outside the list hides them all.
   void ShowSubScreen(int index) {
-    for (std::size_t i = 0; i < subScreens.size(); ++i)
-      SetActive(subScreens[i], static_cast<int>(i) == index);
+    for (std::size_t i = 0; i < subScreens.size(); ++i) SetActive(subScreens[i], static_cast<int>(i) == index);
   }
 
  private:

@@ -24,9 +24,9 @@ MaxSdk& MaxSdk::Install(engine::Runtime& runtime, std::unique_ptr<MaxSdk> sdk) {
 }
 
 std::string PositionName(BannerPosition position) {
-  static constexpr std::array<const char*, 9> kNames = {
-      "TopLeft",    "TopCenter",   "TopRight",   "Centered",   "CenterLeft",
-      "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
+  static constexpr std::array<const char*, 9> kNames = {"TopLeft",    "TopCenter",    "TopRight",
+                                                        "Centered",   "CenterLeft",   "CenterRight",
+                                                        "BottomLeft", "BottomCenter", "BottomRight"};
   const auto v = static_cast<std::int32_t>(position);
   if (v >= 0 && v < static_cast<std::int32_t>(kNames.size())) return kNames[static_cast<std::size_t>(v)];
   return std::to_string(v);

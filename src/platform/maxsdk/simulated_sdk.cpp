@@ -72,7 +72,7 @@ engine::Rect SimulatedSdk::ScreenRect(const BannerView& view, bool mrec) const {
   const float h = mrec ? 250.0f : 50.0f;
   const int p = static_cast<int>(view.position);
   const int column = p == 3 ? 1 : p == 4 ? 0 : p == 5 ? 2 : p % 3;  // left, centre, right
-  const int row = p <= 2 ? 0 : p <= 5 ? 1 : 2;                        // top, middle, bottom
+  const int row = p <= 2 ? 0 : p <= 5 ? 1 : 2;                      // top, middle, bottom
   const float x = column == 0 ? 0 : column == 1 ? (screen.x - w) / 2 : screen.x - w;
   const float y = row == 0 ? screen.y - h : row == 1 ? (screen.y - h) / 2 : 0;
   return {x, y, w, h};
@@ -107,19 +107,19 @@ struct SimulatedSdk::AdViewSlot {
 };
 
 SimulatedSdk::AdViewSlot SimulatedSdk::Banners() {
-  return {false, "Banner", "CreateBanner", "UpdateBannerPosition", "ShowBanner",
+  return {false,        "Banner", "CreateBanner",        "UpdateBannerPosition",   "ShowBanner",
           "HideBanner", banners_, OnBannerAdLoadedEvent, OnBannerAdLoadFailedEvent};
 }
 
 SimulatedSdk::AdViewSlot SimulatedSdk::MRecs() {
-  return {true, "MRec", "CreateMRec", "UpdateMRecPosition", "ShowMRec",
+  return {true,       "MRec", "CreateMRec",        "UpdateMRecPosition",   "ShowMRec",
           "HideMRec", mrecs_, OnMRecAdLoadedEvent, OnMRecAdLoadFailedEvent};
 }
 
 // ---------------------------------------------------------------- plumbing
 
-void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string format,
-                          std::string adUnitId, std::string detail) {
+void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId,
+                          std::string detail) {
   SdkTrace t{kind,
              runtime_.unscaledTime(),
              runtime_.frameCount(),
@@ -131,8 +131,7 @@ void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string for
   traces_.Raise(trace_.back());
 }
 
-void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId,
-                        std::string detail) {
+void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId, std::string detail) {
   const bool fails = failing_.count(name) != 0;
   Record(SdkTrace::Kind::Call, std::string(name), std::move(format), adUnitId,
          fails ? (detail.empty() ? "threw" : detail + " threw") : std::move(detail));
@@ -215,9 +214,7 @@ void SimulatedSdk::ChaosBackground() {
   });
 }
 
-AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) {
-  return AdInfo{adUnitId, unit(adUnitId).networkName, 0.01};
-}
+AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) { return AdInfo{adUnitId, unit(adUnitId).networkName, 0.01}; }
 
 bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
   const UnitConfig& u = unit(adUnitId);
@@ -229,7 +226,8 @@ bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
     }
     std::int32_t& streak = no_fill_streak_[adUnitId];
     if (streak == 0 && Chaos(config_.chaos.noFillStreak))
-      streak = std::uniform_int_distribution<std::int32_t>(1, std::max(1, config_.chaos.maxNoFillStreak))(chaos_random_);
+      streak =
+          std::uniform_int_distribution<std::int32_t>(1, std::max(1, config_.chaos.maxNoFillStreak))(chaos_random_);
     if (streak > 0) {
       --streak;
       code = u.noFillCode;
@@ -237,11 +235,8 @@ bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
     }
   }
   switch (u.fill) {
-    case UnitConfig::Fill::Always:
-      return true;
-    case UnitConfig::Fill::Never:
-      code = u.noFillCode;
-      return false;
+    case UnitConfig::Fill::Always: return true;
+    case UnitConfig::Fill::Never: code = u.noFillCode; return false;
     case UnitConfig::Fill::Probability:
       if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < u.fillProbability) return true;
       code = u.noFillCode;
@@ -294,19 +289,22 @@ void SimulatedSdk::InitializeSdk() {
 void SimulatedSdk::ShowMediationDebugger() {
   Call("ShowMediationDebugger", "", "");
   engine::Log& log = runtime_.log();
-  log.Info(std::string("Mediation debugger: SDK ") + (initialized_ ? "initialised" : "not initialised") +
-           ", key " + (sdk_key_.empty() ? "not set" : "set"));
+  log.Info(std::string("Mediation debugger: SDK ") + (initialized_ ? "initialised" : "not initialised") + ", key " +
+           (sdk_key_.empty() ? "not set" : "set"));
   auto banner_line = [&](const char* kind, const BannerView& v) {
-    log.Info(std::string("  ") + kind + " " + v.adUnitId + ": " + (v.created ? "created" : "not created") +
-             ", " + (v.loaded ? "loaded" : "not loaded") + ", " + (v.visible ? "visible" : "hidden") +
-             " at " + PositionName(v.position));
+    log.Info(std::string("  ") + kind + " " + v.adUnitId + ": " + (v.created ? "created" : "not created") + ", " +
+             (v.loaded ? "loaded" : "not loaded") + ", " + (v.visible ? "visible" : "hidden") + " at " +
+             PositionName(v.position));
   };
   for (const auto& [id, v] : banners_) banner_line("Banner", v);
   for (const auto& [id, v] : mrecs_) banner_line("MRec", v);
   for (const auto& [key, f] : fullscreen_) {
     const bool on_screen = open_ && open_->format == key.first && open_->adUnitId == key.second;
     log.Info(std::string("  ") + std::string(FormatName(key.first)) + " " + key.second + ": " +
-             (on_screen ? "showing" : f.ready ? "ready" : f.loading ? "loading" : "idle"));
+             (on_screen   ? "showing"
+              : f.ready   ? "ready"
+              : f.loading ? "loading"
+                          : "idle"));
   }
 }
 
@@ -343,14 +341,12 @@ void SimulatedSdk::CreateAdView(const AdViewSlot& slot, const std::string& adUni
 
 void SimulatedSdk::MoveAdView(const AdViewSlot& slot, const std::string& adUnitId, BannerPosition position) {
   Call(slot.move, slot.format, adUnitId, PositionName(position));
-  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created)
-    it->second.position = position;
+  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created) it->second.position = position;
 }
 
 void SimulatedSdk::ShowAdView(const AdViewSlot& slot, const std::string& adUnitId) {
   Call(slot.show, slot.format, adUnitId);
-  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created)
-    it->second.visible = true;
+  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created) it->second.visible = true;
 }
 
 void SimulatedSdk::HideAdView(const AdViewSlot& slot, const std::string& adUnitId) {

@@ -147,10 +147,10 @@ struct SdkTrace {
   Kind kind = Kind::Call;
   double realTime = 0;
   std::int64_t frame = 0;
-  std::string name;      // operation or event name, "Focus(false)", "Pause(true)"
-  std::string format;    // "Banner", "MRec", "Interstitial", "Rewarded", ... ; empty for SDK-wide
+  std::string name;    // operation or event name, "Focus(false)", "Pause(true)"
+  std::string format;  // "Banner", "MRec", "Interstitial", "Rewarded", ... ; empty for SDK-wide
   std::string adUnitId;
-  std::string detail;    // position, error code name, reward, ...
+  std::string detail;  // position, error code name, reward, ...
   // "<format>.<name> <adUnitId> <detail>", trimmed: "Interstitial.OnAdHiddenEvent inter-1".
   std::string Describe() const;
 };
@@ -223,14 +223,12 @@ class SimulatedSdk final : public MaxSdk {
     FullscreenFormat format;
     std::string adUnitId;
     std::uint64_t serial;
-    bool rewarded;  // the viewer earns the reward when the ad closes
+    bool rewarded;         // the viewer earns the reward when the ad closes
     double closesAt = -1;  // real time of the viewer's close, once displayed
   };
 
-  void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId,
-              std::string detail = {});
-  void Call(std::string_view name, std::string format, const std::string& adUnitId,
-            std::string detail = {});
+  void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId, std::string detail = {});
+  void Call(std::string_view name, std::string format, const std::string& adUnitId, std::string detail = {});
   // Runs `fn` on the main thread after `seconds` of real time (0: next frame), unless this SDK
   // is gone by then.
   void After(double seconds, std::function<void()> fn);
@@ -269,7 +267,7 @@ class SimulatedSdk final : public MaxSdk {
   std::mt19937_64 random_;
   std::mt19937_64 chaos_random_;
   std::map<std::string, std::int32_t> no_fill_streak_;  // loads left in a chaos streak, per unit
-  int network_drops_ = 0;                                // chaos drops under way
+  int network_drops_ = 0;                               // chaos drops under way
   engine::NetworkReachability reachability_before_drop_{};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string sdk_key_;

@@ -125,8 +125,7 @@ std::string RedactSecrets(std::string_view text, std::span<const std::string> se
       forms.push_back(in_body.substr(3, in_body.size() - 6));
     }
   }
-  std::sort(forms.begin(), forms.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::string out(text);
   for (const std::string& f : forms) {
     for (std::size_t pos = out.find(f); pos != std::string::npos; pos = out.find(f, pos)) {
@@ -137,8 +136,8 @@ std::string RedactSecrets(std::string_view text, std::span<const std::string> se
   return out;
 }
 
-GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
-                                std::span<const std::string> secrets, BodyInErrors quote) {
+GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body, std::span<const std::string> secrets,
+                                BodyInErrors quote) {
   GraphQLAnswer answer;
   answer.http_status = http_status;
   // ": <the start of the body>", or " (<n> bytes, not shown)".
@@ -159,9 +158,9 @@ GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
     return answer;
   }
   if (envelope.is_discarded()) {
-    answer.error = Bounded(NestsTooDeep(body)
-                               ? "answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels"
-                               : "answer is not JSON" + excerpt());
+    answer.error =
+        Bounded(NestsTooDeep(body) ? "answer nests deeper than " + std::to_string(kMaxAnswerDepth) + " levels"
+                                   : "answer is not JSON" + excerpt());
     return answer;
   }
   if (!is_object) {

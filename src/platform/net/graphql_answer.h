@@ -34,8 +34,7 @@ inline constexpr int kMaxAnswerDepth = 128;
 
 enum class BodyInErrors { Excerpt, SizeOnly };
 
-GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body,
-                                std::span<const std::string> secrets = {},
+GraphQLAnswer ReadGraphQLAnswer(long http_status, std::string_view body, std::span<const std::string> secrets = {},
                                 BodyInErrors quote = BodyInErrors::Excerpt);
 
 // Replaces every occurrence of each non-empty secret in `text` (in each of the forms above) by

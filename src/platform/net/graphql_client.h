@@ -43,11 +43,11 @@ namespace ringside::net {
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;  // all header lines of an answer
 
 struct HttpSettings {
-  long connect_timeout_ms = 10000;        // values <= 0 mean the default
-  long total_timeout_ms = 30000;          // values <= 0 mean the default
-  std::size_t max_answer_bytes = 1 << 20; // 0 means the default
-  std::string ca_file;                    // PEM bundle of trusted roots; empty: the system's
-  std::string auth_scheme = "JWT";        // word before the token in Authorization
+  long connect_timeout_ms = 10000;         // values <= 0 mean the default
+  long total_timeout_ms = 30000;           // values <= 0 mean the default
+  std::size_t max_answer_bytes = 1 << 20;  // 0 means the default
+  std::string ca_file;                     // PEM bundle of trusted roots; empty: the system's
+  std::string auth_scheme = "JWT";         // word before the token in Authorization
 };
 
 struct GraphQLRequest {

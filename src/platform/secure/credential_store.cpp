@@ -98,7 +98,8 @@ void SyncFolder(const fs::path& folder) {
 fs::path WriteTemporary(const fs::path& target, const std::string& bytes, const std::string& what) {
   std::string name = target.string() + ".tmp.XXXXXX";
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-  if (!fd.ok()) throw std::runtime_error("cannot save " + what + " in " + target.parent_path().string() + ": " + Reason(errno));
+  if (!fd.ok())
+    throw std::runtime_error("cannot save " + what + " in " + target.parent_path().string() + ": " + Reason(errno));
   const auto fail = [&](int err) {
     ::unlink(name.c_str());
     return std::runtime_error("cannot save " + what + " in " + target.parent_path().string() + ": " + Reason(err));
@@ -119,9 +120,7 @@ CredentialStore::CredentialStore(fs::path dataDir, engine::Log& log)
 
 CredentialStore::~CredentialStore() { sodium_memzero(key_.data(), key_.size()); }
 
-fs::path CredentialStore::SealedPath(std::string_view name) const {
-  return folder_ / (std::string(name) + ".sealed");
-}
+fs::path CredentialStore::SealedPath(std::string_view name) const { return folder_ / (std::string(name) + ".sealed"); }
 
 void CredentialStore::EnsureFolder() {
   std::error_code ec;
@@ -173,8 +172,8 @@ CredentialStore::KeyState CredentialStore::LoadKey() {
   }
   if ((st.st_mode & 077) != 0) {
     if (::fchmod(fd.get(), 0600) != 0) {
-      log_.Error("Credential key " + path.string() + " is readable by other users and cannot be restricted: " +
-                 Reason(errno) + ".");
+      log_.Error("Credential key " + path.string() +
+                 " is readable by other users and cannot be restricted: " + Reason(errno) + ".");
       return KeyState::Unusable;
     }
     log_.Warning("Credential key " + path.string() + " was readable by other users; restricted to its owner.");
@@ -195,16 +194,14 @@ void CredentialStore::EnsureKey() {
   EnsureFolder();
   const fs::path path = folder_ / kKeyFile;
   switch (LoadKey()) {
-    case KeyState::Loaded:
-      return;
-    case KeyState::Missing:
-      break;
+    case KeyState::Loaded: return;
+    case KeyState::Missing: break;
     case KeyState::Unusable: {
       // Keep the old key for whoever wants to look at it; values sealed with it are lost to us.
       const fs::path aside = path.string() + ".damaged-" + std::to_string(std::time(nullptr));
       if (::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-        throw std::runtime_error("cannot move the damaged credential key " + path.string() + " aside: " +
-                                 Reason(errno));
+        throw std::runtime_error("cannot move the damaged credential key " + path.string() +
+                                 " aside: " + Reason(errno));
       }
       log_.Warning("Credential key moved aside as " + aside.string() +
                    "; a new key is made and values sealed with the old one read as absent.");
@@ -274,9 +271,9 @@ std::optional<std::string> CredentialStore::Get(std::string_view name) {
   const std::string ad = AssociatedData(name);
   std::string value(cipher_len - kMacBytes, '\0');
   unsigned long long value_len = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-          reinterpret_cast<unsigned char*>(value.data()), &value_len, nullptr, cipher, cipher_len,
-          reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nonce, key_.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(value.data()), &value_len, nullptr,
+                                                 cipher, cipher_len, reinterpret_cast<const unsigned char*>(ad.data()),
+                                                 ad.size(), nonce, key_.data()) != 0) {
     log_.Error("Credential " + Quoted(name) + " is damaged or was sealed with another key; it reads as absent.");
     return std::nullopt;
   }

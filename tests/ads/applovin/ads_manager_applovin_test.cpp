@@ -212,9 +212,9 @@ TEST_F(AdapterTest, TotalRamFloors) {
     bool low;
   };
   const Case cases[] = {
-      {1536, Ads::MemoryThreshold::_1536MB, true},  {1537, Ads::MemoryThreshold::_1536MB, false},
-      {512, Ads::MemoryThreshold::_512MB, true},    {513, Ads::MemoryThreshold::_512MB, false},
-      {4096, Ads::MemoryThreshold::_4096MB, true},  {3072, Ads::MemoryThreshold::_3072MB, true},
+      {1536, Ads::MemoryThreshold::_1536MB, true},      {1537, Ads::MemoryThreshold::_1536MB, false},
+      {512, Ads::MemoryThreshold::_512MB, true},        {513, Ads::MemoryThreshold::_512MB, false},
+      {4096, Ads::MemoryThreshold::_4096MB, true},      {3072, Ads::MemoryThreshold::_3072MB, true},
       {256, Ads::MemoryThreshold::_NoThreshold, false}, {256, static_cast<Ads::MemoryThreshold>(9), false},
   };
   for (const Case& c : cases) {
@@ -396,8 +396,7 @@ TEST_F(AdapterTest, FirstAdapterIsTheInstanceAndADuplicateStartsNothingOfItsOwn)
   ads->LoadInterstitial();
   rt->AdvanceSeconds(1);
   const auto& log = rt->log().Entries();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.text == L("Interstitial loaded"); }),
-            1)
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.text == L("Interstitial loaded"); }), 1)
       << "one handler per SDK event";
 
   Ads::statics().instance.Reset();  // an empty accessor finds an adapter among the objects
@@ -447,15 +446,11 @@ TEST_F(AdapterTest, PositionsMapPerAdAndFallBackWhenOutOfRange) {
     SdkPos shown;
   };
   const Case cases[] = {
-      {Type::SmallBannerType, 12, SdkPos::TopCenter},
-      {Type::SmallBannerType, -1, SdkPos::TopCenter},
+      {Type::SmallBannerType, 12, SdkPos::TopCenter}, {Type::SmallBannerType, -1, SdkPos::TopCenter},
       {Type::SmallBannerType, 3, SdkPos::TopLeft},  // Centered before any show: the initial last position
-      {Type::SmallBannerType, 1, SdkPos::TopCenter},
-      {Type::SmallBannerType, 4, SdkPos::CenterLeft},
-      {Type::LargeBannerType, 12, SdkPos::TopLeft},
-      {Type::LargeBannerType, 3, SdkPos::TopLeft},
-      {Type::LargeBannerType, 1, SdkPos::TopCenter},
-      {Type::LargeBannerType, 8, SdkPos::BottomRight},
+      {Type::SmallBannerType, 1, SdkPos::TopCenter},  {Type::SmallBannerType, 4, SdkPos::CenterLeft},
+      {Type::LargeBannerType, 12, SdkPos::TopLeft},   {Type::LargeBannerType, 3, SdkPos::TopLeft},
+      {Type::LargeBannerType, 1, SdkPos::TopCenter},  {Type::LargeBannerType, 8, SdkPos::BottomRight},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " at " + std::to_string(c.pos));
@@ -463,8 +458,7 @@ TEST_F(AdapterTest, PositionsMapPerAdAndFallBackWhenOutOfRange) {
     Ready();
     ads->ShowBanner(c.type, static_cast<Pos>(c.pos));
     ads->ShowBanner(c.type, static_cast<Pos>(c.pos));
-    const maxsdk::BannerView* v =
-        c.type == Type::SmallBannerType ? sdk->banner("banner-1") : sdk->mrec("mrec-1");
+    const maxsdk::BannerView* v = c.type == Type::SmallBannerType ? sdk->banner("banner-1") : sdk->mrec("mrec-1");
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->visible);
     EXPECT_EQ(v->position, c.shown);

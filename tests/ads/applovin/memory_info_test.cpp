@@ -26,8 +26,9 @@ struct ParseCase {
 
 TEST(MemoryInfoParse, Table) {
   const ParseCase cases[] = {
-      {"kernel layout", "MemTotal:       24680652 kB\nMemFree:        24084068 kB\n"
-                        "MemAvailable:   24334424 kB\nBuffers:            1940 kB\n",
+      {"kernel layout",
+       "MemTotal:       24680652 kB\nMemFree:        24084068 kB\n"
+       "MemAvailable:   24334424 kB\nBuffers:            1940 kB\n",
        Kind::Value, 24334424},
       {"empty", "", Kind::NoLine},
       {"no such line", "MemTotal: 5 kB\nMemFree: 6 kB\n", Kind::NoLine},

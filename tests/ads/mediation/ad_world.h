@@ -130,9 +130,7 @@ struct AdWorld {
       if (e.text.rfind(prefix, 0) == 0) out.push_back(e.text.substr(prefix.size()));
     return out;
   }
-  mediation::AdsManagerGeneral::Statics& statics() {
-    return rt.Statics<mediation::AdsManagerGeneral::Statics>();
-  }
+  mediation::AdsManagerGeneral::Statics& statics() { return rt.Statics<mediation::AdsManagerGeneral::Statics>(); }
 };
 
 }  // namespace ringside::testing

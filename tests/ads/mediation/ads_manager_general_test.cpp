@@ -215,9 +215,7 @@ TEST(AdsFacadeFullScreen, ALongAdKeepsTheOverlayUpAndTheBannerAwayUntilItCloses)
 }
 
 TEST(AdsFacadeFullScreen, PlaceholderFirstBackfillStopsLoadsButNotShows) {
-  AdWorld w([](AdsManagerGeneral& f) {
-    f.backFillPriorityInterstitial = {NetworkType::Admob, NetworkType::Applovin};
-  });
+  AdWorld w([](AdsManagerGeneral& f) { f.backFillPriorityInterstitial = {NetworkType::Admob, NetworkType::Applovin}; });
   auto& f = *w.facade;
   f.LoadInterstitial(InterstitialType::interstitial, kAuto);
   w.rt.AdvanceSeconds(0.5);
@@ -249,16 +247,14 @@ TEST(AdsFacadeFullScreen, AlreadyLoadedIsNotReportedRightAfterAShow) {
   ASSERT_TRUE(f.IsInterstitialLoaded(InterstitialType::interstitial, NetworkType::Applovin))
       << "the adapter still holds the ad during the overlay's delay";
   f.LoadInterstitial(InterstitialType::interstitial, kAuto);
-  EXPECT_EQ(w.FacadeLog(), (std::vector<std::string>{
-                               Load("Applovin", "interstitial"), Load("Applovin", "rewarded"),
-                               "Already Loaded : Applovin - interstitial", "Already Loaded :Applovin - rewarded",
-                               Load("Applovin", "interstitial")}));
+  EXPECT_EQ(w.FacadeLog(),
+            (std::vector<std::string>{Load("Applovin", "interstitial"), Load("Applovin", "rewarded"),
+                                      "Already Loaded : Applovin - interstitial", "Already Loaded :Applovin - rewarded",
+                                      Load("Applovin", "interstitial")}));
 }
 
 TEST(AdsFacadeFullScreen, ShowFallbackChainAsksEachStepOnceAndEnds) {
-  AdWorld w([](AdsManagerGeneral& f) {
-    f.backFillPriorityInterstitial = {NetworkType::Applovin, NetworkType::Admob};
-  });
+  AdWorld w([](AdsManagerGeneral& f) { f.backFillPriorityInterstitial = {NetworkType::Applovin, NetworkType::Admob}; });
   auto& f = *w.facade;
   w.sdk->unit(AdWorld::kInterstitial).fill = maxsdk::UnitConfig::Fill::Never;
   f.LoadInterstitial(InterstitialType::interstitial, NetworkType::Applovin);
@@ -560,9 +556,11 @@ TEST(AdsFacadeOverlay, StartLoadsAndReloadsFollowTheirSwitches) {
 TEST(AdsFacadeDevice, InternetConnection) {
   using R = engine::NetworkReachability;
   AdWorld w;
-  for (const auto& [reach, fails, online] : std::vector<std::tuple<R, bool, bool>>{
-           {R::NotReachable, false, false}, {R::ViaCarrier, false, true},
-           {R::ViaLocalAreaNetwork, false, true}, {R::ViaLocalAreaNetwork, true, false}}) {
+  for (const auto& [reach, fails, online] :
+       std::vector<std::tuple<R, bool, bool>>{{R::NotReachable, false, false},
+                                              {R::ViaCarrier, false, true},
+                                              {R::ViaLocalAreaNetwork, false, true},
+                                              {R::ViaLocalAreaNetwork, true, false}}) {
     w.rt.app().set_reachability(reach);
     w.rt.app().set_reachability_fails(fails);
     EXPECT_EQ(w.facade->IsInternetConnection(), online) << static_cast<int>(reach) << fails;
@@ -633,12 +631,15 @@ TEST(AdsFacadeDevice, FirstFacadeIsTheInstanceAndSurvivesSceneLoads) {
 // A game scene loaded again brings a second facade with it; both hear the application pause.
 TEST(AdsFacadeDevice, ADuplicateFacadeLeavesThePauseToTheRegisteredOne) {
   engine::Runtime rt;
-  rt.RegisterScene(0, [](engine::Runtime& r) { r.CreateObject("AdsManagerGeneral")->AddComponent<AdsManagerGeneral>(); });
+  rt.RegisterScene(0,
+                   [](engine::Runtime& r) { r.CreateObject("AdsManagerGeneral")->AddComponent<AdsManagerGeneral>(); });
   rt.LoadScene(0);
   rt.LoadScene(0);
   rt.AdvanceSeconds(0.5);
   ASSERT_EQ(std::count_if(rt.roots().begin(), rt.roots().end(),
-                          [](const std::unique_ptr<engine::GameObject>& o) { return o->GetComponent<AdsManagerGeneral>() != nullptr; }),
+                          [](const std::unique_ptr<engine::GameObject>& o) {
+                            return o->GetComponent<AdsManagerGeneral>() != nullptr;
+                          }),
             2);
   rt.set_timeScale(0.5f);
   rt.app().set_audio_paused(false);

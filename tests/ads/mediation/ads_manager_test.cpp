@@ -87,8 +87,7 @@ TEST_F(AdsManagerTest, WaitPanelMovesRecoloursAndToggles) {
 
   manager->ClosedInterstitial.Raise();  // the manager's own handler hides the panel
   EXPECT_FALSE(panel->activeSelf());
-  EXPECT_EQ(panel->GetComponent<engine::RectTransform>()->anchoredPosition,
-            (engine::Vector2{25, -10000}));
+  EXPECT_EQ(panel->GetComponent<engine::RectTransform>()->anchoredPosition, (engine::Vector2{25, -10000}));
   EXPECT_EQ(image->color(), (Color{0, 0, 0, 0}));
 
   manager->ToggleMaskable(false, false);
@@ -122,7 +121,7 @@ TEST_F(AdsManagerTest, FocusAndPauseAgainstTheFramework) {
   fw.LoadConfig(ringside::testing::FightingRoster());
   rt.NotifyApplicationFocus(false);  // outside a battle focus changes leave audio alone
   EXPECT_FALSE(app.audio_paused());
-  rt.NotifyApplicationPause(true);   // pause notifications still act
+  rt.NotifyApplicationPause(true);  // pause notifications still act
   EXPECT_TRUE(app.audio_paused());
   EXPECT_FALSE(fw.config->soundfx);
   rt.NotifyApplicationPause(false);  // resume switches the setting on even if it was off
@@ -132,7 +131,7 @@ TEST_F(AdsManagerTest, FocusAndPauseAgainstTheFramework) {
   auto* battle_obj = rt.CreateObject("Battle");
   auto* battle = battle_obj->AddComponent<battle::managergame>();
   battle->pausepanel = rt.CreateObject("PausePanel", battle_obj);
-  rt.Step();  // the manager registers when it starts
+  rt.Step();                         // the manager registers when it starts
   rt.NotifyApplicationFocus(false);  // a manager alone is not a battle
   EXPECT_FALSE(app.audio_paused());
 

@@ -57,9 +57,9 @@ bool StartsWith(std::string_view text, std::string_view head) { return text.subs
 
 // Lines that end a fetch, one way or the other.
 bool IsOutcome(std::string_view line) {
-  for (std::string_view head : {"Remote Config Data :", "Token Null From Server.", "TokenRequest Exception :",
-                                "GetTokenResult Exception :", "QuerryRequest Exception :",
-                                "GetQuerryResult Exception :"})
+  for (std::string_view head :
+       {"Remote Config Data :", "Token Null From Server.", "TokenRequest Exception :", "GetTokenResult Exception :",
+        "QuerryRequest Exception :", "GetQuerryResult Exception :"})
     if (StartsWith(line, head)) return true;
   return false;
 }
@@ -161,7 +161,8 @@ const char* const kAppLog =
     "2 - Admob\n    - App Key : admob-key\n"
     "\n"
     "- Ad Type : LargeBanner\n1 - Applovin\n    - AD ID : K1\n2 - Admob\n    - AD ID : K2\n\n"
-    "- Ad Type : Interstitial\n1 - Unity\n    - AD ID : U\n2 - applovin\n    - AD ID : X\n3 - Liftoff\n    - AD ID : L\n\n"
+    "- Ad Type : Interstitial\n1 - Unity\n    - AD ID : U\n2 - applovin\n    - AD ID : X\n3 - Liftoff\n    - AD ID : "
+    "L\n\n"
     "- Ad Type : Rewarded\n\n"
     "- Ad Type : AppOpen\n\n"
     "- Ad Type : SmartBanner\n1 - Applovin\n    - AD ID : SB\n2 - UTM\n    - AD ID : \n\n";
@@ -373,27 +374,41 @@ TEST_F(AdsRemoteConfigTest, FailuresAreLoggedOnceAndChangeNothing) {
        "GetQuerryResult Exception :server reported errors: Error decoding signature (the saved token is dropped; the "
        "next fetch logs in again)",
        false, "stale-token"},
-      {"wrong password", {{"password", "another"}},
+      {"wrong password",
+       {{"password", "another"}},
        "Token Null From Server. The server said: Please enter valid credentials"},
       {"login without a token", {{"mode", "null-token"}}, "Token Null From Server."},
-      {"apps empty", {{"mode", "empty-apps"}}, "GetQuerryResult Exception :apps is empty", false, std::nullopt,
-       nullptr, 2},
+      {"apps empty",
+       {{"mode", "empty-apps"}},
+       "GetQuerryResult Exception :apps is empty",
+       false,
+       std::nullopt,
+       nullptr,
+       2},
       {"unknown application", json::object(), "GetQuerryResult Exception :apps is empty", false, std::nullopt,
        [](World& w) { w.rt.app().set_identifier("com.example.other"); }, 2},
       {"server down", json::object(), "TokenRequest Exception :request failed: Couldn't connect to server", true,
        std::nullopt, [down](World& w) { w.remote->settings().url = down; }, 0},
-      {"server hangs", {{"mode", "hang"}}, "TokenRequest Exception :request failed: Timeout was reached", true,
-       std::nullopt, [](World& w) { w.remote->settings().http.total_timeout_ms = 300; }},
+      {"server hangs",
+       {{"mode", "hang"}},
+       "TokenRequest Exception :request failed: Timeout was reached",
+       true,
+       std::nullopt,
+       [](World& w) { w.remote->settings().http.total_timeout_ms = 300; }},
       {"oversized answer", {{"mode", "oversized"}}, "GetTokenResult Exception :answer is larger than 1048576 bytes"},
-      {"oversized query answer", {{"mode", "oversized"}}, "GetQuerryResult Exception :answer is larger than 1024 bytes",
-       false, kToken, [](World& w) { w.remote->settings().http.max_answer_bytes = 1024; }},
+      {"oversized query answer",
+       {{"mode", "oversized"}},
+       "GetQuerryResult Exception :answer is larger than 1024 bytes",
+       false,
+       kToken,
+       [](World& w) { w.remote->settings().http.max_answer_bytes = 1024; }},
       {"answer not JSON", {{"mode", "not-json"}}, "GetTokenResult Exception :answer is not JSON (41 bytes, not shown)"},
       {"server error", {{"mode", "status500"}}, "TokenRequest Exception :HTTP 500 (21 bytes, not shown)"},
       {"password not UTF-8", json::object(), "TokenRequest Exception :", true, std::nullopt,
        [](World& w) { w.remote->settings().accounts[0].password = "\xff\xfe"; }, 0},
       {"endpoint not https", json::object(),
-       "TokenRequest Exception :endpoint address must be https (plain http only to this machine)", false,
-       std::nullopt, [](World& w) { w.remote->settings().url = "http://config.example.com/graphql"; }, 0},
+       "TokenRequest Exception :endpoint address must be https (plain http only to this machine)", false, std::nullopt,
+       [](World& w) { w.remote->settings().url = "http://config.example.com/graphql"; }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,13 +450,14 @@ TEST_F(AdsRemoteConfigTest, ARefusedTokenIsDroppedAndTheNextFetchLogsInAgain) {
   } cases[] = {
       {"signature not decodable, no data", json::object(),
        std::string("GetQuerryResult Exception :server reported errors: Error decoding signature") + kDropped, true},
-      {"expired, apps null",
-       raw(200, R"({"errors": [{"message": "Signature has expired"}], "data": {"apps": null}})"),
+      {"expired, apps null", raw(200, R"({"errors": [{"message": "Signature has expired"}], "data": {"apps": null}})"),
        std::string("GetQuerryResult Exception :server reported errors: Signature has expired") + kDropped, true},
       {"HTTP 401", raw(401, R"({"detail": "unauthorised"})"),
        std::string("QuerryRequest Exception :HTTP 401: {\"detail\": \"unauthorised\"}") + kDropped, true},
-      {"server error without a message", {{"mode", "status500"}},
-       "QuerryRequest Exception :HTTP 500: Internal Server Error", false},
+      {"server error without a message",
+       {{"mode", "status500"}},
+       "QuerryRequest Exception :HTTP 500: Internal Server Error",
+       false},
       {"no application, no errors", {{"mode", "empty-apps"}}, "GetQuerryResult Exception :apps is empty", false},
   };
   for (const auto& c : cases) {
@@ -631,18 +647,18 @@ TEST_F(RemoteConfigHandlersTest, TitlesAreExactAndOnlyKnownPlacementsResetTheirI
     EXPECT_EQ(w_.facade->GetAdType(p.title, false), p.type);
     EXPECT_EQ(s.smallBannerIndex, before.smallBannerIndex);
     EXPECT_EQ(w_.facade->GetAdType(p.title, true), p.type);
-    for (std::int32_t S::*i : {&S::smallBannerIndex, &S::smartBannerIndex, &S::largeBannerIndex,
-                               &S::adaptiveBannerIndex, &S::interstitialResessionIndex, &S::interstitialStaticIndex,
-                               &S::interstitialIndex, &S::appOpenIndex, &S::rewardedIndex,
-                               &S::rewardedInterstitialIndex})
+    for (std::int32_t S::*i :
+         {&S::smallBannerIndex, &S::smartBannerIndex, &S::largeBannerIndex, &S::adaptiveBannerIndex,
+          &S::interstitialResessionIndex, &S::interstitialStaticIndex, &S::interstitialIndex, &S::appOpenIndex,
+          &S::rewardedIndex, &S::rewardedInterstitialIndex})
       EXPECT_EQ(s.*i, i == p.index ? 0 : before.*i);
     if (p.index) s.*(p.index) = 3;
   }
 
   const std::pair<const char*, NetworkType> networks[] = {
-      {"Admob", N::Admob},       {"Applovin", N::Applovin}, {"Unity", N::Unity},     {"Liftoff", N::Liftoff},
-      {"IronSource", N::IronSource}, {"UTM", N::UTM},       {"applovin", N::Automatic}, {"Automatic", N::Automatic},
-      {"None", N::Automatic},    {"", N::Automatic},
+      {"Admob", N::Admob},           {"Applovin", N::Applovin}, {"Unity", N::Unity},        {"Liftoff", N::Liftoff},
+      {"IronSource", N::IronSource}, {"UTM", N::UTM},           {"applovin", N::Automatic}, {"Automatic", N::Automatic},
+      {"None", N::Automatic},        {"", N::Automatic},
   };
   for (const auto& [title, type] : networks) EXPECT_EQ(AdsManagerGeneral::GetNetwork(title), type) << title;
 }
@@ -658,7 +674,8 @@ TEST_F(RemoteConfigHandlersTest, WithTheFacadeLogOffNothingIsWritten) {
 
 // Hostile documents of every kind, handed to both handlers as if the server had sent them.
 TEST_F(RemoteConfigHandlersTest, EveryDocumentOfTheJsonCorpusIsHandledWithoutHarm) {
-  const std::filesystem::path corpus = std::filesystem::path(RINGSIDE_TESTDATA_DIR) / "json-test-suite" / "test_parsing";
+  const std::filesystem::path corpus =
+      std::filesystem::path(RINGSIDE_TESTDATA_DIR) / "json-test-suite" / "test_parsing";
   ASSERT_TRUE(std::filesystem::is_directory(corpus));
   const auto lists = w_.Lists();
   int files = 0;
@@ -672,8 +689,9 @@ TEST_F(RemoteConfigHandlersTest, EveryDocumentOfTheJsonCorpusIsHandledWithoutHar
     const std::vector<std::string> token = Token(text);
     ASSERT_EQ(token.size(), 1u);
     if (invalid) EXPECT_TRUE(StartsWith(token[0], "GetTokenResult Exception :answer is not JSON")) << token[0];
-    else EXPECT_TRUE(token[0] == "Token Null From Server." || StartsWith(token[0], "GetTokenResult Exception :"))
-        << token[0];
+    else
+      EXPECT_TRUE(token[0] == "Token Null From Server." || StartsWith(token[0], "GetTokenResult Exception :"))
+          << token[0];
 
     const std::vector<std::string> querry = Querry(text);
     ASSERT_EQ(querry.size(), 1u);

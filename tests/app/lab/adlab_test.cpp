@@ -85,8 +85,7 @@ TEST_P(AdLabExample, PrintsItsExpectedTimeline) {
     peer = std::make_unique<GraphQLPeer>();
     state["reset"] = true;
     peer->Control(state);
-    env = {"RINGSIDE_REMOTE_URL=" + peer->Url(),
-           "RINGSIDE_CORVALE_PASSWORD=" + state["password"].get<std::string>()};
+    env = {"RINGSIDE_REMOTE_URL=" + peer->Url(), "RINGSIDE_CORVALE_PASSWORD=" + state["password"].get<std::string>()};
     secrets = {state["password"].get<std::string>(), state["token"].get<std::string>()};
   }
 
@@ -117,8 +116,7 @@ TEST(AdLabExamples, EveryScriptHasItsTimelineAndTheFlowsAreThere) {
                            "pause_in_resume_window", "first_launch", "returning_player", "versus_interstitial",
                            "stage_step_interstitial", "battle_pause", "battle_lost", "chaos_rewarded"})
     EXPECT_NE(std::find(names.begin(), names.end(), flow), names.end()) << flow;
-  for (const std::string& name : names)
-    EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;
 }
 
 // ------------------------------------------------------------------ bad lines
@@ -196,8 +194,7 @@ TEST(AdLabInteractive, ReportsEachBadLineAndGoesOn) {
   input += "unit inter-1\nstate\nquit\n";
   const ProgramRun run = Ringside({"adlab", "--settings", "config/ringside.toml"}, {}, input, /*terminal=*/true);
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const BadLine& bad : kBadLines)
-    EXPECT_TRUE(Contains(run.err, "error: " + std::string(bad.message))) << bad.line;
+  for (const BadLine& bad : kBadLines) EXPECT_TRUE(Contains(run.err, "error: " + std::string(bad.message))) << bad.line;
   EXPECT_TRUE(Contains(run.err, "adlab> ")) << "a prompt on a terminal";
   EXPECT_TRUE(Contains(run.out, "unit inter-1: fill always, fillProbability 1, script [], ")) << run.out;
   EXPECT_TRUE(Contains(run.out, "  state\n")) << "the session went on to the end";
@@ -325,10 +322,8 @@ TEST(RingsideSettings, WithoutSettingsEveryCommandSaysNoAdNetworkIsConfigured) {
   // serve on an address it cannot listen on: the note comes before that error, and the test
   // does not have to stop a server.
   const std::vector<std::string> cases[] = {
-      {"--duration", "1", "--data-dir", data},
-      {"run", "--duration", "1", "--data-dir", data},
-      {"adlab", "--script", script.string()},
-      {"simulate", "--sessions", "1"},
+      {"--duration", "1", "--data-dir", data},         {"run", "--duration", "1", "--data-dir", data},
+      {"adlab", "--script", script.string()},          {"simulate", "--sessions", "1"},
       {"serve", "--host", "256.0.0.1", "--port", "0"},
   };
   const std::string note = "no ad network is configured";
@@ -409,7 +404,8 @@ TEST(AdLabGame, AnalyticsEventsGoToTheDataFolderAndTheTimeline) {
   std::vector<std::string> timeline, file;
   std::istringstream out(run.out);
   for (std::string line; std::getline(out, line);)
-    if (const std::size_t at = line.find("  analytics "); at != std::string::npos) timeline.push_back(line.substr(at + 12));
+    if (const std::size_t at = line.find("  analytics "); at != std::string::npos)
+      timeline.push_back(line.substr(at + 12));
   std::istringstream jsonl(Read(dir.path() / "analytics.jsonl"));
   for (std::string line; std::getline(jsonl, line);) {
     const nlohmann::json event = nlohmann::json::parse(line);
@@ -438,8 +434,8 @@ TEST(AdLabRemote, AnUnreachableServerEndsTheFetchOneFrameLater) {
   testing::TempDir dir;
   const fs::path script = dir.path() / "r.adlab";
   Write(script, "GetRemoteConfigData\nstate\n");
-  const ProgramRun run = Ringside(AdLabArgs(script.string()),
-                                  {"RINGSIDE_REMOTE_URL=" + url, "RINGSIDE_CORVALE_PASSWORD=pw-never-shown"});
+  const ProgramRun run =
+      Ringside(AdLabArgs(script.string()), {"RINGSIDE_REMOTE_URL=" + url, "RINGSIDE_CORVALE_PASSWORD=pw-never-shown"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out,
                        "   6.200    6.200  log error   <color=yellow> AdsManagerGeneral Log :</color>"
@@ -481,8 +477,8 @@ TEST(RingsideRun, LevelsWithoutADurationArePlayedToTheEnd) {
 TEST(RingsideRun, CtrlCStillPrintsTheSummary) {
   testing::TempDir dir;
   ProgramLaunch launch;
-  launch.args = {"run", "--settings", "config/ringside.toml", "--duration", "86400", "--realtime",
-                 "--data-dir", dir.path().string()};
+  launch.args = {"run",   "--settings", "config/ringside.toml", "--duration",
+                 "86400", "--realtime", "--data-dir",           dir.path().string()};
   launch.interrupt_when = "scene 2 active";  // a line the run flushes at once
   const ProgramRun run = RunRingside(launch);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/player/autopilot_player.h"
-#include "app/run/play_observer.h"
 #include "app/player/screen_reader.h"
+#include "app/run/play_observer.h"
 #include "platform/engine/canvas.h"
 #include "platform/engine/image.h"
 #include "platform/engine/rect_transform.h"
@@ -159,8 +159,13 @@ TEST(AutopilotChoice, FollowsTheScreenTableAndTheProfile) {
   const Case cases[] = {
       {"after battle", {{"Win/_2xButton", "2X"}, {"Win/Next", "NEXT"}}, "watcher", "Win/_2xButton"},
       {"after battle", {{"Win/_2xButton", "2X"}, {"Win/Next", "NEXT"}}, "skipper", "Win/Next"},
-      {"after battle", {{"Rate/RateUs", "RATE"}, {"Rate/Later", "LATER"}, {"Win/Next", "NEXT"}}, "skipper", "Rate/Later"},
-      {"character selection", {{"Levels/Level1", "1"}, {"Levels/Level2", "2"}, {"Store", "STORE"}}, "watcher",
+      {"after battle",
+       {{"Rate/RateUs", "RATE"}, {"Rate/Later", "LATER"}, {"Win/Next", "NEXT"}},
+       "skipper",
+       "Rate/Later"},
+      {"character selection",
+       {{"Levels/Level1", "1"}, {"Levels/Level2", "2"}, {"Store", "STORE"}},
+       "watcher",
        "Levels/Level2"},
       {"character selection", {{"Levels/Level1", "1"}, {"fightbutton", "FIGHT"}}, "watcher", "fightbutton"},
       {"main menu", {{"Privacy", "PRIVACY"}, {"Versus", "VS"}, {"Quit", "QUIT"}}, "watcher", "Versus"},
@@ -271,8 +276,10 @@ TEST(PayoutLedger, TheRuleOfWinsAndDoublings) {
       {"one doubling per press, on the first true", {{'d', 2, 1, true}, {'s'}, {'p'}, {'t'}, {'t'}}, 400, 2},
       {"false pays nothing and keeps it waiting", {{'d', 2, 1, true}, {'s'}, {'p'}, {'f'}, {'t'}}, 400, 2},
       {"a true before any press pays nothing", {{'d', 2, 1, true}, {'s'}, {'t'}}, 200, 2},
-      {"a late true pays on the next battle's screen", {{'d', 2, 1, true}, {'s'}, {'p'}, {'d', 3, 2, false}, {'s'}, {'t'}},
-       400, 2},
+      {"a late true pays on the next battle's screen",
+       {{'d', 2, 1, true}, {'s'}, {'p'}, {'d', 3, 2, false}, {'s'}, {'t'}},
+       400,
+       2},
       {"a second press replaces the first", {{'d', 1, 0, true}, {'s'}, {'p'}, {'p'}, {'t'}, {'t'}}, 200, 1},
       {"spending comes off", {{'d', 5, 0, true}, {'s'}, {'$', 500}}, 0, 5},
   };

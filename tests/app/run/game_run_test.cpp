@@ -92,7 +92,8 @@ TEST(RunWaysOut, EveryEndPrintsTheSummaryAndTheInvariants) {
     EXPECT_EQ(status, 1) << text;
     EXPECT_TRUE(Contains(text, c.stopped)) << text;
     EXPECT_TRUE(Contains(text, "\ncoins paid ")) << text;
-    EXPECT_TRUE(Contains(text, "\ninvariant broken: wrong payout: \"cash\" 7, the rule says 0 (+7) (no battle yet)\n")) << text;
+    EXPECT_TRUE(Contains(text, "\ninvariant broken: wrong payout: \"cash\" 7, the rule says 0 (+7) (no battle yet)\n"))
+        << text;
     EXPECT_EQ(Contains(text, "  the game ended its process\n"), c.processEnded) << text;
     EXPECT_LT(run.runtime().unscaledTime(), 120) << "the run ended there, not at its 600 s";
   }

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/run/game_run.h"
 #include "app/player/player_profile.h"
+#include "app/run/game_run.h"
 #include "app/run/simulate.h"
 #include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/game_settings.h"
@@ -116,7 +116,8 @@ TEST(SimulateCounts, BootIsNoPlayTimeAndEveryConfiguredUnitHasARow) {
   const std::string::size_type at = text.find("RewardedInterstitialID = \"rinter-1\"");
   ASSERT_NE(at, std::string::npos);
   std::string edited = text;
-  edited.replace(at, std::string("RewardedInterstitialID = \"rinter-1\"").size(), "RewardedInterstitialID = \"never-asked\"");
+  edited.replace(at, std::string("RewardedInterstitialID = \"rinter-1\"").size(),
+                 "RewardedInterstitialID = \"never-asked\"");
   const scenes::GameSettings settings = scenes::GameSettings::Parse(edited, "unused.toml");
   app::SimulateOptions o;
   o.sessions = 1;

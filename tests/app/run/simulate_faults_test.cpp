@@ -9,15 +9,15 @@
 #include <string>
 
 #include "ads/mediation/ads_manager.h"
-#include "app/run/game_run.h"
 #include "app/player/screen_reader.h"
+#include "app/run/game_run.h"
 #include "app/run/simulate.h"
 #include "battle/default_versus_mode_after_battle_screen.h"
-#include "services/saved_keys.h"
 #include "platform/engine/button.h"
 #include "platform/fighting/framework.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
+#include "services/saved_keys.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST(SimulateVerdict, ReportsEachFaultPutIntoTheGame) {
     app::SimulateOptions o;
     o.sessions = 2;
     o.seed = 5;
-    o.profile = "watcher";  // takes every doubling it is offered
+    o.profile = "watcher";                    // takes every doubling it is offered
     o.settingsFile = "config/ringside.toml";  // named in the replay commands, never read: the settings are in memory
     o.settingsHash = "in memory";
     o.prepare = [f = c.fault](app::GameRun& run) {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ads/mediation/ads_manager_general.h"
+#include "app/ringside_program.h"
 #include "app/run/game_run.h"
 #include "app/run/simulate.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
 #include "support/test_runtime.h"
-#include "app/ringside_program.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ std::string Slurp(std::FILE* f) {
 
 TEST(Simulate, MergeRefusesShardsThatDoNotBelongTogether) {
   ringside::testing::TempDir dir;
-  const std::string a = Write(dir.path() / "a.json", ShardJson(1, 2, 3)), b = Write(dir.path() / "b.json", ShardJson(2, 2, 3)),
+  const std::string a = Write(dir.path() / "a.json", ShardJson(1, 2, 3)),
+                    b = Write(dir.path() / "b.json", ShardJson(2, 2, 3)),
                     other = Write(dir.path() / "c.json", ShardJson(2, 2, 3, 9));
   std::FILE* sink = std::tmpfile();
   const std::string merged = (dir.path() / "all.json").string();
@@ -159,23 +160,31 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
     void (*edit)(json& first, json& second);
     const char* message;
   } cases[] = {
-      {"index above count", [](json& j, json&) { j["shard"]["index"] = 5; j["shard"]["count"] = 3; },
+      {"index above count",
+       [](json& j, json&) {
+         j["shard"]["index"] = 5;
+         j["shard"]["count"] = 3;
+       },
        "shard.index: 5 is more than shard.count, 3"},
       {"index 0", [](json& j, json&) { j["shard"]["index"] = 0; }, "shard.index: 0 is too small"},
-      {"count past int", [](json& j, json&) { j["shard"]["count"] = 4294967298u; }, "shard.count: 4294967298 is too large"},
+      {"count past int", [](json& j, json&) { j["shard"]["count"] = 4294967298u; },
+       "shard.count: 4294967298 is too large"},
       {"negative sessions", [](json& j, json&) { j["run"]["sessions"] = -4; }, "run.sessions: -4 is too small"},
       {"seed not a number", [](json& j, json&) { j["run"]["seed"] = "7"; }, "run.seed: \"7\" is not a whole number"},
       {"negative count", [](json& j, json&) { j["totals"]["rounds"] = -1; }, "totals.rounds: -1 is negative"},
       {"fraction", [](json& j, json&) { j["totals"]["battles"] = 2.5; }, "totals.battles: 2.5 is not a whole number"},
       {"past int64", [](json& j, json&) { j["totals"]["closedInterstitial"] = 18446744073709551615u; },
        "totals.closedInterstitial: 18446744073709551615 is too large"},
-      {"placement count", [](json& j, json&) { j["totals"]["placements"]["Banner b"] = {{"requests", -2}}; },
+      {"placement count",
+       [](json& j, json&) {
+         j["totals"]["placements"]["Banner b"] = {{"requests", -2}};
+       },
        "totals.placements.Banner b.requests: -2 is negative"},
       {"more impressions than shows",
        [](json& j, json&) {
-         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1}, {"noFills", 0}, {"shows", 1},
-                                                  {"impressions", 2}, {"displayFailures", 0}, {"hidden", 0},
-                                                  {"cutOff", 0}, {"rewards", 0}};
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1},       {"noFills", 0},
+                                                  {"shows", 1},    {"impressions", 2}, {"displayFailures", 0},
+                                                  {"hidden", 0},   {"cutOff", 0},      {"rewards", 0}};
        },
        "totals.placements.Banner b.impressions: 2, more than its 1 shows"},
       {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
@@ -183,7 +192,11 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.sessions: 3, but the session rows have 2 sessions"},
       {"coins beside the rows", [](json& j, json&) { j["totals"]["coinsPaid"] = 1; },
        "totals.coinsPaid: 1, but the session rows have 200 coins"},
-      {"funnel beside the rows", [](json& j, json&) { j["totals"]["levelFunnel"][1] = 1; j["totals"]["levelFunnel"][2] = 1; },
+      {"funnel beside the rows",
+       [](json& j, json&) {
+         j["totals"]["levelFunnel"][1] = 1;
+         j["totals"]["levelFunnel"][2] = 1;
+       },
        "totals.levelFunnel[1]: 1, but 2 session rows end on level 1"},
       {"a row of another shard", [](json& j, json&) { j["totals"]["sessionRows"][1]["index"] = 3; },
        "totals.sessionRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
@@ -194,7 +207,8 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "fingerprint.seed: 5, but run.seed is 1"},
       {"a control character", [](json& j, json&) { j["totals"]["placements"]["x\ny"] = json::object(); },
        "totals.placements.\"x\\ny\".requests: missing"},
-      {"sums that overflow", [](json& j, json& k) {
+      {"sums that overflow",
+       [](json& j, json& k) {
          for (json* s : {&j, &k}) {
            (*s)["totals"]["sessionRows"][0]["adFrames"] = INT64_MAX - 10;
            (*s)["totals"]["adFrames"] = INT64_MAX;
@@ -238,7 +252,8 @@ TEST(Simulate, RefusesBadNumbersAndOutputPathsBeforeAnySession) {
       {{"simulate", "--seed", "-1"}, "\"-1\" is not a whole number"},
       {{"simulate", "--seed", "18446744073709551616"}, "\"18446744073709551616\" is not a whole number"},
       {{"simulate", "--sessions", "-5"}, "Value -5 not in range"},
-      {{"simulate", "--json", "/nonexistent/t.json"}, "--json /nonexistent/t.json: its folder /nonexistent does not exist"},
+      {{"simulate", "--json", "/nonexistent/t.json"},
+       "--json /nonexistent/t.json: its folder /nonexistent does not exist"},
       {{"simulate", "--report", dir.path().string()}, "--report " + dir.path().string() + ": is a folder"},
       {{"simulate", "--json", file + "/t.json"}, "--json " + file + "/t.json: cannot be written (Not a directory)"},
       {{"simulate", "--report", "/proc/t.html"}, "--report /proc/t.html: cannot be created"},
@@ -269,7 +284,8 @@ TEST(PlayObserver, ReportsAStuckFlow) {
     void (*hang)(engine::Runtime&);
     const char* report;
   } cases[] = {
-      {"overlay", [](engine::Runtime&) {
+      {"overlay",
+       [](engine::Runtime&) {
          mediation::AdsManagerGeneral::Instance()->gameObject()->FindChild("LoadingAdBG")->SetActive(true);
        },
        "stuck flow: the loading overlay stayed up for 30 s"},
@@ -314,8 +330,8 @@ TEST(GameRun, TheAutopilotDoesNotPressUnderAFullScreenAd) {
     g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
     return g;
   }();
-  const app::SessionStats s =
-      app::PlayLifetime(shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s", .prepare = {}});
+  const app::SessionStats s = app::PlayLifetime(
+      shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s", .prepare = {}});
   EXPECT_TRUE(s.violations.empty()) << ::testing::PrintToString(s.violations);
 }
 

@@ -16,9 +16,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -94,7 +94,8 @@ std::string Request(const std::string& method, const std::string& path, const st
   std::string r = method + " " + path + " HTTP/1.1\r\n";
   if (!host.empty()) r += "Host: " + host + "\r\n";
   r += extra;
-  if (method == "POST") r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (method == "POST")
+    r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   return r + "Connection: close\r\n\r\n" + body;
 }
 
@@ -168,9 +169,15 @@ TEST_F(PlayServerTest, AnswersOnlyToLoopbackNamesAndItsOwnAddress) {
     std::string host;
     bool served;
   } cases[] = {
-      {"127.0.0.1:" + p, true},   {"localhost:" + p, true},      {"LocalHost:" + p, true},
-      {"[::1]:" + p, true},       {"evil.example:" + p, false},  {"127.0.0.1:" + std::to_string(port + 1), false},
-      {"127.0.0.1", false},       {"", false},                   {"127.0.0.1.evil.example:" + p, false},
+      {"127.0.0.1:" + p, true},
+      {"localhost:" + p, true},
+      {"LocalHost:" + p, true},
+      {"[::1]:" + p, true},
+      {"evil.example:" + p, false},
+      {"127.0.0.1:" + std::to_string(port + 1), false},
+      {"127.0.0.1", false},
+      {"", false},
+      {"127.0.0.1.evil.example:" + p, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("Host: " + c.host);

@@ -68,15 +68,14 @@ TEST(Lifecycle, DestroyedObjectLivesOnUntilAfterLateUpdate) {
     Runtime& r = self.runtime();
     r.Destroy(b_obj);
     r.Destroy(b_obj);  // a second request changes nothing
-    const bool found = b_obj->destroy_requested() && r.Find("B") == b_obj &&
-                       b_obj->GetComponent<Recorder>() == b && weak_b;
+    const bool found =
+        b_obj->destroy_requested() && r.Find("B") == b_obj && b_obj->GetComponent<Recorder>() == b && weak_b;
     self.Note(found ? "B still found" : "B missing");
   };
   watcher->StartCoroutine(watcher->Watch());
   rt.Step();
-  EXPECT_EQ(log, (Log{"A:FixedUpdate", "B:FixedUpdate", "A:Update", "A:B still found",
-                      "B:Update", "A:LateUpdate", "B:LateUpdate", "B:OnDisable", "B:OnDestroy",
-                      "end of frame: B gone"}));
+  EXPECT_EQ(log, (Log{"A:FixedUpdate", "B:FixedUpdate", "A:Update", "A:B still found", "B:Update", "A:LateUpdate",
+                      "B:LateUpdate", "B:OnDisable", "B:OnDestroy", "end of frame: B gone"}));
   EXPECT_FALSE(weak_b);
   EXPECT_EQ(rt.Find("B"), nullptr);
 }
@@ -114,8 +113,8 @@ TEST(Lifecycle, NotificationsResumeAfterFramesNobodyWantedThem) {
   rt.Step();
   r->SetEnabled(true);
   rt.Step();
-  EXPECT_EQ(log, (Log{"R:Awake", "R:OnEnable", "R:Start", "R:FixedUpdate", "R:Update", "R:LateUpdate",
-                      "R:OnDisable", "R:OnEnable", "R:FixedUpdate", "R:Update", "R:LateUpdate"}));
+  EXPECT_EQ(log, (Log{"R:Awake", "R:OnEnable", "R:Start", "R:FixedUpdate", "R:Update", "R:LateUpdate", "R:OnDisable",
+                      "R:OnEnable", "R:FixedUpdate", "R:Update", "R:LateUpdate"}));
 }
 
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
@@ -134,8 +133,8 @@ TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
   log.clear();
   rt.Step();
   // B's component was created first, so it comes first in every phase.
-  EXPECT_EQ(log, (Log{"B:Start", "B:FixedUpdate", "A:FixedUpdate", "B:Update", "A:Update",
-                      "B:LateUpdate", "A:LateUpdate"}));
+  EXPECT_EQ(log,
+            (Log{"B:Start", "B:FixedUpdate", "A:FixedUpdate", "B:Update", "A:Update", "B:LateUpdate", "A:LateUpdate"}));
 }
 
 TEST(Lifecycle, ComponentDestroyingItselfInItsOwnUpdate) {
@@ -186,8 +185,7 @@ TEST(Lifecycle, DeactivatingAParentDisablesTheSubtreeAndStopsItsRoutines) {
 
   parent->SetActive(true);
   rt.Step();
-  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update", "P:LateUpdate",
-                      "C:LateUpdate"}))
+  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update", "P:LateUpdate", "C:LateUpdate"}))
       << "no second Awake or Start";
 }
 
@@ -210,8 +208,8 @@ TEST(Lifecycle, ApplicationNotificationsReachKeptAliveObjectsAcrossLoads) {
   rt.NotifyApplicationPause(true);
   rt.NotifyApplicationFocus(false);
   rt.NotifyApplicationQuit();
-  EXPECT_EQ(log, (Log{"Kept:Pause(true)", "Scene1:Pause(true)", "Kept:Focus(false)",
-                      "Scene1:Focus(false)", "Kept:Quit", "Scene1:Quit"}));
+  EXPECT_EQ(log, (Log{"Kept:Pause(true)", "Scene1:Pause(true)", "Kept:Focus(false)", "Scene1:Focus(false)", "Kept:Quit",
+                      "Scene1:Quit"}));
   EXPECT_EQ(rt.activeSceneIndex(), 1);
   EXPECT_EQ(rt.Find("Scene0"), nullptr);
 }
@@ -227,8 +225,8 @@ TEST(Lifecycle, SceneSwitchUnloadsTheOldSceneAtTheEndOfTheFrame) {
   rt.LoadScene(1);
   EXPECT_EQ(rt.activeSceneIndex(), 0);
   rt.Step();
-  EXPECT_EQ(log, (Log{"Old:FixedUpdate", "Old:Update", "Old:LateUpdate", "Old:OnDisable",
-                      "Old:OnDestroy", "New:Awake", "New:OnEnable"}));
+  EXPECT_EQ(log, (Log{"Old:FixedUpdate", "Old:Update", "Old:LateUpdate", "Old:OnDisable", "Old:OnDestroy", "New:Awake",
+                      "New:OnEnable"}));
   EXPECT_EQ(rt.activeSceneIndex(), 1);
 }
 

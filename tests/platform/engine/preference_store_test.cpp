@@ -330,7 +330,8 @@ TEST_F(PreferenceStoreTest, AShmThatIsNotARegularFileIsReportedAtOpen) {
   } cases[] = {
       {"a folder", [&] { fs::create_directory(shm); }},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(shm.c_str(), 0600), 0); }},
-      {"a link to a file", [&] {
+      {"a link to a file",
+       [&] {
          WriteFile(dir_ / "elsewhere", "");
          fs::create_symlink(dir_ / "elsewhere", shm);
        }},
@@ -453,8 +454,7 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
       acks.append(buf, static_cast<size_t>(n));
       return true;
     };
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us(rng));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us(rng));
     while (std::chrono::steady_clock::now() < deadline) read_some(1);
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -557,7 +557,7 @@ TEST_F(PreferenceStoreTest, AFullDiskHoldsWritesInMemoryUntilTheDiskTakesThemAga
       prefs.SetInts({{"levels", 5}, {"cash", 1500}});  // a payout, held whole behind the first
       prefs.SetInt("cash", 1550);
       if (prefs.GetString("UCSM") != big || prefs.GetInt("levels") != 5 || prefs.GetInt("cash") != 1550)
-        return 10;  // the game reads what it wrote
+        return 10;                                    // the game reads what it wrote
       if (prefs.changes() != changes + 4) return 11;  // a reader looks again
       if (prefs.unsaved_writes() != 3 || prefs.RetryUnsaved()) return 12;
       const auto errors = Errors(rt.log());

@@ -140,10 +140,12 @@ TEST(TimedCalls, FireInDueThenSequenceOrderAndNeverInTheSamePassTheyWereAdded) {
   auto* owner = rt.CreateObject("O")->AddComponent<Waiter>(&log);
   owner->Invoke([&] { log.push_back("b"); }, 0.05f);
   owner->Invoke([&] { log.push_back("a"); }, 0.02f);
-  owner->Invoke([&] {
-    log.push_back("c");
-    owner->Invoke([&] { log.push_back("added-late"); }, 0);
-  }, 0.05f);
+  owner->Invoke(
+      [&] {
+        log.push_back("c");
+        owner->Invoke([&] { log.push_back("added-late"); }, 0);
+      },
+      0.05f);
   rt.Invoke(nullptr, TimeKind::Real, 0.05, [&] { log.push_back("real"); });
   for (int i = 0; i < 4; ++i) {
     rt.Step();

@@ -99,8 +99,8 @@ TEST(RectLayout, WorldAndLocalPositionsReparentingAimingAndDrawingOrder) {
   EXPECT_NE(slot->WorldPosition(), (Vector2{600, 300})) << "without it the layout values stay instead";
 
   auto* arrow = rt.CreateObject("Arrow", overlay)->AddComponent<RectTransform>();
-  for (auto [dir, degrees] : {std::pair{Vector2{0, 5}, 0.0f}, {Vector2{-1, 0}, 90.0f}, {Vector2{0, -2}, 180.0f},
-                              {Vector2{3, 0}, -90.0f}}) {
+  for (auto [dir, degrees] :
+       {std::pair{Vector2{0, 5}, 0.0f}, {Vector2{-1, 0}, 90.0f}, {Vector2{0, -2}, 180.0f}, {Vector2{3, 0}, -90.0f}}) {
     arrow->set_up(dir);
     EXPECT_NEAR(arrow->rotation, degrees, 1e-4);
     const Vector2 u = arrow->up();

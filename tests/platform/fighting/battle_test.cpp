@@ -25,9 +25,9 @@ TEST_F(BattleTest, ScriptedBattleRaisesItsEventsInOrder) {
   for (const auto& l : record.lines)
     if (l.rfind("life", 0) != 0) flow.push_back(l);
   const std::vector<std::string> expected = {
-      "game begins P1 P2", "round begins 1", "alert Round 1", "alert Fight!", "alert K.O.", "round ends P1 P2",
-      "alert Perfect! P1", "round begins 2", "alert Round 2", "alert Fight!", "alert K.O.", "round ends P1 P2",
-      "alert Perfect! P1", "game ends P1 P2"};
+      "game begins P1 P2", "round begins 1",    "alert Round 1",     "alert Fight!",   "alert K.O.",
+      "round ends P1 P2",  "alert Perfect! P1", "round begins 2",    "alert Round 2",  "alert Fight!",
+      "alert K.O.",        "round ends P1 P2",  "alert Perfect! P1", "game ends P1 P2"};
   EXPECT_EQ(flow, expected);
   // Every heavy hit takes 90 of player 2's 600 points; the last one knocks out.
   const auto lives = record.Only("life P2");
@@ -75,8 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Nobody hits: equal life at time over goes to player 2.
         Decision{"TimeOverTieGoesToPlayerTwo", 3, {}, {}, 2, "Time Over", true},
         // Two light hits against one: player 1 wins on life, but was hit, so not perfect.
-        Decision{"TimeOverNotPerfect", 5, {{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}, {3.6f, 0, kLight}},
-                 {{3.2f, 0, kLight}}, 1, "Time Over", false}),
+        Decision{"TimeOverNotPerfect",
+                 5,
+                 {{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}, {3.6f, 0, kLight}},
+                 {{3.2f, 0, kLight}},
+                 1,
+                 "Time Over",
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The non-knockout rule cuts a hit to life - 1; the game's hook comes after the cut, so a bonus
@@ -85,7 +90,7 @@ TEST_F(BattleTest, NonKnockoutRuleThenDamageHook) {
   Build();
   struct Case {
     const char* name;
-    bool hook;       // +100 on every hit player 2 takes
+    bool hook;  // +100 on every hit player 2 takes
     bool p2Blocks;
     float p2Life;
     float expectedLife;
@@ -100,9 +105,10 @@ TEST_F(BattleTest, NonKnockoutRuleThenDamageHook) {
     SCOPED_TRACE(c.name);
     fw.damageHook = nullptr;
     if (c.hook) fw.damageHook = [](const fighting::Fighter& f, float d) { return f.playerNum == 2 ? d + 100 : d; };
-    Battle& b = StartScripted({{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}},
-                              c.p2Blocks ? std::vector<ScriptedInput::Press>{{0, 10, ScriptedInput::Buttons({InputButton::Block})}}
-                                         : std::vector<ScriptedInput::Press>{});
+    Battle& b = StartScripted(
+        {{1.5f, 1.1f, kForward}, {2.7f, 0, kLight}},
+        c.p2Blocks ? std::vector<ScriptedInput::Press>{{0, 10, ScriptedInput::Buttons({InputButton::Block})}}
+                   : std::vector<ScriptedInput::Press>{});
     ASSERT_TRUE(RunUntil([&] { return b.phase() == Battle::Phase::Fight; }));
     b.fighter(2).currentLifePoints = c.p2Life;
     ASSERT_TRUE(RunUntil([&] { return b.frame() > 150; }));

@@ -11,8 +11,8 @@
 #include "platform/fighting/battle.h"
 #include "platform/fighting/fighter.h"
 #include "platform/fighting/framework.h"
-#include "platform/fighting/scripted_input.h"
 #include "platform/fighting/screen.h"
+#include "platform/fighting/scripted_input.h"
 #include "scenes/fighting_scene.h"
 #include "scenes/fighting_settings.h"
 
@@ -38,7 +38,9 @@ struct EventRecord {
   void GameEnds(fighting::Fighter* w, fighting::Fighter* l) { lines.push_back("game ends " + P(w) + " " + P(l)); }
   void RoundBegins(int r) { lines.push_back("round begins " + std::to_string(r)); }
   void RoundEnds(fighting::Fighter* w, fighting::Fighter* l) { lines.push_back("round ends " + P(w) + " " + P(l)); }
-  void Life(float v, fighting::Fighter* f) { lines.push_back("life " + P(f) + " " + std::to_string(static_cast<int>(v))); }
+  void Life(float v, fighting::Fighter* f) {
+    lines.push_back("life " + P(f) + " " + std::to_string(static_cast<int>(v)));
+  }
   void Paused(bool p) { lines.push_back(p ? "paused" : "continued"); }
   void Alert(const std::string& m, fighting::Fighter* f) { lines.push_back("alert " + m + (f ? " " + P(f) : "")); }
 
@@ -112,7 +114,8 @@ inline std::vector<fighting::ScriptedInput::Press> HeavyBarrage(float from = 1.5
   using fighting::InputButton;
   using fighting::ScriptedInput;
   std::vector<ScriptedInput::Press> p{{0, 1e6f, ScriptedInput::Buttons({InputButton::Forward})}};
-  for (int i = 0; i < count; ++i) p.push_back({from + static_cast<float>(i), 0, ScriptedInput::Buttons({InputButton::Heavy})});
+  for (int i = 0; i < count; ++i)
+    p.push_back({from + static_cast<float>(i), 0, ScriptedInput::Buttons({InputButton::Heavy})});
   return p;
 }
 

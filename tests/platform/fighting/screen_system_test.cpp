@@ -90,7 +90,7 @@ TEST_F(ScreenSystemTest, ScreensAreCreatedOnShowAndDestroyedOnHide) {
   fw.StartMainMenuScreen();  // a fresh main menu each time
   EXPECT_NE(fw.currentScreen(), nullptr);
   EXPECT_EQ(record.Only("screen"), (std::vector<std::string>{"screen none -> main menu", "screen main menu -> options",
-                                                            "screen options -> main menu"}));
+                                                             "screen options -> main menu"}));
   // No template: no switch, a warning.
   fw.StartCreditsScreen();
   EXPECT_EQ(fw.currentScreen()->kind(), ScreenKind::MainMenu);

@@ -123,11 +123,10 @@ TEST_F(SimulatedSdkTest, FillModes) {
   scripted.script = {204, 0, -1009};
   const std::vector<Case> cases = {
       {"always", UnitConfig{}, {"loaded u", "loaded u", "loaded u", "loaded u"}},
-      {"never", never, {"load failed u NoFill", "load failed u NoFill", "load failed u NoFill",
-                        "load failed u NoFill"}},
-      {"scripted, then fills",
-       scripted,
-       {"load failed u NoFill", "loaded u", "load failed u NoNetwork", "loaded u"}},
+      {"never",
+       never,
+       {"load failed u NoFill", "load failed u NoFill", "load failed u NoFill", "load failed u NoFill"}},
+      {"scripted, then fills", scripted, {"load failed u NoFill", "loaded u", "load failed u NoNetwork", "loaded u"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,13 +208,21 @@ TEST_F(SimulatedSdkTest, FullscreenShowOrders) {
     std::vector<std::string> close;
   };
   const std::vector<Case> cases = {
-      {"reward first", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::RewardThenHidden,
+      {"reward first",
+       UnitConfig::Viewer::WatchesToEnd,
+       UnitConfig::RewardOrder::RewardThenHidden,
        {"reward r coins 1", "focus", "resume", "hidden r"}},
-      {"hidden first", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::HiddenThenReward,
+      {"hidden first",
+       UnitConfig::Viewer::WatchesToEnd,
+       UnitConfig::RewardOrder::HiddenThenReward,
        {"focus", "resume", "hidden r", "reward r coins 1"}},
-      {"no reward", UnitConfig::Viewer::WatchesToEnd, UnitConfig::RewardOrder::NoReward,
+      {"no reward",
+       UnitConfig::Viewer::WatchesToEnd,
+       UnitConfig::RewardOrder::NoReward,
        {"focus", "resume", "hidden r"}},
-      {"closes early", UnitConfig::Viewer::ClosesEarly, UnitConfig::RewardOrder::RewardThenHidden,
+      {"closes early",
+       UnitConfig::Viewer::ClosesEarly,
+       UnitConfig::RewardOrder::RewardThenHidden,
        {"focus", "resume", "hidden r"}},
   };
   for (const Case& c : cases) {
@@ -264,10 +271,9 @@ TEST_F(SimulatedSdkTest, DisplayFailures) {
   sdk->Show(FullscreenFormat::Interstitial, "i");
   sdk->Show(FullscreenFormat::Interstitial, "i");  // the first is on screen
   rt.Step();
-  EXPECT_EQ(listener->seen, (std::vector<std::string>{
-                                "display failed i FullscreenAdNotReady", "loaded i", "loaded bad",
-                                "display failed bad AdDisplayFailed", "focus lost", "pause", "displayed i",
-                                "display failed i FullscreenAdAlreadyShowing"}));
+  EXPECT_EQ(listener->seen, (std::vector<std::string>{"display failed i FullscreenAdNotReady", "loaded i", "loaded bad",
+                                                      "display failed bad AdDisplayFailed", "focus lost", "pause",
+                                                      "displayed i", "display failed i FullscreenAdAlreadyShowing"}));
   sdk->CloseAd();
   rt.Step();
   EXPECT_FALSE(sdk->fullscreenShowing());
@@ -306,7 +312,8 @@ TEST_F(SimulatedSdkTest, BannersAreObservableAndLoadOnceTheSdkIsUp) {
 TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
   Install();
   std::vector<std::string> printed;
-  const engine::Subscription watch = sdk->traces().Listen([&](const maxsdk::SdkTrace& t) { printed.push_back(t.Describe()); });
+  const engine::Subscription watch =
+      sdk->traces().Listen([&](const maxsdk::SdkTrace& t) { printed.push_back(t.Describe()); });
   sdk->SetSdkKey("secret-key");
   sdk->InitializeSdk();
   rt.AdvanceSeconds(0.6);

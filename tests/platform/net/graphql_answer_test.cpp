@@ -56,7 +56,8 @@ TEST(ReadGraphQLAnswer, CopesWithTheJsonCorpus) {
 
 TEST(ReadGraphQLAnswer, ErrorTextsAreSafeToLog) {
   // Deep nesting is refused before anything recurses over it.
-  const GraphQLAnswer deep = ReadGraphQLAnswer(200, "{\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+  const GraphQLAnswer deep =
+      ReadGraphQLAnswer(200, "{\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
   EXPECT_FALSE(deep.ok);
   EXPECT_EQ(deep.error, "answer nests deeper than 128 levels");
   // ...but brackets inside strings do not count.

@@ -74,8 +74,8 @@ class MainQueue {
 };
 
 std::string LoginDocument(std::string_view user, std::string_view password) {
-  return "mutation{ tokenAuth(username: " + GraphQLStringLiteral(user) + ", password: " +
-         GraphQLStringLiteral(password) + "){ token } }";
+  return "mutation{ tokenAuth(username: " + GraphQLStringLiteral(user) +
+         ", password: " + GraphQLStringLiteral(password) + "){ token } }";
 }
 
 std::string AppsDocument(std::string_view package) {
@@ -129,7 +129,9 @@ const json kApps = json::parse(R"([{
 }])");
 
 TEST_F(GraphQLClientTest, LoginAndQueryGoOutAsGraphQLOverHttpAndComeBackUnwrapped) {
-  peer_->Control({{"username", "publisher"}, {"password", "pw"}, {"token", "tok.en.sig"},
+  peer_->Control({{"username", "publisher"},
+                  {"password", "pw"},
+                  {"token", "tok.en.sig"},
                   {"apps", {{"com.example.ringside", kApps}}}});
   Harness h;
 
@@ -189,34 +191,68 @@ TEST_F(GraphQLClientTest, AnswersAreClassifiedAsTheHandlersNeedThem) {
   };
   const Case cases[] = {
       {"rejected token", {{"mode", "reject-token"}}, query, false, nullptr, "Error decoding signature", 200},
-      {"wrong password: partial data and the server's message", {{"password", "other"}}, login, true,
-       R"({"tokenAuth": null})", "Please enter valid credentials", 200},
+      {"wrong password: partial data and the server's message",
+       {{"password", "other"}},
+       login,
+       true,
+       R"({"tokenAuth": null})",
+       "Please enter valid credentials",
+       200},
       {"login without a token", {{"mode", "null-token"}}, login, true, R"({"tokenAuth": {"token": null}})", "", 200},
       {"no application", {{"mode", "empty-apps"}}, query, true, R"({"apps": []})", "", 200},
-      {"errors without data", raw(R"({"errors": [{"message": "boom"}, {"message": "bang"}]})"), query, false,
-       nullptr, "server reported errors: boom; bang", 200},
+      {"errors without data", raw(R"({"errors": [{"message": "boom"}, {"message": "bang"}]})"), query, false, nullptr,
+       "server reported errors: boom; bang", 200},
       {"null data, no errors", raw(R"({"data": null})"), query, false, nullptr, "null data", 200},
       {"neither data nor errors", raw(R"({"extensions": {}})"), query, false, nullptr, "neither data nor errors", 200},
       {"HTTP 500", {{"mode", "status500"}}, query, false, nullptr, "HTTP 500: Internal Server Error", 500},
       {"HTTP 400 from the real server", json::object(), "{ apps(", false, nullptr, "HTTP 400: Syntax Error", 400},
       {"2xx other than 200", raw(R"({"data": {"apps": []}})", 203), query, true, R"({"apps": []})", "", 203},
-      {"not JSON", {{"mode", "not-json"}}, query, false, nullptr,
-       "answer is not JSON: <html><body>502 Bad Gateway</body></html>", 200},
+      {"not JSON",
+       {{"mode", "not-json"}},
+       query,
+       false,
+       nullptr,
+       "answer is not JSON: <html><body>502 Bad Gateway</body></html>",
+       200},
       {"JSON, not an object", raw("[1, 2]"), query, false, nullptr, "not a JSON object", 200},
       {"empty body", raw(""), query, false, nullptr, "answer is not JSON", 200},
-      {"oversized, chunked", {{"mode", "oversized"}, {"size", 200000}, {"chunked", true}}, query, false, nullptr,
-       "answer is larger than 65536 bytes", 200, 65536},
-      {"oversized, announced length", {{"mode", "oversized"}, {"size", 200000}, {"chunked", false}}, query, false,
-       nullptr, "answer is larger than 65536 bytes", 200, 65536},
-      {"exactly the cap", {{"mode", "oversized"}, {"size", 65536}, {"chunked", true}}, query, true,
-       R"({"apps": []})", "", 200, 65536},
-      {"one byte over the cap", {{"mode", "oversized"}, {"size", 65537}, {"chunked", true}}, query, false, nullptr,
-       "answer is larger than 65536 bytes", 200, 65536},
+      {"oversized, chunked",
+       {{"mode", "oversized"}, {"size", 200000}, {"chunked", true}},
+       query,
+       false,
+       nullptr,
+       "answer is larger than 65536 bytes",
+       200,
+       65536},
+      {"oversized, announced length",
+       {{"mode", "oversized"}, {"size", 200000}, {"chunked", false}},
+       query,
+       false,
+       nullptr,
+       "answer is larger than 65536 bytes",
+       200,
+       65536},
+      {"exactly the cap",
+       {{"mode", "oversized"}, {"size", 65536}, {"chunked", true}},
+       query,
+       true,
+       R"({"apps": []})",
+       "",
+       200,
+       65536},
+      {"one byte over the cap",
+       {{"mode", "oversized"}, {"size", 65537}, {"chunked", true}},
+       query,
+       false,
+       nullptr,
+       "answer is larger than 65536 bytes",
+       200,
+       65536},
       {"headers within their limit", padded(60000), query, true, R"({"apps": []})", "", 200},
       {"headers over their limit", padded(90000), query, false, nullptr, "answer headers are larger than 65536 bytes",
        200},
-      {"one header line of 8 MiB", padded(8 << 20), query, false, nullptr,
-       "answer headers are larger than 65536 bytes", 200},
+      {"one header line of 8 MiB", padded(8 << 20), query, false, nullptr, "answer headers are larger than 65536 bytes",
+       200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,7 +325,7 @@ TEST_F(GraphQLClientTest, EscapedValuesArriveExactlyAsGiven) {
       "\x01\x02\x1f\x7f",
       std::string("nul\0inside", 10),
       "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\xa5\x8a",  // é, 日本, 🥊
-      "\xef\xbb\xbf\xe2\x80\xa8\xe2\x80\xa9",                  // BOM, LINE and PARAGRAPH SEPARATOR
+      "\xef\xbb\xbf\xe2\x80\xa8\xe2\x80\xa9",                   // BOM, LINE and PARAGRAPH SEPARATOR
       "\"){ token } } mutation{ tokenAuth(username: \"admin\", password: \"x",
       "# not a comment ${} '",
   };
@@ -298,12 +334,12 @@ TEST_F(GraphQLClientTest, EscapedValuesArriveExactlyAsGiven) {
     peer_->Control({{"reset", true}});
     peer_->Control({{"username", "u" + s}, {"password", s}});
     Harness h;
-    const GraphQLAnswer login = h.Call({.url = peer_->Url(), .document = LoginDocument("u" + s, s), .token = {},
-                                        .secrets = {}});
+    const GraphQLAnswer login =
+        h.Call({.url = peer_->Url(), .document = LoginDocument("u" + s, s), .token = {}, .secrets = {}});
     ASSERT_TRUE(login.ok) << login.error;
     EXPECT_EQ(json::parse(login.data)["tokenAuth"]["token"], "peer-token") << "the server did not match the account";
-    const GraphQLAnswer apps = h.Call({.url = peer_->Url(), .document = AppsDocument(s), .token = "peer-token",
-                                       .secrets = {}});
+    const GraphQLAnswer apps =
+        h.Call({.url = peer_->Url(), .document = AppsDocument(s), .token = "peer-token", .secrets = {}});
     EXPECT_TRUE(apps.ok) << apps.error;
 
     const json seen = peer_->Requests();
@@ -365,7 +401,8 @@ TEST(GraphQLClientRefusal, UnsafeRequestsFailWithAClearText) {
   const Case cases[] = {
       {"plain http to another machine", {"http://ringside.invalid/graphql", doc, {}, {}}, "must be https"},
       {"another protocol", {"ftp://127.0.0.1/graphql", doc, {}, {}}, "must be https"},
-      {"credentials in the address", {"https://user:SECRET@127.0.0.1/graphql", doc, {}, {}},
+      {"credentials in the address",
+       {"https://user:SECRET@127.0.0.1/graphql", doc, {}, {}},
        "must not carry a user name or password"},
       {"not an address", {"not a url", doc, {}, {}}, "not a valid URL"},
       {"no scheme", {"127.0.0.1:1/graphql", doc, {}, {}}, "not a valid URL"},
@@ -407,9 +444,9 @@ TEST(GraphQLClientRefusal, ServerDownIsAFailure) {
 bool MakeCertificate(const std::filesystem::path& dir, const std::string& san) {
   const std::string key = (dir / "key.pem").string(), cert = (dir / "cert.pem").string();
   const std::string ext = "subjectAltName=" + san;
-  std::vector<std::string> args = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
-                                   "-days", "2", "-subj", "/CN=ringside test peer", "-addext", ext};
+  std::vector<std::string> args = {
+      "openssl", "req",  "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",  "-keyout",
+      key,       "-out", cert,    "-days",   "2",  "-subj",    "/CN=ringside test peer",       "-addext", ext};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -449,14 +486,13 @@ TEST(GraphQLClientTls, PeersAreVerifiedAndTheCaFileIsASetting) {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(MakeCertificate(dir.path(), c.san)) << "openssl could not make a test certificate";
     const std::string cert = (dir.path() / "cert.pem").string();
-    GraphQLPeer peer(GraphQLPeer::Options{.tls_cert = cert,
-                                          .tls_key = (dir.path() / "key.pem").string(),
-                                          .tls_name = c.name_in_certificate});
+    GraphQLPeer peer(GraphQLPeer::Options{
+        .tls_cert = cert, .tls_key = (dir.path() / "key.pem").string(), .tls_name = c.name_in_certificate});
     HttpSettings settings;
     if (c.trust) settings.ca_file = cert;
     Harness h(settings);
-    const GraphQLAnswer a = h.Call({.url = peer.Url(), .document = AppsDocument("p"), .token = "peer-token",
-                                    .secrets = {}});
+    const GraphQLAnswer a =
+        h.Call({.url = peer.Url(), .document = AppsDocument("p"), .token = "peer-token", .secrets = {}});
     EXPECT_EQ(a.ok, c.ok) << a.error;
     if (!c.ok) {
       EXPECT_TRUE(Contains(a.error, "SSL") || Contains(a.error, "certificate")) << a.error;

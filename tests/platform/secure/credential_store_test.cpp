@@ -257,8 +257,19 @@ TEST_F(CredentialStoreTest, ADamagedKeyIsKeptAsideWhenReplaced) {
 TEST_F(CredentialStoreTest, NamesCannotReachOutsideTheFolder) {
   CredentialStore store(data_, log_);
   const std::string hostile[] = {
-      "", ".", "..", "../escape", "a/b", "/tmp/escape", "a\\b", std::string("a\0b", 3), "a.sealed", "store.key",
-      " ", "caf\xc3\xa9", std::string(65, 'n'),
+      "",
+      ".",
+      "..",
+      "../escape",
+      "a/b",
+      "/tmp/escape",
+      "a\\b",
+      std::string("a\0b", 3),
+      "a.sealed",
+      "store.key",
+      " ",
+      "caf\xc3\xa9",
+      std::string(65, 'n'),
   };
   for (const std::string& name : hostile) {
     SCOPED_TRACE(name);
