@@ -2,7 +2,7 @@
 // The framework's sounds and music. There is no audio device: every request the framework
 // carries out is written to a log that tests and the timeline read.
 //
-//   fw.audio().set_listener([](const AudioEntry& e) { print(e); });
+//   engine::Subscription s = fw.audio().played().Listen([](const AudioEntry& e) { print(e); });
 //   fw.PlayMusic(stage->music);     // logged as {Music, "dojo_theme"}
 //
 // Rules: sound effects are dropped while the sound switch is off, music while the music switch
