@@ -25,6 +25,8 @@
 
 #include <sodium.h>
 
+#include "ringside_version.h"  // written by the build
+
 #include "app/common/exit_status.h"
 #include "app/common/scratch_dir.h"
 #include "app/fight.h"
@@ -116,12 +118,7 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   return totals;
 }
 
-std::string ProgramVersion() {
-#ifndef RINGSIDE_VERSION
-#error "the build defines RINGSIDE_VERSION"
-#endif
-  return RINGSIDE_VERSION;
-}
+std::string ProgramVersion() { return RINGSIDE_VERSION; }
 
 std::string FileHash(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
