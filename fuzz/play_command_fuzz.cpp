@@ -1,6 +1,7 @@
 // Feeds arbitrary bodies to the play commands' parser: it either refuses them with its own error
 // (never another exception, never a text of the JSON library's) or returns a command whose
 // values are in range, and whose lab line is plain words that no value could add to.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case PlayCommand::Kind::Lab:
       if (!PlainLine(c.line)) Broken();
       break;
+    case PlayCommand::Kind::Slide:
+      if (c.id < 1 || !std::isfinite(c.value)) Broken();
+      break;
+    case PlayCommand::Kind::Toggle: if (c.id < 1) Broken(); break;
+    case PlayCommand::Kind::Choose:
+      if (c.id < 1 || c.value < 0 || c.value > (1 << 20)) Broken();
+      break;
+    case PlayCommand::Kind::Leave: Broken(); break;  // the server's own, never a page's
   }
   return 0;
 }
