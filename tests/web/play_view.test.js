@@ -76,6 +76,15 @@ function placement(box, screen) {
   };
 }
 
+// Ends a suite: no console errors on the page, the server stopped cleanly, its folder gone.
+async function closeAll(browser, serve, folder) {
+  const errors = browser ? browser.consoleErrors() : [];
+  await browser?.close();
+  assert.deepEqual(errors, [], 'no console errors');
+  if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+}
+
 describe('the play page', () => {
   let serve;
   let browser;
@@ -89,12 +98,7 @@ describe('the play page', () => {
     await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
   });
 
-  after(async () => {
-    const errors = browser ? browser.consoleErrors() : [];
-    await browser?.close();
-    assert.deepEqual(errors, [], 'no console errors');
-    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
-  });
+  after(() => closeAll(browser, serve));
 
   test('draws the main menu to the engine\'s own layout', async () => {
     // The page lays the tree out itself; every rectangle must land where the engine puts it.
@@ -386,13 +390,7 @@ describe('a campaign battle in the page', () => {
     await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
   });
 
-  after(async () => {
-    const errors = browser ? browser.consoleErrors() : [];
-    await browser?.close();
-    assert.deepEqual(errors, [], 'no console errors');
-    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
-    fs.rmSync(folder, { recursive: true, force: true });
-  });
+  after(() => closeAll(browser, serve, folder));
 
   test('from the main menu through the tutorial to a battle, the small banner at the top centre', async () => {
     // A first launch: the tutorial's copies stand in for the buttons it highlights.
@@ -562,13 +560,7 @@ describe('a returning player\'s session: the game\'s quit, a stopped server, the
     await h.waitForState(page, (s) => s.scene === 2 && JSON.stringify(s.ui).includes('"DefaultMainMenuScreen"'));
   });
 
-  after(async () => {
-    const errors = browser ? browser.consoleErrors() : [];
-    await browser?.close();
-    assert.deepEqual(errors, [], 'no console errors');
-    if (serve) assert.equal(await serve.stop(), 0, `ringside serve did not stop cleanly:\n${serve.stderr()}`);
-    fs.rmSync(folder, { recursive: true, force: true });
-  });
+  after(() => closeAll(browser, serve, folder));
 
   test('the game\'s quit is shown, a relaunch starts it again, and the downloaded script replays it in the lab', async () => {
     const notice = page.locator('#notice');
