@@ -150,7 +150,7 @@ TEST(AfterBattleVideo, OnePayoutPerVideoInEveryOrder) {
       void On(bool r) { out->push_back(r); }
     } ear{&heard};
     mediation::_ads_manager::Instance()->UserEarnedReward.Subscribe(&ear, &Ear::On);
-    EXPECT_TRUE(s->_2xButton.Get()->GetComponent<engine::Button>()->Press());
+    EXPECT_TRUE(ringside::testing::Tap(w.rt, s->_2xButton.Get()->GetComponent<engine::Button>()));
     EXPECT_TRUE(mediation::_ads_manager::Instance()->adWaitCanvas.Get()->activeSelf());
     w.Advance(8);
     mediation::_ads_manager::Instance()->UserEarnedReward.Unsubscribe(&ear, &Ear::On);

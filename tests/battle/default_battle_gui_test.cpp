@@ -8,6 +8,7 @@ namespace {
 
 using namespace ringside;
 using ringside::testing::BattleWorld;
+using ringside::testing::Tap;
 
 bool Active(const engine::Weak<engine::GameObject>& o) { return o.Get() && o.Get()->activeSelf(); }
 
@@ -33,7 +34,7 @@ TEST(BattleBreak, FirstRoundPlayerOneWinsOpensTheBreakOnceAndWaitsForContinue) {
   EXPECT_EQ(w.fight()->round(), 1) << "round 2 waits for the continue control";
 
   auto* cont = gui->objectsToToggle[0].Get()->GetComponent<engine::Button>();
-  EXPECT_TRUE(cont->Press());
+  EXPECT_TRUE(Tap(w.rt, cont));
   EXPECT_EQ(w.rt.timeScale(), 1.0f);
   EXPECT_FALSE(w.fw().isRoundComplete);
   EXPECT_FALSE(Active(gui->roundcompletepanel));

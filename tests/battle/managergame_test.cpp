@@ -8,6 +8,7 @@ namespace {
 
 using namespace ringside;
 using ringside::testing::BattleWorld;
+using ringside::testing::Tap;
 
 // Fight frames advanced over `seconds` of real time.
 std::int64_t FramesOver(BattleWorld& w, double seconds) {
@@ -197,7 +198,7 @@ TEST(PauseScreen, BackKeyOpensTheFrameworksPauseScreenAndResumeCloses) {
 
   w.fw().audio().Clear();
   auto* resume = pause->gameObject()->FindChild("ResumeButton")->GetComponent<engine::Button>();
-  EXPECT_TRUE(resume->Press());
+  EXPECT_TRUE(Tap(w.rt, resume));
   EXPECT_EQ(w.fw().battleGUI()->pauseScreenInstance(), nullptr);
   EXPECT_EQ(w.fw().audio().music(), "music_stage1");
   EXPECT_TRUE(w.gui()->bannerPanel.Get()->activeSelf());
@@ -216,9 +217,9 @@ TEST(PausePanel, HomeFromEitherPauseEndsTheGameThenLoadsTheLoadingScene) {
       w.fw().PauseGame(true);
       w.Advance(2.1);  // its buttons hide while an ad may come, for 2 s
       engine::GameObject* p = w.fw().battleGUI()->pauseScreenInstance()->gameObject();
-      EXPECT_TRUE(p->FindChild("HomeButton")->GetComponent<engine::Button>()->Press());
+      EXPECT_TRUE(Tap(w.rt, p->FindChild("HomeButton")->GetComponent<engine::Button>()));
       EXPECT_TRUE(p->FindChild("ConfirmationDialog")->activeSelf());
-      EXPECT_TRUE(p->FindChild("ConfirmationDialog")->FindChild("YesButton")->GetComponent<engine::Button>()->Press());
+      EXPECT_TRUE(Tap(w.rt, p->FindChild("ConfirmationDialog")->FindChild("YesButton")->GetComponent<engine::Button>()));
     } else {
       w.manager()->Pause();
       w.Advance(6);  // the interstitial shows and closes; the panel's buttons come back

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "battle/default_versus_mode_after_battle_screen.h"
+#include "support/tap.h"
 #include "campaign/level_selection.h"
 #include "platform/engine/button.h"
 #include "platform/engine/preference_store.h"
@@ -74,12 +75,17 @@ using namespace ringside;
   maxsdk::ChaosConfig lagOnly;
   lagOnly.enabled = true;
   lagOnly.lagProbability = 1;
+  lagOnly.maxLagSeconds = 8;  // some outlast the wait panel's 6 s, so they come during the reload
   lagOnly.swapRewardOrder = lagOnly.dropReward = lagOnly.displayFails = lagOnly.noFillStreak = 0;
   lagOnly.networkDrop = lagOnly.backgroundInShowDelay = 0;
   sdk.config().chaos = lagOnly;
   auto press = [&](const char* path) {
     engine::GameObject* o = fw.currentScreen()->gameObject()->FindChild("LevelCompletePanel")->FindChild(path);
-    if (!o->GetComponent<engine::Button>()->Press()) ::_exit(3);
+    // A tap, as the player's, once one reaches the button (the wait panel covers it until its
+    // time is up); a button that stays covered ends the child with its own status.
+    engine::Button* b = o->GetComponent<engine::Button>();
+    for (int i = 0; i < 3000 && ringside::testing::TapBlockOf(rt, b) != engine::TapBlock::None; ++i) rt.Step();
+    if (ringside::testing::TapBlockOf(rt, b) != engine::TapBlock::None || !b->Press()) ::_exit(3);
   };
   if (::write(ready, "r", 1) != 1) ::_exit(2);
   for (int level = 1; level <= 5; ++level) {
@@ -93,7 +99,7 @@ using namespace ringside;
     press("HomeButton");
     // The notifications come while the game scene reloads; the next battle's result waits for
     // the reloaded main menu.
-    rt.AdvanceSeconds(3);
+    rt.AdvanceSeconds(20);
     while (rt.activeSceneIndex() != scenes::GameScenes::kGame || !fw.currentScreen()) rt.Step();
   }
   if (::write(ready, "d", 1) != 1) ::_exit(2);
