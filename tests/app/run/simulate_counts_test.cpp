@@ -10,8 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/player/player_profile.h"
-#include "app/run/game_run.h"
+#include "app/run/idle_run.h"
 #include "app/run/simulate.h"
 #include "platform/maxsdk/simulated_sdk.h"
 #include "scenes/game_settings.h"
@@ -26,32 +25,10 @@ const scenes::GameSettings& Settings() {
   return s;
 }
 
-// A booted run that nobody plays: the test drives the SDK as a screen of the game would.
-struct IdleRun {
-  ringside::testing::TempDir dir;
-  std::unique_ptr<app::GameRun> run;
-  IdleRun() {
-    std::filesystem::create_directories(dir.path() / "device");
-    app::GameRunOptions o;
-    o.data_dir = dir.path();
-    o.device_dir = dir.path() / "device";
-    o.profile = app::FindProfile("skipper");
-    o.seconds = 1e6;
-    run = std::make_unique<app::GameRun>(Settings(), o);
-    run->Boot();
-  }
-  maxsdk::SimulatedSdk& sdk() { return run->sdk(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      run->runtime().Step();
-      run->observer().Tick();
-    }
-  }
-  void Until(const std::function<bool()>& done) {
-    for (int i = 0; i < 60 * 30 && !done(); ++i) Frames(1);
-    ASSERT_TRUE(done());
-  }
-  const app::PlacementStats& placement(const std::string& key) { return run->observer().stats().placements.at(key); }
+// A booted run on the shipped settings that nobody plays.
+struct IdleRun : ringside::testing::IdleRun {
+  IdleRun() : ringside::testing::IdleRun(Settings()) {}
+  const app::PlacementStats& placement(const std::string& key) { return observer().stats().placements.at(key); }
 };
 
 TEST(SimulateCounts, ABannerMakesOneImpressionPerShowOfASecond) {

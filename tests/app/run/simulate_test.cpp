@@ -13,6 +13,7 @@
 #include "ads/mediation/ads_manager_general.h"
 #include "app/ringside_program.h"
 #include "app/run/game_run.h"
+#include "app/run/idle_run.h"
 #include "app/run/simulate.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
@@ -293,27 +294,13 @@ TEST(PlayObserver, ReportsAStuckFlow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ringside::testing::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "device");
-    app::GameRunOptions o;
-    o.data_dir = dir.path();
-    o.device_dir = dir.path() / "device";
-    o.profile = app::FindProfile("skipper");
-    o.seconds = 1e6;
-    app::GameRun run(Settings(), o);
-    run.Boot();
-    c.hang(run.runtime());
+    ringside::testing::IdleRun w(Settings());
+    c.hang(w.run->runtime());
     // Nobody plays: the player's presses would close what hangs.
-    auto idle = [&](int frames) {
-      for (int i = 0; i < frames; ++i) {
-        run.runtime().Step();
-        run.observer().Tick();
-      }
-    };
-    idle(60 * 29);
-    EXPECT_TRUE(run.observer().stats().violations.empty());
-    idle(60 * 2);
-    const auto& v = run.observer().stats().violations;
+    w.Frames(60 * 29);
+    EXPECT_TRUE(w.observer().stats().violations.empty());
+    w.Frames(60 * 2);
+    const auto& v = w.observer().stats().violations;
     EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(c.report, 0) == 0; }))
         << ::testing::PrintToString(v);
   }
