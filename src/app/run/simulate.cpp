@@ -32,6 +32,7 @@
 #include "app/fight.h"
 #include "app/player/player_profile.h"
 #include "app/run/game_run.h"
+#include "app/run/session_pool.h"
 #include "scenes/game_settings.h"
 
 namespace ringside::app {
@@ -82,39 +83,29 @@ std::string Escape(std::string_view s) {
 
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
                 const std::function<void(std::int64_t, std::int64_t)>& progress) {
-  std::vector<std::uint64_t> indices;
-  if (o.session >= 0) indices.push_back(static_cast<std::uint64_t>(o.session));
-  else
-    for (std::int64_t i = o.shardIndex - 1; i < o.sessions; i += o.shardCount)
-      indices.push_back(static_cast<std::uint64_t>(i));
-  std::vector<SessionStats> results(indices.size());
+  // The sessions of the shard, first + k * step for k below count (or the one of --session).
+  const auto first = static_cast<std::uint64_t>(o.session >= 0 ? o.session : o.shardIndex - 1);
+  const auto step = static_cast<std::uint64_t>(o.shardCount);
+  const std::uint64_t count = o.session >= 0 ? 1
+                              : o.sessions < o.shardIndex
+                                  ? 0
+                                  : static_cast<std::uint64_t>(o.sessions - o.shardIndex) / step + 1;
   // Each lifetime's store is thrown away with it: kept in memory, the synced writes of many jobs
   // do not queue for one disk (on a disk, J = 8 ran at under half of 8 times one job).
   ScratchDir scratch("ringside-simulate", ScratchDir::InMemory());
-  std::atomic<std::size_t> next{0}, done{0};
-  auto worker = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < indices.size();) {
-      results[k] = PlayLifetime(settings, {.index = indices[k],
-                                           .seed = o.seed,
-                                           .profile = o.profile,
-                                           .chaos = o.chaos,
-                                           .folder = scratch.path() / ("session-" + std::to_string(indices[k])),
-                                           .prepare = o.prepare});
-      done.fetch_add(1);
-    }
-  };
-  const int jobs = std::max(1, std::min<int>(o.jobs, static_cast<int>(std::max<std::size_t>(indices.size(), 1))));
-  std::vector<std::thread> threads;
-  for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
-  // The calling thread only reports.
-  while (progress && done.load() < indices.size()) {
-    progress(static_cast<std::int64_t>(done.load()), static_cast<std::int64_t>(indices.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (progress) progress(static_cast<std::int64_t>(indices.size()), static_cast<std::int64_t>(indices.size()));
-  for (std::thread& t : threads) t.join();
   Totals totals;
-  for (const SessionStats& s : results) totals.Add(s);
+  PlayInOrder<SessionStats>(
+      count, o.jobs,
+      [&](std::uint64_t k) {
+        const std::uint64_t i = first + k * step;
+        return PlayLifetime(settings, {.index = i,
+                                       .seed = o.seed,
+                                       .profile = o.profile,
+                                       .chaos = o.chaos,
+                                       .folder = scratch.path() / ("session-" + std::to_string(i)),
+                                       .prepare = o.prepare});
+      },
+      [&](SessionStats&& s) { totals.Add(s); }, progress);
   return totals;
 }
 
