@@ -291,4 +291,22 @@ std::string JsonField::Shown() const {
   return s;
 }
 
+std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
+  std::vector<KpiTerm> k;
+  const std::int64_t play = s.playFrames, playMinutesDen = play;
+  const double perMinute = 60.0 / frameSeconds;  // impressions per frame of play, shown per minute
+  for (const auto& [name, p] : s.placements) {
+    k.push_back({name + " fill rate", "%", p.fills, p.fills + p.noFills, 100});
+    k.push_back({name + " show rate", "%", p.impressions, p.shows, 100});
+    k.push_back({name + " impressions per session", "", p.impressions, 1, 1});
+    k.push_back({name + " impressions per minute", "per minute of play", p.impressions, playMinutesDen, perMinute});
+  }
+  k.push_back({"coins per session", "", s.coinsPaid, 1, 1});
+  k.push_back({"battles per session", "", s.battles, 1, 1});
+  k.push_back({"level reached", "", s.levelReached, 1, 1});
+  k.push_back({"time under an ad", "% of play time", s.adFrames, s.adFrames + play, 100});
+  k.push_back({"play time per session", "min", play, 1, frameSeconds / 60.0});
+  return k;
+}
+
 }  // namespace ringside::app

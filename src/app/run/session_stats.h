@@ -136,6 +136,19 @@ struct Totals {
   bool operator==(const Totals&) const = default;
 };
 
+// One figure of a session as a ratio of two counts. Over many sessions the figure is
+// scale x (sum of num) / (sum of den): a mean per session when den is 1, a rate such as a fill
+// rate when den counts the requests. Paired sessions of two set-ups compare figure by figure.
+struct KpiTerm {
+  std::string name;  // "Interstitial inter-1 fill rate", "battles per session"
+  std::string unit;  // "%", "", "per minute of play"
+  std::int64_t num = 0, den = 0;
+  double scale = 1;
+};
+// The figures of one session, in a fixed order for a given set of placements; `frameSeconds` is
+// the length of a frame, for figures per minute.
+std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds);
+
 // The kind of an invariant's violation, by the prefix its text starts with.
 inline constexpr const char* kWrongPayout = "wrong payout: ";
 inline constexpr const char* kStuckFlow = "stuck flow: ";
