@@ -36,6 +36,7 @@ NameTable<E> Names(const std::pair<std::string_view, E> (&t)[N]) {
 
 constexpr std::int64_t kMaxMb = 1 << 20;
 constexpr double kMaxSeconds = 24 * 3600;
+constexpr double kMaxEcpm = 10000;  // USD per thousand impressions
 }  // namespace
 
 GameSettings::GameSettings() = default;
@@ -166,6 +167,14 @@ void GameSettings::BindUnit(SettingsFile& f, const std::string& p, UnitConfig& u
   f.Bind(p + "displayFailCode", u.displayFailCode);
   f.Bind(p + "noFillCode", u.noFillCode);
   f.BindIntList(p + "script", u.script);
+  f.Bind(p + "refreshSeconds", u.refreshSeconds, 0, kMaxSeconds);
+  f.Bind(p + "refreshWhileHidden", u.refreshWhileHidden);
+  if (f.Has(p + "ecpm")) {
+    double ecpm = 0;
+    f.Bind(p + "ecpm", ecpm, 0, kMaxEcpm);
+    u.ecpm = ecpm;
+  }
+  f.Bind(p + "ecpmSpread", u.ecpmSpread, 0, 1);
 }
 
 void GameSettings::BindRest(SettingsFile& f) {

@@ -57,6 +57,11 @@ TEST(GameSettings, ABrokenFileNamesTheFileTheLineAndTheKey) {
       {"[scenes]\nloadingScreenLoadingTime = -1\n",
        "s.toml:2: scenes.loadingScreenLoadingTime: expected an integer from 0 to 3600"},
       {"[android]\nxdpi = 0\n", "s.toml:2: android.xdpi: expected a number from 1 to 10000"},
+      {"[network]\nrefreshSeconds = -5\n", "s.toml:2: network.refreshSeconds: expected a number from 0 to 86400"},
+      {"[network.units.b]\nrefreshWhileHidden = 1\n", "s.toml:2: network.units.b.refreshWhileHidden: expected"},
+      {"[network.units.b]\necpm = nan\n", "s.toml:2: network.units.b.ecpm: expected a number from 0 to 10000"},
+      {"[network]\necpm = -0.5\n", "s.toml:2: network.ecpm: expected a number from 0 to 10000"},
+      {"[network]\necpmSpread = 1.5\n", "s.toml:2: network.ecpmSpread: expected a number from 0 to 1"},
   };
   for (const Case& c : cases) {
     try {
@@ -75,6 +80,19 @@ TEST(GameSettings, UnitsStartFromTheNetworkDefaults) {
   EXPECT_EQ(u.adDurationSeconds, 9);
   EXPECT_EQ(u.fill, maxsdk::UnitConfig::Fill::Scripted);
   EXPECT_EQ(u.script, (std::vector<std::int32_t>{0, 204}));
+
+  // Refresh and revenue too; a file without an eCPM leaves it unset, so nothing is paid.
+  const auto r = GameSettings::Parse(
+      "[network]\nrefreshSeconds = 30\necpm = 1.5\n[network.units.m]\nrefreshWhileHidden = true\n"
+      "ecpmSpread = 0.2\n",
+      "r.toml");
+  const auto& m = r.network.units.at("m");
+  EXPECT_EQ(m.refreshSeconds, 30);
+  EXPECT_TRUE(m.refreshWhileHidden);
+  EXPECT_EQ(m.ecpm, 1.5);
+  EXPECT_EQ(m.ecpmSpread, 0.2);
+  EXPECT_FALSE(s.network.defaults.ecpm.has_value());
+  EXPECT_EQ(s.network.defaults.refreshSeconds, 0);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ std::string One(std::string_view field, std::span<const std::string> values, std
 
 }  // namespace
 
-const std::array<UnitField, 11> kUnitFields{{
+const std::array<UnitField, 15> kUnitFields{{
     {"fill", "always|never|probability|scripted",
      [](UnitConfig& u, std::span<const std::string> v) {
        u.fill = ParseName("unit fill", One("fill", v, "always|never|probability|scripted"), kFills);
@@ -162,6 +162,31 @@ const std::array<UnitField, 11> kUnitFields{{
            ParseName("unit rewardOrder", One("rewardOrder", v, "reward-first|hidden-first|none"), kRewardOrders);
      },
      [](const UnitConfig& u) { return NameOf(u.rewardOrder, kRewardOrders); }},
+    {"refreshSeconds", "0 to 86400 (banners and MRecs; 0: no refresh)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.refreshSeconds = ParseDouble("unit refreshSeconds", One("refreshSeconds", v, "seconds"), 0, kMaxSeconds);
+     },
+     [](const UnitConfig& u) { return Num(u.refreshSeconds); }},
+    {"refreshWhileHidden", "true|false",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.refreshWhileHidden = ParseBool("unit refreshWhileHidden", One("refreshWhileHidden", v, "true|false"));
+     },
+     [](const UnitConfig& u) { return std::string(u.refreshWhileHidden ? "true" : "false"); }},
+    {"ecpm", "0 to 10000 (USD per thousand impressions) or none",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       const std::string text = One("ecpm", v, "0 to 10000 or none");
+       if (text == "none") {
+         u.ecpm.reset();
+       } else {
+         u.ecpm = ParseDouble("unit ecpm", text, 0, kMaxEcpm);
+       }
+     },
+     [](const UnitConfig& u) { return u.ecpm ? Num(*u.ecpm) : std::string("none"); }},
+    {"ecpmSpread", "0 to 1 (each ad's revenue within +/- this share of the eCPM)",
+     [](UnitConfig& u, std::span<const std::string> v) {
+       u.ecpmSpread = ParseDouble("unit ecpmSpread", One("ecpmSpread", v, "0 to 1"), 0, 1);
+     },
+     [](const UnitConfig& u) { return Num(u.ecpmSpread); }},
 }};
 
 std::string Describe(const UnitConfig& u) {

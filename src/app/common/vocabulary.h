@@ -81,6 +81,7 @@ bool ParseBool(std::string_view what, const std::string& text);
 std::int32_t ParseErrorCode(std::string_view what, const std::string& text);
 
 inline constexpr double kMaxSeconds = 24 * 3600;  // as the settings file allows
+inline constexpr double kMaxEcpm = 10000;          // USD per thousand impressions, as the settings file allows
 
 template <class Row, std::size_t N>
 auto ParseName(std::string_view what, const std::string& text, const Row (&table)[N]) {
@@ -174,7 +175,7 @@ struct UnitField {
   void (*set)(maxsdk::UnitConfig& u, std::span<const std::string> values);  // throws CommandError
   std::string (*get)(const maxsdk::UnitConfig& u);
 };
-extern const std::array<UnitField, 11> kUnitFields;
+extern const std::array<UnitField, 15> kUnitFields;
 // Every field of a unit with its value: "fill always, fillProbability 1, ...".
 std::string Describe(const maxsdk::UnitConfig& u);
 

@@ -74,10 +74,15 @@ std::string ErrorCodeName(std::int32_t code);
 struct SdkConfiguration {
   bool isSuccessfullyInitialized = true;
 };
+// What the SDK knows of one ad. Revenue is in USD for one impression of this ad (the network's
+// eCPM / 1000), or -1 when the network gave no figure; `revenuePrecision` says how it was
+// arrived at ("estimated"), "undefined" with no figure.
 struct AdInfo {
   std::string adUnitIdentifier;
+  std::string format;  // "Banner", "MRec", "Interstitial", "Rewarded", "RewardedInterstitial", "AppOpen"
   std::string networkName;
-  double revenue = 0;
+  double revenue = -1;
+  std::string revenuePrecision = "undefined";
 };
 struct ErrorInfo {
   std::int32_t code = static_cast<std::int32_t>(ErrorCode::Unspecified);

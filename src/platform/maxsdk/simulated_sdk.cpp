@@ -34,7 +34,8 @@ SimulatedSdk::SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config)
     : runtime_(runtime),
       config_(std::move(config)),
       random_(config_.seed),
-      chaos_random_(config_.seed ^ 0x9e3779b97f4a7c15ULL) {}
+      chaos_random_(config_.seed ^ 0x9e3779b97f4a7c15ULL),
+      revenue_random_(config_.seed ^ 0xc2b2ae3d27d4eb4fULL) {}
 
 SimulatedSdk::~SimulatedSdk() = default;
 
@@ -76,6 +77,11 @@ engine::Rect SimulatedSdk::ScreenRect(const BannerView& view, bool mrec) const {
   const float x = column == 0 ? 0 : column == 1 ? (screen.x - w) / 2 : screen.x - w;
   const float y = row == 0 ? screen.y - h : row == 1 ? (screen.y - h) / 2 : 0;
   return {x, y, w, h};
+}
+
+int SimulatedSdk::impressions(std::string_view format, const std::string& adUnitId) const {
+  auto it = impressions_.find({std::string(format), adUnitId});
+  return it == impressions_.end() ? 0 : it->second;
 }
 
 int SimulatedSdk::Count(std::string_view name, std::string_view adUnitId) const {
@@ -214,7 +220,32 @@ void SimulatedSdk::ChaosBackground() {
   });
 }
 
-AdInfo SimulatedSdk::InfoFor(const std::string& adUnitId) { return AdInfo{adUnitId, unit(adUnitId).networkName, 0.01}; }
+AdInfo SimulatedSdk::InfoFor(const std::string& format, const std::string& adUnitId, double revenue) {
+  return AdInfo{adUnitId, format, unit(adUnitId).networkName, revenue, revenue < 0 ? "undefined" : "estimated"};
+}
+
+double SimulatedSdk::DrawRevenue(const std::string& adUnitId) {
+  const UnitConfig& u = unit(adUnitId);
+  if (!u.ecpm) return -1;
+  const double spread = std::clamp(u.ecpmSpread, 0.0, 1.0);
+  const double factor = 1 + spread * (2 * std::uniform_real_distribution<double>(0.0, 1.0)(revenue_random_) - 1);
+  return *u.ecpm / 1000 * factor;
+}
+
+void SimulatedSdk::PayImpression(const std::string& format, const std::string& adUnitId, double revenue) {
+  ++impressions_[{format, adUnitId}];
+  const AdInfo info = InfoFor(format, adUnitId, revenue);
+  // Without a figure there is nothing to print, and the timeline stays as it was before revenue.
+  if (revenue >= 0) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.8f", revenue);
+    std::string amount = text;
+    while (amount.size() > 1 && amount.back() == '0') amount.pop_back();
+    if (amount.back() == '.') amount += '0';
+    Record(SdkTrace::Kind::Event, "OnAdRevenuePaidEvent", format, adUnitId, info.networkName + " " + amount);
+  }
+  OnAdRevenuePaidEvent.Raise(adUnitId, info);
+}
 
 bool SimulatedSdk::DecideFill(const std::string& adUnitId, std::int32_t& code) {
   const UnitConfig& u = unit(adUnitId);
@@ -277,9 +308,9 @@ void SimulatedSdk::InitializeSdk() {
     // Banners created before the SDK was up start loading now.
     if (first) {
       for (auto& [id, v] : banners_)
-        if (v.created && !v.loaded) StartAdViewLoad(Banners(), id);
+        if (v.created && !v.loaded && !StateOf(Banners(), id).loading) StartAdViewLoad(Banners(), id);
       for (auto& [id, v] : mrecs_)
-        if (v.created && !v.loaded) StartAdViewLoad(MRecs(), id);
+        if (v.created && !v.loaded && !StateOf(MRecs(), id).loading) StartAdViewLoad(MRecs(), id);
     }
     Record(SdkTrace::Kind::Event, "OnSdkInitializedEvent", "", "");
     OnSdkInitializedEvent.Raise(SdkConfiguration{true});
@@ -310,21 +341,74 @@ void SimulatedSdk::ShowMediationDebugger() {
 
 // ---------------------------------------------------------------- banners and MRecs
 
+SimulatedSdk::AdViewState& SimulatedSdk::StateOf(const AdViewSlot& slot, const std::string& adUnitId) {
+  return ad_view_states_[{slot.mrec, adUnitId}];
+}
+
 void SimulatedSdk::StartAdViewLoad(const AdViewSlot& side, const std::string& adUnitId) {
+  StateOf(side, adUnitId).loading = true;
   const double latency = unit(adUnitId).loadLatencySeconds + ChaosLag();
   After(latency, [this, mrec = side.mrec, adUnitId] {
     const AdViewSlot slot = mrec ? MRecs() : Banners();
     BannerView& v = slot.views[adUnitId];
+    AdViewState& st = StateOf(slot, adUnitId);
+    st.loading = false;
     std::int32_t code = 0;
     if (DecideFill(adUnitId, code)) {
       v.loaded = true;
+      st.revenue = DrawRevenue(adUnitId);
+      // A new ad on a view the player sees is one more impression to make.
+      if (st.shown && v.visible) st.pending = true;
+      WatchAdView(slot, adUnitId, true);
+      ScheduleRefresh(slot, adUnitId);
       Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", slot.format, adUnitId);
-      slot.loaded.Raise(adUnitId, InfoFor(adUnitId));
+      slot.loaded.Raise(adUnitId, InfoFor(slot.format, adUnitId, st.revenue));
     } else {
       v.loaded = false;
+      st.revenue = -1;
+      WatchAdView(slot, adUnitId);
+      ScheduleRefresh(slot, adUnitId);
       Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", slot.format, adUnitId, ErrorCodeName(code));
       slot.loadFailed.Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
     }
+  });
+}
+
+void SimulatedSdk::ScheduleRefresh(const AdViewSlot& slot, const std::string& adUnitId) {
+  AdViewState& st = StateOf(slot, adUnitId);
+  const double every = unit(adUnitId).refreshSeconds;
+  if (every <= 0 || st.refreshScheduled) return;
+  st.refreshScheduled = true;
+  // The network's own timer: it runs on while an ad pauses the game.
+  OnPlatformTime(every, [this, mrec = slot.mrec, adUnitId] {
+    const AdViewSlot side = mrec ? MRecs() : Banners();
+    AdViewState& s = StateOf(side, adUnitId);
+    s.refreshScheduled = false;
+    auto it = side.views.find(adUnitId);
+    if (it == side.views.end() || !it->second.created || s.loading) return;
+    if (it->second.visible || unit(adUnitId).refreshWhileHidden) {
+      StartAdViewLoad(side, adUnitId);
+    } else {
+      s.refreshDue = true;
+    }
+  });
+}
+
+void SimulatedSdk::WatchAdView(const AdViewSlot& slot, const std::string& adUnitId, bool fresh) {
+  AdViewState& st = StateOf(slot, adUnitId);
+  auto it = slot.views.find(adUnitId);
+  const bool on = st.pending && it != slot.views.end() && it->second.visible && it->second.loaded;
+  if (on == st.watching && !(on && fresh)) return;
+  ++st.watch;  // whatever clock ran is void now
+  st.watching = on;
+  if (!on) return;
+  OnPlatformTime(kImpressionSeconds, [this, mrec = slot.mrec, adUnitId, watch = st.watch] {
+    const AdViewSlot side = mrec ? MRecs() : Banners();
+    AdViewState& s = StateOf(side, adUnitId);
+    if (!s.watching || s.watch != watch) return;
+    s.watching = false;
+    s.pending = false;
+    PayImpression(side.format, adUnitId, s.revenue);
   });
 }
 
@@ -346,12 +430,33 @@ void SimulatedSdk::MoveAdView(const AdViewSlot& slot, const std::string& adUnitI
 
 void SimulatedSdk::ShowAdView(const AdViewSlot& slot, const std::string& adUnitId) {
   Call(slot.show, slot.format, adUnitId);
-  if (auto it = slot.views.find(adUnitId); it != slot.views.end() && it->second.created) it->second.visible = true;
+  AdViewState& st = StateOf(slot, adUnitId);
+  if (!st.shown) {  // a show from hidden: its own impression to make
+    st.shown = true;
+    st.pending = true;
+  }
+  auto it = slot.views.find(adUnitId);
+  if (it != slot.views.end() && it->second.created) {
+    it->second.visible = true;
+    if (initialized_ && !st.loading) {
+      if (st.refreshDue) {
+        st.refreshDue = false;
+        StartAdViewLoad(slot, adUnitId);
+      } else {
+        ScheduleRefresh(slot, adUnitId);  // refresh turned on since the last load
+      }
+    }
+  }
+  WatchAdView(slot, adUnitId);
 }
 
 void SimulatedSdk::HideAdView(const AdViewSlot& slot, const std::string& adUnitId) {
   Call(slot.hide, slot.format, adUnitId);
+  AdViewState& st = StateOf(slot, adUnitId);
+  st.shown = false;
+  st.pending = false;
   if (auto it = slot.views.find(adUnitId); it != slot.views.end()) it->second.visible = false;
+  WatchAdView(slot, adUnitId);
 }
 
 void SimulatedSdk::SetBannerWidth(const std::string& adUnitId, float width) {
@@ -397,9 +502,9 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
   }
   if (f.loading) return;
   if (f.ready) {  // the held ad is reported again
-    DeliverEvent([this, format, fname, adUnitId] {
+    DeliverEvent([this, format, fname, adUnitId, revenue = f.revenue] {
       Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", fname, adUnitId);
-      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
+      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(fname, adUnitId, revenue));
     });
     return;
   }
@@ -410,8 +515,9 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
     std::int32_t code = 0;
     if (DecideFill(adUnitId, code)) {
       g.ready = true;
+      g.revenue = DrawRevenue(adUnitId);
       Record(SdkTrace::Kind::Event, "OnAdLoadedEvent", fname, adUnitId);
-      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(adUnitId));
+      EventsOf(format).OnAdLoadedEvent.Raise(adUnitId, InfoFor(fname, adUnitId, g.revenue));
     } else {
       Record(SdkTrace::Kind::Event, "OnAdLoadFailedEvent", fname, adUnitId, ErrorCodeName(code));
       EventsOf(format).OnAdLoadFailedEvent.Raise(adUnitId, ErrorInfo{code, "simulated load failure"});
@@ -432,15 +538,16 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
   const std::string fname(FormatName(format));
   Call("Show", fname, adUnitId);
   if (Chaos(config_.chaos.networkDrop)) ChaosNetworkDrop();
-  auto display_failed = [this, format, fname, adUnitId](ErrorCode c) {
-    DeliverEvent([this, format, fname, adUnitId, c] {
+  auto it = fullscreen_.find({format, adUnitId});
+  const double revenue = it == fullscreen_.end() ? -1 : it->second.revenue;
+  auto display_failed = [this, format, fname, adUnitId, revenue](ErrorCode c) {
+    DeliverEvent([this, format, fname, adUnitId, c, revenue] {
       const auto code = static_cast<std::int32_t>(c);
       Record(SdkTrace::Kind::Event, "OnAdDisplayFailedEvent", fname, adUnitId, ErrorCodeName(code));
       EventsOf(format).OnAdDisplayFailedEvent.Raise(adUnitId, ErrorInfo{code, "simulated display failure"},
-                                                    InfoFor(adUnitId));
+                                                    InfoFor(fname, adUnitId, revenue));
     });
   };
-  auto it = fullscreen_.find({format, adUnitId});
   if (open_) return display_failed(ErrorCode::FullscreenAdAlreadyShowing);
   if (it == fullscreen_.end() || !it->second.ready) return display_failed(ErrorCode::FullscreenAdNotReady);
   const UnitConfig& u = unit(adUnitId);
@@ -448,19 +555,22 @@ void SimulatedSdk::Show(FullscreenFormat format, const std::string& adUnitId) {
   if (Chaos(config_.chaos.displayFails)) return display_failed(ErrorCode::AdDisplayFailed);
 
   it->second.ready = false;  // a shown ad is used up
+  it->second.revenue = -1;
   const bool watches = u.viewer == UnitConfig::Viewer::WatchesToEnd;
   const double seconds = watches ? u.adDurationSeconds : std::min(u.closeAfterSeconds, u.adDurationSeconds);
   const std::uint64_t serial = next_serial_++;
   open_ = Open{format, adUnitId, serial,
-               watches && IsRewardedFormat(format) && u.rewardOrder != UnitConfig::RewardOrder::NoReward};
-  DeliverEvent([this, format, fname, adUnitId, serial, seconds] {
+               watches && IsRewardedFormat(format) && u.rewardOrder != UnitConfig::RewardOrder::NoReward,
+               -1, revenue};
+  DeliverEvent([this, format, fname, adUnitId, serial, seconds, revenue] {
     if (!open_ || open_->serial != serial) return;
     Record(SdkTrace::Kind::Application, "Focus(false)", "", "");
     runtime_.NotifyApplicationFocus(false);
     Record(SdkTrace::Kind::Application, "Pause(true)", "", "");
     runtime_.NotifyApplicationPause(true);
     Record(SdkTrace::Kind::Event, "OnAdDisplayedEvent", fname, adUnitId);
-    EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(adUnitId));
+    EventsOf(format).OnAdDisplayedEvent.Raise(adUnitId, InfoFor(fname, adUnitId, revenue));
+    PayImpression(fname, adUnitId, revenue);
     if (open_ && open_->serial == serial) open_->closesAt = runtime_.unscaledTime() + seconds;
     // The ad plays while the game is paused: its end comes from the platform, not the game.
     OnPlatformTime(seconds, [this, serial] { FinishClose(serial); });
@@ -486,13 +596,15 @@ void SimulatedSdk::FinishClose(std::uint64_t serial) {
   if (rewarded && Chaos(config_.chaos.swapRewardOrder)) reward_first = !reward_first;
   const FullscreenFormat format = ad.format;
   const std::string id = ad.adUnitId;
-  auto grant = [this, format, fname, id, reward] {
+  const double revenue = ad.revenue;
+  auto grant = [this, format, fname, id, reward, revenue] {
     Record(SdkTrace::Kind::Event, "OnAdReceivedRewardEvent", fname, id, RewardText(reward));
-    static_cast<RewardedEvents&>(EventsOf(format)).OnAdReceivedRewardEvent.Raise(id, reward, InfoFor(id));
+    static_cast<RewardedEvents&>(EventsOf(format))
+        .OnAdReceivedRewardEvent.Raise(id, reward, InfoFor(fname, id, revenue));
   };
-  auto hidden = [this, format, fname, id] {
+  auto hidden = [this, format, fname, id, revenue] {
     Record(SdkTrace::Kind::Event, "OnAdHiddenEvent", fname, id);
-    EventsOf(format).OnAdHiddenEvent.Raise(id, InfoFor(id));
+    EventsOf(format).OnAdHiddenEvent.Raise(id, InfoFor(fname, id, revenue));
   };
   // Without chaos both come at once; a lagged one comes through the main queue later.
   auto send = [this](const std::function<void()>& event) {

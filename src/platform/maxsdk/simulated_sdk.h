@@ -24,13 +24,28 @@
 //    (only for a viewer who watched to the end). The shown ad is used up: IsReady turns false;
 //  - Show of an ad that is not ready: display-failed with FullscreenAdNotReady; while another
 //    full-screen ad is open: display-failed with FullscreenAdAlreadyShowing;
-//  - a load before the SDK has initialised fails with Unspecified.
+//  - a load before the SDK has initialised fails with Unspecified;
+//  - a banner or MRec with `refreshSeconds` loads again that long after each load's outcome
+//    (each refresh a new loaded or load-failed event, exactly as a first load). A view hidden
+//    when its refresh falls due waits for its next show, unless `refreshWhileHidden`; a refresh
+//    turned on for a view that is not refreshing yet starts at its next show.
+// Impressions (what the network pays for), by kImpressionSeconds:
+//  - a full-screen ad makes one at its displayed event;
+//  - a banner or MRec makes one per show (a Show call that finds it hidden by the game) once it
+//    has been visible with its ad loaded for kImpressionSeconds of real time in a row, and one
+//    more for each refresh that loads while it is visible and then stays so that long; a show
+//    hidden again, or whose ad fails, within that time makes none.
+// Each impression raises OnAdRevenuePaidEvent with the ad's AdInfo. An ad's revenue is drawn
+// when it fills, from the unit's `ecpm` (USD per thousand impressions) times a spread factor
+// uniform in [1 - ecpmSpread, 1 + ecpmSpread], from a generator of its own (seeded from the
+// SDK's seed); a unit without an `ecpm` draws nothing and reports revenue -1. The trace (and so
+// the lab's timeline) shows the revenue event only for an ad with a revenue.
 // Every event is delivered through Runtime::Post, on the main thread. Delayed work dies with
 // the SDK object (replacing the installed SDK, or the runtime, cancels it).
 //
 // Observing: banner()/mrec() give each unit's visibility, position, width, colour and load
 // state; trace() and the traces() listeners see every call (when it is made) and every event (when it is
-// delivered), plus the focus and pause notifications the SDK caused.
+// delivered), plus the focus and pause notifications the SDK caused; impressions() counts them.
 // Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
 // `chaos` (off by default) adds the faults a real network shows now and then; see ChaosConfig.
 #include <cstdint>
@@ -76,6 +91,13 @@ struct UnitConfig {
   RewardOrder rewardOrder = RewardOrder::RewardThenHidden;
   Reward reward{"coins", 1};
   std::string networkName = "Simulated";
+
+  // Banners and MRecs: seconds from a load's outcome to the next load; 0: no refresh.
+  double refreshSeconds = 0;
+  bool refreshWhileHidden = false;  // a hidden view refreshes on time too (else at its next show)
+  // USD per thousand impressions; none: the network reports no revenue (-1) and draws nothing.
+  std::optional<double> ecpm;
+  double ecpmSpread = 0;  // 0 to 1: each ad's revenue is ecpm / 1000 x uniform(1 - spread, 1 + spread)
 };
 
 // A unit's behaviours by the words the settings file's [network] tables and the ad lab write.
@@ -157,6 +179,9 @@ struct SdkTrace {
 
 class SimulatedSdk final : public MaxSdk {
  public:
+  // A banner or MRec on screen with its ad loaded this long (real time, in a row) is an impression.
+  static constexpr double kImpressionSeconds = 1;
+
   SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config);
   ~SimulatedSdk() override;
   static SimulatedSdk& Install(engine::Runtime& runtime, SimulatedSdkConfig config = {});
@@ -208,6 +233,11 @@ class SimulatedSdk final : public MaxSdk {
   // Calls (or deliveries) named `name`, optionally of one ad unit only.
   int Count(std::string_view name, std::string_view adUnitId = {}) const;
   engine::Signal<SimulatedSdk, const SdkTrace&>& traces() { return traces_; }
+  // Impressions made so far by the unit of one format ("Banner", "Interstitial", ...).
+  int impressions(std::string_view format, const std::string& adUnitId) const;
+  // One per impression, with or without a revenue: (ad unit id, the shown ad's AdInfo). Not
+  // part of MaxSdk: the game does not listen to revenue.
+  SdkEvent<const std::string&, const AdInfo&> OnAdRevenuePaidEvent;
 
   // ---- test controls
   void FailCalls(std::string_view operation, bool fail = true);
@@ -218,6 +248,7 @@ class SimulatedSdk final : public MaxSdk {
   struct Fullscreen {
     bool loading = false;
     bool ready = false;
+    double revenue = -1;  // of the ready ad
   };
   struct Open {
     FullscreenFormat format;
@@ -225,6 +256,18 @@ class SimulatedSdk final : public MaxSdk {
     std::uint64_t serial;
     bool rewarded;         // the viewer earns the reward when the ad closes
     double closesAt = -1;  // real time of the viewer's close, once displayed
+    double revenue = -1;
+  };
+  // What the SDK keeps of a banner or MRec beyond what the player sees.
+  struct AdViewState {
+    bool shown = false;    // the game's last call was a show
+    bool pending = false;  // the current show or refresh has not made its impression yet
+    std::uint64_t watch = 0;  // bumped whenever the impression clock starts or stops
+    bool watching = false;
+    bool loading = false;
+    bool refreshScheduled = false;
+    bool refreshDue = false;  // fell due while hidden: loads at the next show
+    double revenue = -1;      // of the loaded ad
   };
 
   void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId, std::string detail = {});
@@ -256,7 +299,15 @@ class SimulatedSdk final : public MaxSdk {
   void ShowAdView(const AdViewSlot& slot, const std::string& adUnitId);
   void HideAdView(const AdViewSlot& slot, const std::string& adUnitId);
   void FinishClose(std::uint64_t serial);
-  AdInfo InfoFor(const std::string& adUnitId);
+  AdInfo InfoFor(const std::string& format, const std::string& adUnitId, double revenue);
+  // The revenue of an ad that just filled: drawn only when the unit has an eCPM.
+  double DrawRevenue(const std::string& adUnitId);
+  void PayImpression(const std::string& format, const std::string& adUnitId, double revenue);
+  AdViewState& StateOf(const AdViewSlot& slot, const std::string& adUnitId);
+  // Starts or stops a view's impression clock after anything that may change whether it is on
+  // screen with its ad; `fresh` starts it again for a new ad.
+  void WatchAdView(const AdViewSlot& slot, const std::string& adUnitId, bool fresh = false);
+  void ScheduleRefresh(const AdViewSlot& slot, const std::string& adUnitId);
   FullscreenEvents& EventsOf(FullscreenFormat format);
   static bool IsRewardedFormat(FullscreenFormat format) {
     return format == FullscreenFormat::Rewarded || format == FullscreenFormat::RewardedInterstitial;
@@ -266,6 +317,7 @@ class SimulatedSdk final : public MaxSdk {
   SimulatedSdkConfig config_;
   std::mt19937_64 random_;
   std::mt19937_64 chaos_random_;
+  std::mt19937_64 revenue_random_;
   std::map<std::string, std::int32_t> no_fill_streak_;  // loads left in a chaos streak, per unit
   int network_drops_ = 0;                               // chaos drops under way
   engine::NetworkReachability reachability_before_drop_{};
@@ -273,6 +325,8 @@ class SimulatedSdk final : public MaxSdk {
   std::string sdk_key_;
   bool initialized_ = false;
   std::map<std::string, BannerView> banners_, mrecs_;
+  std::map<std::pair<bool, std::string>, AdViewState> ad_view_states_;  // by (MRec, ad unit id)
+  std::map<std::pair<std::string, std::string>, int> impressions_;  // by (format, ad unit id)
   std::map<std::pair<FullscreenFormat, std::string>, Fullscreen> fullscreen_;
   std::map<std::string, std::size_t> script_pos_;
   std::optional<Open> open_;

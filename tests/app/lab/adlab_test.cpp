@@ -114,7 +114,8 @@ TEST(AdLabExamples, EveryScriptHasItsTimelineAndTheFlowsAreThere) {
   const std::vector<std::string> names = ExampleNames();
   for (const char* flow : {"interstitial_fill", "interstitial_no_fill", "rewarded_closed_early", "remote_config",
                            "pause_in_resume_window", "first_launch", "returning_player", "versus_interstitial",
-                           "stage_step_interstitial", "battle_pause", "battle_lost", "chaos_rewarded"})
+                           "stage_step_interstitial", "battle_pause", "battle_lost", "chaos_rewarded",
+                           "banner_refresh_revenue"})
     EXPECT_NE(std::find(names.begin(), names.end(), flow), names.end()) << flow;
   for (const std::string& name : names) EXPECT_TRUE(fs::exists(kSource / "examples" / (name + ".expected"))) << name;
 }
@@ -143,6 +144,9 @@ const BadLine kBadLines[] = {
     {"unit inter-1 fillProbability 1.5", "unit fillProbability: \"1.5\" is out of range (0 to 1)"},
     {"unit inter-1 viewer", "unit viewer: expects exactly one value"},
     {"unit inter-1 script 204 bogus", "unit script: \"bogus\" is neither an error code number nor one of"},
+    {"unit banner-1 refreshSeconds -30", "unit refreshSeconds: \"-30\" is out of range (0 to 86400)"},
+    {"unit banner-1 ecpm lots", "unit ecpm: \"lots\" is not a number"},
+    {"unit banner-1 ecpmSpread 2", "unit ecpmSpread: \"2\" is out of range (0 to 1)"},
     {"network maybe", "network: \"maybe\" is not one of on, carrier, off"},
     {"focus up", "focus: \"up\" is not on or off"},
     {"memory total lots", "memory total: \"lots\" is not a whole number"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,28 @@ class Listener : public engine::Component {
  protected:
   void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "focus lost"); }
   void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+};
+
+// Collects the revenue events, and the revenue the displayed event carried before each.
+class RevenueListener : public engine::Component {
+ public:
+  struct Paid {
+    double realTime;
+    AdInfo info;
+    double displayedRevenue;
+  };
+  std::vector<Paid> paid;
+  std::size_t displayed = 0;
+  void OnPaid(const std::string&, const AdInfo& info) {
+    paid.push_back({runtime().unscaledTime(), info, last_displayed_});
+  }
+  void Displayed(const std::string&, const AdInfo& info) {
+    ++displayed;
+    last_displayed_ = info.revenue;
+  }
+
+ private:
+  double last_displayed_ = -2;
 };
 
 struct SimulatedSdkTest : ::testing::Test {
@@ -327,6 +351,224 @@ TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
                                                "MRec.OnAdLoadedEvent m"}));
   EXPECT_EQ(sdk->Count("CreateMRec", "m"), 2);
   for (const auto& t : sdk->trace()) EXPECT_EQ(t.detail.find("secret"), std::string::npos);
+}
+
+// A banner with refresh: the events of successive loads over 35 s of real time, while the
+// view is shown throughout, hidden throughout, or hidden and shown again.
+TEST(SimulatedSdkRefresh, LoadsOnItsIntervalAsTheUnitSays) {
+  struct Case {
+    const char* name;
+    double refreshSeconds;
+    bool whileHidden;
+    bool shown;            // shown at once and left so
+    double showAgainAt;    // hidden: shown at this time (0: never)
+    std::vector<double> loadsAt;  // real time of each loaded event, rounded to 0.1 s
+  };
+  const Case cases[] = {
+      {"no refresh", 0, false, true, 0, {0.3}},
+      {"shown: every 10 s after the last outcome", 10, false, true, 0, {0.3, 10.6, 20.8, 31.1}},
+      {"hidden: waits", 10, false, false, 0, {0.3}},
+      {"hidden: refreshes on time when the unit says so", 10, true, false, 0, {0.3, 10.6, 20.8, 31.1}},
+      {"hidden: the due refresh loads at the next show", 10, false, false, 25, {0.3, 25.3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime rt;
+    SimulatedSdkConfig cfg;
+    cfg.initDelaySeconds = 0;
+    cfg.units["b"].loadLatencySeconds = 0.25;
+    cfg.units["b"].refreshSeconds = c.refreshSeconds;
+    cfg.units["b"].refreshWhileHidden = c.whileHidden;
+    auto& s = SimulatedSdk::Install(rt, cfg);
+    std::vector<double> loads;
+    const engine::Subscription watch = s.traces().Listen([&](const maxsdk::SdkTrace& t) {
+      if (t.name == "OnAdLoadedEvent") loads.push_back(std::round(t.realTime * 10) / 10);
+    });
+    s.InitializeSdk();
+    rt.Step();
+    s.CreateBanner("b", BannerPosition::TopCenter);
+    if (c.shown) s.ShowBanner("b");
+    if (c.showAgainAt > 0) {
+      rt.AdvanceSeconds(c.showAgainAt - rt.unscaledTime());
+      s.ShowBanner("b");
+    }
+    rt.AdvanceSeconds(35 - rt.unscaledTime());
+    EXPECT_EQ(loads, c.loadsAt);
+  }
+}
+
+// A refresh that fails is a load-failed event like a first load's; the view has no ad until
+// the next refresh fills, and the one after goes on on time.
+TEST(SimulatedSdkRefresh, AFailedRefreshLeavesTheViewWithoutAnAd) {
+  Runtime rt;
+  SimulatedSdkConfig cfg;
+  cfg.initDelaySeconds = 0;
+  UnitConfig& m = cfg.units["m"];
+  m.loadLatencySeconds = 0.25;
+  m.refreshSeconds = 5;
+  m.fill = UnitConfig::Fill::Scripted;
+  m.script = {0, 204, 0};
+  auto& s = SimulatedSdk::Install(rt, cfg);
+  auto* l = rt.CreateObject("L")->AddComponent<Listener>();
+  s.OnMRecAdLoadedEvent.Subscribe(l, &Listener::Loaded);
+  s.OnMRecAdLoadFailedEvent.Subscribe(l, &Listener::LoadFailed);
+  s.InitializeSdk();
+  rt.Step();
+  s.CreateMRec("m", BannerPosition::BottomCenter);
+  s.ShowMRec("m");
+  rt.AdvanceSeconds(6);
+  EXPECT_FALSE(s.mrec("m")->loaded);
+  rt.AdvanceSeconds(6.5);
+  EXPECT_TRUE(s.mrec("m")->loaded);
+  EXPECT_EQ(l->seen, (std::vector<std::string>{"loaded m", "load failed m NoFill", "loaded m"}));
+  EXPECT_EQ(s.impressions("MRec", "m"), 2) << "the first ad and the refreshed one";
+}
+
+// The banner impression rule: a show of a loaded view on screen for 1 s of real time in a row,
+// once per show, and once more per refresh that loads while it is on screen and stays 1 s.
+TEST(SimulatedSdkImpressions, BannerImpressionsFollowShowsAndRefreshes) {
+  struct Step {
+    double at;  // real time
+    enum { Show, Hide } what;
+  };
+  struct Case {
+    const char* name;
+    double refreshSeconds;
+    std::vector<Step> steps;
+    std::vector<double> impressionsAt;  // rounded to 0.1 s
+  };
+  const Case cases[] = {
+      {"one show, left up", 0, {{2, Step::Show}}, {3.0}},
+      {"hidden within the second", 0, {{2, Step::Show}, {2.9, Step::Hide}}, {}},
+      {"hidden and shown again: a second show",
+       0,
+       {{2, Step::Show}, {4, Step::Hide}, {5, Step::Show}, {5.5, Step::Show}},
+       {3.0, 6.0}},
+      {"shown before its ad loads: the second starts at the load", 0, {{0.1, Step::Show}}, {1.3}},
+      {"each refresh on screen is one more", 4, {{2, Step::Show}}, {3.0, 5.6, 9.8}},
+      {"a refresh while hidden makes none", 4, {{2, Step::Show}, {3.5, Step::Hide}}, {3.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime rt;
+    SimulatedSdkConfig cfg;
+    cfg.initDelaySeconds = 0;
+    cfg.units["b"].loadLatencySeconds = 0.25;
+    cfg.units["b"].refreshSeconds = c.refreshSeconds;
+    cfg.units["b"].refreshWhileHidden = true;
+    auto& s = SimulatedSdk::Install(rt, cfg);
+    auto* l = rt.CreateObject("L")->AddComponent<RevenueListener>();
+    s.OnAdRevenuePaidEvent.Subscribe(l, &RevenueListener::OnPaid);
+    s.InitializeSdk();
+    s.CreateBanner("b", BannerPosition::TopCenter);  // the SDK's start loads it
+    for (const Step& step : c.steps) {
+      rt.AdvanceSeconds(step.at - rt.unscaledTime());
+      if (step.what == Step::Show) s.ShowBanner("b");
+      else s.HideBanner("b");
+    }
+    rt.AdvanceSeconds(11 - rt.unscaledTime());
+    std::vector<double> at;
+    for (const auto& p : l->paid) at.push_back(std::round(p.realTime * 10) / 10);
+    EXPECT_EQ(at, c.impressionsAt);
+    EXPECT_EQ(s.impressions("Banner", "b"), static_cast<int>(c.impressionsAt.size()));
+  }
+}
+
+// Revenue: drawn per filled ad from the unit's eCPM with its spread, carried by the ad's AdInfo
+// and paid at each impression; without an eCPM the figure is -1 and the trace shows nothing.
+TEST(SimulatedSdkImpressions, FullscreenImpressionsPayTheUnitsEcpm) {
+  struct Case {
+    const char* name;
+    std::optional<double> ecpm;
+    double spread;
+  };
+  const Case cases[] = {{"no eCPM", std::nullopt, 0}, {"exact", 2.0, 0}, {"spread", 2.0, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime rt;
+    SimulatedSdkConfig cfg;
+    cfg.initDelaySeconds = 0;
+    cfg.defaults.loadLatencySeconds = 0.25;
+    cfg.defaults.adDurationSeconds = 1;
+    cfg.defaults.ecpm = c.ecpm;
+    cfg.defaults.ecpmSpread = c.spread;
+    auto& s = SimulatedSdk::Install(rt, cfg);
+    auto* l = rt.CreateObject("L")->AddComponent<RevenueListener>();
+    s.OnAdRevenuePaidEvent.Subscribe(l, &RevenueListener::OnPaid);
+    s.InterstitialEvents.OnAdDisplayedEvent.Subscribe(l, &RevenueListener::Displayed);
+    s.InitializeSdk();
+    rt.AdvanceFrames(2);
+    for (int i = 0; i < 30; ++i) {
+      s.Load(FullscreenFormat::Interstitial, "i");
+      rt.AdvanceSeconds(0.5);
+      s.Show(FullscreenFormat::Interstitial, "i");
+      rt.AdvanceSeconds(2);
+    }
+    ASSERT_EQ(l->paid.size(), 30u);
+    EXPECT_EQ(s.impressions("Interstitial", "i"), 30);
+    EXPECT_EQ(l->displayed, l->paid.size()) << "one impression per displayed event";
+    double low = 1, high = -1;
+    for (const auto& p : l->paid) {
+      EXPECT_EQ(p.info.adUnitIdentifier, "i");
+      EXPECT_EQ(p.info.format, "Interstitial");
+      EXPECT_EQ(p.info.networkName, "Simulated");
+      EXPECT_EQ(p.info.revenue, p.displayedRevenue) << "the displayed event's AdInfo carries it too";
+      low = std::min(low, p.info.revenue);
+      high = std::max(high, p.info.revenue);
+    }
+    const int traced = s.Count("OnAdRevenuePaidEvent");
+    if (!c.ecpm) {
+      EXPECT_EQ(low, -1);
+      EXPECT_EQ(high, -1);
+      EXPECT_EQ(l->paid.front().info.revenuePrecision, "undefined");
+      EXPECT_EQ(traced, 0) << "nothing to print without a figure";
+    } else if (c.spread == 0) {
+      EXPECT_EQ(low, 0.002);
+      EXPECT_EQ(high, 0.002);
+      EXPECT_EQ(traced, 30);
+      const auto paid = std::find_if(s.trace().begin(), s.trace().end(),
+                                     [](const maxsdk::SdkTrace& t) { return t.name == "OnAdRevenuePaidEvent"; });
+      EXPECT_EQ(paid->Describe(), "Interstitial.OnAdRevenuePaidEvent i Simulated 0.002");
+      EXPECT_EQ(l->paid.front().info.revenuePrecision, "estimated");
+    } else {
+      EXPECT_GE(low, 0.001);
+      EXPECT_LE(high, 0.003);
+      EXPECT_GT(high - low, 0.001) << "30 draws spread over most of +/- 50%";
+    }
+  }
+}
+
+// Revenue draws come from a generator of their own: a unit's fill draws are the same with an
+// eCPM as without, and the same seed gives the same revenues.
+TEST(SimulatedSdkImpressions, RevenueMovesNoOtherDraw) {
+  auto run = [](std::optional<double> ecpm, std::uint64_t seed) {
+    Runtime rt;
+    SimulatedSdkConfig cfg;
+    cfg.seed = seed;
+    cfg.initDelaySeconds = 0;
+    cfg.defaults.fill = UnitConfig::Fill::Probability;
+    cfg.defaults.fillProbability = 0.5;
+    cfg.defaults.ecpm = ecpm;
+    cfg.defaults.ecpmSpread = 0.3;
+    auto& s = SimulatedSdk::Install(rt, cfg);
+    s.InitializeSdk();
+    rt.Step();
+    for (int i = 0; i < 30; ++i) {
+      s.Load(FullscreenFormat::Interstitial, "u");
+      rt.AdvanceSeconds(1);
+      s.Show(FullscreenFormat::Interstitial, "u");
+      rt.AdvanceSeconds(7);
+    }
+    std::vector<std::string> lines;
+    for (const auto& t : s.trace())
+      if (t.name != "OnAdRevenuePaidEvent") lines.push_back(t.Describe());
+    return std::pair{lines, s.Count("OnAdRevenuePaidEvent") ? s.trace().back().detail : std::string()};
+  };
+  const auto plain = run(std::nullopt, 7);
+  const auto paid = run(3.0, 7);
+  EXPECT_EQ(plain.first, paid.first);
+  EXPECT_EQ(paid.second, run(3.0, 7).second);
+  EXPECT_NE(paid.second, run(3.0, 8).second);
 }
 
 TEST_F(SimulatedSdkTest, PendingWorkDiesWithTheSdk) {

@@ -1,0 +1,53 @@
+// The network's own impressions, counted by the rule the session statistics have always used
+// (a banner or MRec on screen with its ad for a second, once per show; a full-screen ad at its
+// displayed event): with refresh off both must count the same in a played game, per placement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/player/player_profile.h"
+#include "app/run/game_run.h"
+#include "scenes/fighting_settings.h"
+#include "scenes/game_settings.h"
+#include "support/test_runtime.h"
+
+namespace ringside::app {
+namespace {
+
+TEST(SdkImpressions, MatchTheObserversCountInAPlayedGame) {
+  scenes::GameSettings settings = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
+  settings.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+  for (auto& [id, unit] : settings.network.units) unit.refreshSeconds = 0;
+  settings.network.defaults.refreshSeconds = 0;
+  for (const bool chaos : {false, true}) {
+    SCOPED_TRACE(chaos ? "chaos" : "calm");
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    std::filesystem::create_directories(dir.path() / "device");
+    GameRun run(settings, {.seed = 11,
+                           .data_dir = dir.path() / "data",
+                           .device_dir = dir.path() / "device",
+                           .profile = FindProfile("watcher"),
+                           .chaos = chaos,
+                           .seconds = 240,
+                           .levels = 0,
+                           .adLines = false});
+    run.Boot();
+    while (run.Step()) {
+    }
+    run.Finish();
+    std::int64_t banners = 0, fullscreen = 0;
+    for (const auto& [key, p] : run.observer().stats().placements) {
+      const std::string format = key.substr(0, key.find(' '));
+      const std::string unit = key.substr(key.find(' ') + 1);
+      EXPECT_EQ(run.sdk().impressions(format, unit), p.impressions) << key;
+      (format == "Banner" || format == "MRec" ? banners : fullscreen) += p.impressions;
+    }
+    EXPECT_GT(banners, 0) << "the run must show banners for the comparison to mean something";
+    EXPECT_GT(fullscreen, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ringside::app
