@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,23 +83,29 @@ struct Outcome {
   std::string said;
 };
 
-// Starts `argv` with `env`, its standard output and error into `log`; the child's pid.
+// Starts `argv` with `env`, its standard output and error into `log`; the child's pid. The child
+// gets SIGTERM when this process dies, so daemons do not outlive a test killed at its time limit.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<std::string> a = argv, e = env;
   std::vector<char*> args, envp;
   for (std::string& s : a) args.push_back(s.data());
   args.push_back(nullptr);
   for (std::string& s : e) envp.push_back(s.data());
   envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+  const std::string logPath = log.string();
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(errno));
+  if (pid == 0) {  // only async-signal-safe calls from here on
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(127);
+    if (in > 2) ::close(in);
+    if (out > 2) ::close(out);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
   return pid;
 }
 
@@ -164,41 +170,53 @@ class LocalCluster {
     }
     fs::permissions(root / "munge" / "munge.key", fs::perms::owner_read | fs::perms::owner_write);
 
+    const auto at = [&](const fs::path& p) { return (root / p).string(); };
     const fs::path socket = root / "run" / "munge.sock";
     daemons_.push_back(Spawn({FindProgram("munged"), "--foreground", "--socket=" + socket.string(),
-                              "--key-file=" + (root / "munge" / "munge.key").string(),
-                              "--log-file=" + (root / "log" / "munged.log").string(),
-                              "--pid-file=" + (root / "run" / "munged.pid").string(),
-                              "--seed-file=" + (root / "munge" / "munged.seed").string()},
+                              "--key-file=" + at("munge/munge.key"), "--log-file=" + at("log/munged.log"),
+                              "--pid-file=" + at("run/munged.pid"), "--seed-file=" + at("munge/munged.seed")},
                              Env(), root / "log" / "munged.out"));
     if (!Until([&] { return fs::exists(socket); }, 10s)) return "munged did not come up\n" + Logs();
 
     const auto [controllerPort, nodePort] = FreePorts();
     const std::string user = User();
-    std::ofstream(Conf()) << "ClusterName=ringside-test\n"
-                             "SlurmctldHost=localhost(127.0.0.1)\n"
-                             "SlurmctldPort=" << controllerPort << "\n"
-                             "SlurmdPort=" << nodePort << "\n"
-                             "SlurmUser=" << user << "\nSlurmdUser=" << user << "\n"
-                             "AuthType=auth/munge\nCredType=cred/munge\n"
-                             "AuthInfo=socket=" << socket.string() << "\n"
-                             "StateSaveLocation=" << (root / "state").string() << "\n"
-                             "SlurmdSpoolDir=" << (root / "spool").string() << "\n"
-                             "SlurmctldPidFile=" << (root / "run" / "slurmctld.pid").string() << "\n"
-                             "SlurmdPidFile=" << (root / "run" / "slurmd.pid").string() << "\n"
-                             "SlurmctldLogFile=" << (root / "log" / "slurmctld.log").string() << "\n"
-                             "SlurmdLogFile=" << (root / "log" / "slurmd.log").string() << "\n"
-                             "MailProg=/bin/true\n"
-                             "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
-                             "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
-                             "SchedulerType=sched/builtin\nMpiDefault=none\n"
-                             "JobAcctGatherType=jobacct_gather/none\n"
-                             "AccountingStorageType=accounting_storage/none\nJobCompType=jobcomp/none\n"
-                             // Three shards of two CPUs at once on any machine, a two-core one too.
-                             "SlurmdParameters=config_overrides\n"
-                             "ReturnToService=2\n"
-                             "NodeName=localhost NodeAddr=127.0.0.1 CPUs=6 RealMemory=1000 State=UNKNOWN\n"
-                             "PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP\n";
+    const std::vector<std::string> conf = {
+        "ClusterName=ringside-test",
+        "SlurmctldHost=localhost(127.0.0.1)",
+        "SlurmctldPort=" + std::to_string(controllerPort),
+        "SlurmdPort=" + std::to_string(nodePort),
+        "SlurmUser=" + user,
+        "SlurmdUser=" + user,
+        "AuthType=auth/munge",
+        "CredType=cred/munge",
+        "AuthInfo=socket=" + socket.string(),
+        "StateSaveLocation=" + at("state"),
+        "SlurmdSpoolDir=" + at("spool"),
+        "SlurmctldPidFile=" + at("run/slurmctld.pid"),
+        "SlurmdPidFile=" + at("run/slurmd.pid"),
+        "SlurmctldLogFile=" + at("log/slurmctld.log"),
+        "SlurmdLogFile=" + at("log/slurmd.log"),
+        "MailProg=/bin/true",
+        // No cgroups: an unprivileged user cannot have them, and the jobs need no confinement.
+        "ProctrackType=proctrack/linuxproc",
+        "TaskPlugin=task/none",
+        "SelectType=select/cons_tres",
+        "SelectTypeParameters=CR_CPU",
+        "SchedulerType=sched/builtin",
+        "MpiDefault=none",
+        "JobAcctGatherType=jobacct_gather/none",
+        "AccountingStorageType=accounting_storage/none",
+        "JobCompType=jobcomp/none",
+        // Three shards of two CPUs at once on any machine, a two-core one too.
+        "SlurmdParameters=config_overrides",
+        "ReturnToService=2",
+        "NodeName=localhost NodeAddr=127.0.0.1 CPUs=6 RealMemory=1000 State=UNKNOWN",
+        "PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP",
+    };
+    {
+      std::ofstream out(Conf());
+      for (const std::string& line : conf) out << line << '\n';
+    }
     daemons_.push_back(
         Spawn({FindProgram("slurmctld"), "-D", "-f", Conf().string()}, Env(), root / "log" / "slurmctld.out"));
     daemons_.push_back(Spawn({FindProgram("slurmd"), "-D", "-N", "localhost", "-f", Conf().string()}, Env(),
@@ -300,12 +318,12 @@ class SimulateArrayJob : public ::testing::Test {
       return {};
     }
     const std::string id = submitted.said.substr(0, submitted.said.find_first_of(";\n"));
-    const auto until = Clock::now() + 120s;
+    const auto until = Clock::now() + 60s;
     for (;;) {
       const Outcome queue = cluster_->Client({"squeue", "-h", "-j", id, "-o", "%i %T"});
       if (queue.status == 0 && queue.said.empty()) break;
       if (Clock::now() > until) {
-        ADD_FAILURE() << "job " << id << " still queued after 120 s:\n" << queue.said << cluster_->Logs();
+        ADD_FAILURE() << "job " << id << " still queued after 60 s:\n" << queue.said << cluster_->Logs();
         return {};
       }
       std::this_thread::sleep_for(200ms);
@@ -332,10 +350,11 @@ const std::string kSettings = RINGSIDE_SOURCE_DIR "/config/ringside.toml";
 
 TEST_F(SimulateArrayJob, ThreeShardsMergeIntoTheUnshardedRunByteForByte) {
   const fs::path shards = cluster_->Jobs() / "shards";
+  // The job file's own seed and chaos; the program and settings by full path, as the job runs in
+  // the scratch folder.
   const std::vector<std::string> tasks =
-      RunJob({"--array=1-3", "--cpus-per-task=2"},
-             {"RINGSIDE_BIN=" RINGSIDE_BINARY, "RINGSIDE_SETTINGS=" + kSettings, "RINGSIDE_SESSIONS=30",
-              "RINGSIDE_SEED=7", "RINGSIDE_OUT=" + shards.string()});
+      RunJob({"--array=1-3", "--cpus-per-task=2"}, {"RINGSIDE_BIN=" RINGSIDE_BINARY, "RINGSIDE_SETTINGS=" + kSettings,
+                                                    "RINGSIDE_SESSIONS=30", "RINGSIDE_OUT=" + shards.string()});
   ASSERT_EQ(tasks, (std::vector<std::string>{"ArrayTaskId=1 JobState=COMPLETED ExitCode=0:0",
                                              "ArrayTaskId=2 JobState=COMPLETED ExitCode=0:0",
                                              "ArrayTaskId=3 JobState=COMPLETED ExitCode=0:0"}))
@@ -348,12 +367,17 @@ TEST_F(SimulateArrayJob, ThreeShardsMergeIntoTheUnshardedRunByteForByte) {
   const fs::path all = cluster_->Jobs() / "all.json", one = cluster_->Jobs() / "one.json";
   using ringside::test_support::RunRingside;
   ringside::test_support::ProgramLaunch merge, unsharded;
-  merge.args = {"simulate",  "merge", (shards / "shard-3.json").string(), (shards / "shard-1.json").string(),
-                (shards / "shard-2.json").string(), "--json", all.string()};
+  merge.args = {"simulate",
+                "merge",
+                (shards / "shard-3.json").string(),
+                (shards / "shard-1.json").string(),
+                (shards / "shard-2.json").string(),
+                "--json",
+                all.string()};
   const auto merged = RunRingside(merge);
   ASSERT_EQ(merged.status, 0) << merged.err;
-  unsharded.args = {"simulate", "--settings", kSettings, "--sessions", "30", "--jobs",
-                    "2",        "--seed",     "7",       "--chaos",    "--json",     one.string()};
+  unsharded.args = {"simulate", "--settings", kSettings, "--sessions", "30",     "--jobs",
+                    "2",        "--seed",     "42",      "--chaos",    "--json", one.string()};
   const auto whole = RunRingside(unsharded);
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string wholeJson = ReadFile(one);
@@ -373,15 +397,25 @@ TEST_F(SimulateArrayJob, ThreeShardsMergeIntoTheUnshardedRunByteForByte) {
 // before a session is played.
 TEST_F(SimulateArrayJob, AnArrayThatIsNotOneToNIsRefusedByEveryTask) {
   const fs::path out = cluster_->Jobs() / "gapped";
-  const std::vector<std::string> tasks =
-      RunJob({"--array=0-1", "--cpus-per-task=1", "--output=gapped-%a.log"},
-             {"RINGSIDE_BIN=" RINGSIDE_BINARY, "RINGSIDE_SETTINGS=" + kSettings, "RINGSIDE_SESSIONS=4",
-              "RINGSIDE_OUT=" + out.string()});
+  const std::vector<std::string> tasks = RunJob({"--array=0-1", "--cpus-per-task=1", "--output=gapped-%a.log"},
+                                                {"RINGSIDE_BIN=" RINGSIDE_BINARY, "RINGSIDE_SETTINGS=" + kSettings,
+                                                 "RINGSIDE_SESSIONS=4", "RINGSIDE_OUT=" + out.string()});
   EXPECT_EQ(tasks, (std::vector<std::string>{"ArrayTaskId=0 JobState=FAILED ExitCode=2:0",
                                              "ArrayTaskId=1 JobState=FAILED ExitCode=2:0"}));
   EXPECT_NE(ReadFile(cluster_->Jobs() / "gapped-0.log").find("submit it with --array=1-N"), std::string::npos)
       << ReadFile(cluster_->Jobs() / "gapped-0.log");
   EXPECT_FALSE(fs::exists(out)) << "no shard file may be written";
+}
+
+// The README quotes the job file and the Indexed Job: they must be what scripts/ holds.
+TEST(SimulateArrayJobReadme, QuotesTheJobFilesAsTheyAre) {
+  const std::string readme = ReadFile(RINGSIDE_SOURCE_DIR "/README.md");
+  const std::string job = ReadFile(RINGSIDE_SOURCE_DIR "/scripts/simulate-array.sbatch");
+  const std::string body = job.substr(job.find("#SBATCH --job-name"));
+  EXPECT_NE(readme.find("```sh\n#!/bin/bash\n" + body + "```"), std::string::npos) << body;
+  const std::string yaml = ReadFile(RINGSIDE_SOURCE_DIR "/scripts/simulate-indexed-job.yaml");
+  const std::string manifest = yaml.substr(yaml.find("apiVersion:"));
+  EXPECT_NE(readme.find("```yaml\n" + manifest + "```"), std::string::npos) << manifest;
 }
 
 }  // namespace
