@@ -21,6 +21,7 @@
 #SBATCH --cpus-per-task=8
 #SBATCH --output=sim-%a.log
 set -euo pipefail
+: "${SLURM_ARRAY_TASK_ID:?not an array task: submit this file with sbatch}"
 
 shards=${RINGSIDE_SHARDS:-$SLURM_ARRAY_TASK_COUNT}
 # An array that does not run 1-N would play some slices twice and others never; merge would only

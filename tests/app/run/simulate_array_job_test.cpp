@@ -138,7 +138,8 @@ class LocalCluster {
     if (daemons_.size() == 3) {  // the controller is up: nothing may keep running after us
       Client({"scancel", "--full", "--user=" + User()});
       const auto until = Clock::now() + 15s;
-      while (Clock::now() < until && !Client({"squeue", "-h", "-o", "%i"}).said.empty())
+      for (Outcome q = Client({"squeue", "-h", "-o", "%i"}); q.status == 0 && !q.said.empty() && Clock::now() < until;
+           q = Client({"squeue", "-h", "-o", "%i"}))
         std::this_thread::sleep_for(100ms);
     }
     for (auto it = daemons_.rbegin(); it != daemons_.rend(); ++it) {
