@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev chromium
+  slurm-wlm munge
   ca-certificates openssl
 )
 # Node.js may come from elsewhere than Debian (its own npm then conflicts with Debian's): what
