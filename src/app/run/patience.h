@@ -1,5 +1,6 @@
 #pragma once
-// The simulated player's patience with interstitials: at each interstitial that closes, the
+// The simulated player's patience with interstitials (the SDK's Interstitial format; rewarded
+// interstitials and app-open ads do not count): at each interstitial that closes, the
 // player leaves the game with a chance of `quitChancePerInterstitial` times the interstitials it
 // has seen within the last `windowSeconds` of the run (the one closing and those displayed in
 // the window before it), at most 1. The settings are `[patience]` (scenes/patience_settings.h).
