@@ -51,6 +51,7 @@ GameSettings::GameSettings(SettingsFile file) : file_(std::move(file)) {
   BindFacade(check, facade);
   BindServiceManager(check, serviceManager);
   BindRest(check);
+  BindPatience(check, patience);
   check.RejectUnknownKeys();
 }
 

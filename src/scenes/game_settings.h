@@ -6,8 +6,8 @@
 //
 // `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`,
 // `[serviceManager]`,
-// `[android]`, `[xr]` and `[feedback]` are described in config/ringside.toml. Without a file
-// every value is the game's default.
+// `[android]`, `[xr]`, `[feedback]` and `[patience]` are described in config/ringside.toml.
+// Without a file every value is the game's default.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "platform/android/xr_display_subsystems.h"
 #include "platform/fighting/global_config.h"
 #include "platform/maxsdk/simulated_sdk.h"
+#include "scenes/patience_settings.h"
 #include "scenes/settings_file.h"
 
 namespace ringside::applovin {
@@ -91,6 +92,8 @@ class GameSettings {
   // The fighting framework's configuration (its own file, fighting_settings.h); without one the
   // framework stays unconfigured.
   std::optional<fighting::GlobalConfig> fighting;
+  // The simulated player's patience with interstitials (the autopilot's, not the game's).
+  PatienceSettings patience;
 
   void ApplyTo(applovin::AdsManager_Applovin& adapter) const;
   void ApplyTo(mediation::AdsManagerGeneral& facade) const;

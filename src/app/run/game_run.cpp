@@ -1,5 +1,6 @@
 #include "app/run/game_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -35,7 +36,11 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
           rt_, sdk_,
           {.adLines = options_.adLines, .callbackLines = options_.adLines, .battleLevel = {}, .gameTexts = false}),
       player_(rt_, ProfileOf(options_), options_.seed ^ 0x6a09e667f3bcc909ULL) {
-  trace_ = sdk_.traces().Listen([this](const maxsdk::SdkTrace& t) { observer_.OnSdk(t); });
+  if (settings.patience.enabled) patience_.emplace(settings.patience, options_.seed);
+  trace_ = sdk_.traces().Listen([this](const maxsdk::SdkTrace& t) {
+    observer_.OnSdk(t);
+    if (patience_) OnPatience(t);
+  });
   observer_.say = [this](std::string_view line) { Say(line); };
   // Every press is a line: the observer hears each one, to tell a flow that does not move on.
   player_.say = [this](std::string_view line) {
@@ -54,8 +59,21 @@ void GameRun::Boot() {
   player_.set_fighting(true);
 }
 
+void GameRun::OnPatience(const maxsdk::SdkTrace& t) {
+  if (t.kind != maxsdk::SdkTrace::Kind::Event || t.format != "Interstitial" || leftImpatient_) return;
+  if (t.name == "OnAdDisplayedEvent") {
+    patience_->Displayed(t.realTime);
+  } else if (t.name == "OnAdHiddenEvent") {
+    const int seen = patience_->Seen(t.realTime);
+    if (!patience_->Closed(t.realTime)) return;
+    leftImpatient_ = true;
+    Say("the player leaves, out of patience (" + std::to_string(seen) + " interstitial" + (seen == 1 ? "" : "s") +
+        " seen)");
+  }
+}
+
 bool GameRun::over() {
-  return rt_.unscaledTime() >= options_.seconds || rt_.app().quit_requested() || processEnded() ||
+  return rt_.unscaledTime() >= options_.seconds || rt_.app().quit_requested() || processEnded() || leftImpatient_ ||
          (options_.levels > 0 && observer_.paidWins() >= options_.levels);
 }
 
@@ -126,6 +144,7 @@ int PlayPrinted(GameRun& run, std::FILE* out, bool realtime) {
 
   const PlayerProfile& profile = run.player().profile();
   std::fprintf(out, "player: %s (%s)\n", std::string(profile.name).c_str(), std::string(profile.about).c_str());
+  if (const std::string patience = run.patienceText(); !patience.empty()) std::fprintf(out, "%s\n", patience.c_str());
   const auto started = std::chrono::steady_clock::now();
   const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(rt.frame_seconds()));
@@ -142,6 +161,7 @@ int PlayPrinted(GameRun& run, std::FILE* out, bool realtime) {
   const char* why = run.processEnded()          ? ": the game ended its process"
                     : g_interrupted             ? ": interrupted"
                     : rt.app().quit_requested() ? ": the player quit the game"
+                    : run.leftImpatient()       ? ": the player left out of patience"
                                                 : "";
   run.Finish();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -170,7 +190,7 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
   const PlayerProfile* profile = setup.profile == "mix" ? &DrawProfile(rng) : FindProfile(setup.profile);
   if (!profile) profile = &Profiles().front();
   total.profile = std::string(profile->name);
-  const int runs = std::uniform_int_distribution<int>(3, 5)(rng);  // a first launch and 2 to 4 returns
+  int runs = std::uniform_int_distribution<int>(3, 5)(rng);  // a first launch and 2 to 4 returns
   std::error_code ec;
   try {
     const std::filesystem::path data = setup.folder / "data", device = setup.folder / "device";
@@ -193,6 +213,11 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
       run.Finish();
       SessionStats& s = run.observer().stats();
       for (std::string& v : s.violations) v += " (run " + std::to_string(r + 1) + ")";
+      if (run.leftImpatient()) {
+        s.impatientRuns = 1;
+        // A player who left annoyed comes back fewer times; the runs dropped draw nothing.
+        runs = std::max(r + 1, runs - settings.patience.fewerRuns);
+      }
       total.AddRun(s);
     }
   } catch (const std::exception& e) {

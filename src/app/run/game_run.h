@@ -14,9 +14,11 @@
 // The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
 // of this run have been paid out (0: no target; a returning player's replays count too), when
-// the application asked to quit, or when the game ended its process (no frame runs after that,
-// and Finish delivers no quit notification to a process that is gone). The same settings,
-// options and seed give the same run.
+// the application asked to quit, when the game ended its process (no frame runs after that,
+// and Finish delivers no quit notification to a process that is gone), or, with the settings'
+// `[patience]` on, when the player left after an interstitial closed (leftImpatient(); Finish
+// then quits the application as at any other end). The same settings, options and seed give the
+// same run.
 //
 // PlayPrinted is `ringside run`: the run with its timeline on a stream and, whichever way it
 // ends, the summary and the invariants.
@@ -25,10 +27,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/common/game_world.h"
 #include "app/player/autopilot_player.h"
+#include "app/run/patience.h"
 #include "app/run/play_observer.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
@@ -66,6 +71,12 @@ class GameRun {
   void Finish();
   // The game ended its process (before Finish or during it).
   bool processEnded() { return rt_.app().kill_requested(); }
+  // The player ran out of patience at an interstitial's close and left.
+  bool leftImpatient() const { return leftImpatient_; }
+  // The patience draws made so far: one per interstitial closed, none while patience is off.
+  std::int64_t patienceDraws() const { return patience_ ? patience_->draws() : 0; }
+  // PatienceText of the run's `[patience]`: empty while it is off.
+  std::string patienceText() const { return patience_ ? PatienceText(patience_->settings()) : std::string(); }
 
   engine::Runtime& runtime() { return rt_; }
   maxsdk::SimulatedSdk& sdk() { return sdk_; }
@@ -79,6 +90,7 @@ class GameRun {
   void Say(std::string_view line) {
     if (say) say(line);
   }
+  void OnPatience(const maxsdk::SdkTrace& t);
 
   GameRunOptions options_;
   GameWorld world_;
@@ -86,6 +98,8 @@ class GameRun {
   maxsdk::SimulatedSdk& sdk_;
   PlayObserver observer_;
   AutopilotPlayer player_;
+  std::optional<Patience> patience_;  // only while `[patience]` is on
+  bool leftImpatient_ = false;
   engine::Subscription trace_;  // the network's calls and events to the observer; ends before it
 };
 
@@ -93,14 +107,17 @@ class GameRun {
 // placements, coins and levels, pages opened, "the game ended its process" when it does), then
 // the "stopped" line with why, the summary line and one "invariant broken: ..." line per broken
 // invariant, on every way out: the run's time or levels, the game quitting, the game ending its
-// process, InterruptRun. Returns the exit status: 0, or 1 when an invariant broke. `realtime`
+// process, the player leaving out of patience, InterruptRun. With `[patience]` on, its line
+// (PatienceText) follows the player's. Returns the exit status: 0, or 1 when an invariant broke. `realtime`
 // paces the frames to the wall clock. Listens to the run's application for pages opened and
 // the process ended while it plays.
 int PlayPrinted(GameRun& run, std::FILE* out, bool realtime);
 // Async-signal-safe: PlayPrinted ends the run after the frame under way, as a normal end.
 void InterruptRun();
 
-// One player lifetime: a first launch and several returning runs on one store folder.
+// One player lifetime: a first launch and several returning runs on one store folder. With
+// `[patience]` on, a run the player left out of patience takes `fewerRuns` of the returning runs
+// still to come off the lifetime, and counts in `impatientRuns`.
 struct SessionSetup {
   std::uint64_t index = 0;
   std::uint64_t seed = 0;  // of the whole simulation; the session's own is drawn from it

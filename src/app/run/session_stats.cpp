@@ -58,6 +58,7 @@ void PlacementStats::Add(const PlacementStats& o) {
 
 void SessionStats::AddRun(const SessionStats& s) {
   ++runs;
+  impatientRuns += s.impatientRuns;
   for (const auto& [key, p] : s.placements) placements[key].Add(p);
   for (auto field : {&SessionStats::closedInterstitial, &SessionStats::rewardTrue, &SessionStats::rewardFalse,
                      &SessionStats::rewardedOffers, &SessionStats::rewardedViews, &SessionStats::coinsPaid,

@@ -90,6 +90,7 @@ struct SessionStats {
   std::uint64_t seed = 0;
   std::string profile;
   std::int64_t runs = 0;
+  std::int64_t impatientRuns = 0;
   std::map<std::string, PlacementStats> placements;  // "Interstitial inter-1", "Banner banner-1", ...
   std::int64_t closedInterstitial = 0, rewardTrue = 0, rewardFalse = 0;
   std::int64_t rewardedOffers = 0, rewardedViews = 0, coinsPaid = 0;
