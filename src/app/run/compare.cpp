@@ -355,7 +355,7 @@ std::string GroupOf(const std::string& name, const Comparison& c) {
 // One group's rows: each difference as a point with its interval as a bar around a zero line, on
 // the row's own scale (its figures have units of their own).
 std::string IntervalChart(const std::vector<std::pair<std::string, const KpiDifference*>>& rows) {
-  const int w = 900, rowH = 28, top = 8, labelW = 330, stripW = 320, centre = labelW + stripW / 2;
+  const int w = 960, rowH = 28, top = 8, labelW = 250, stripW = 300, centre = labelW + stripW / 2;
   const int h = top * 2 + rowH * static_cast<int>(rows.size());
   std::string s = Format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" role=\"img\">\n", w, h);
   s += Format("<line x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"%d\" stroke=\"#888\" stroke-dasharray=\"3 3\"/>\n", centre,
@@ -382,9 +382,11 @@ std::string IntervalChart(const std::vector<std::pair<std::string, const KpiDiff
     s += Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4.5\" fill=\"%s\"><title>%s: %s%s %s</title></circle>\n",
                 x(*d.diff), y, colour, Escape(d.name).c_str(), Number(d.diff).c_str(), Escape(unit).c_str(),
                 Interval(d).c_str());
-    s += Format("<text x=\"%d\" y=\"%.1f\" font-size=\"12\" dominant-baseline=\"middle\">%s %s%s (ends: +-%s)</text>\n",
-                labelW + stripW + 10, y, Number(d.diff).c_str(), Interval(d).c_str(), Escape(unit).c_str(),
-                Number(span).c_str());
+    s += Format(
+        "<text x=\"%d\" y=\"%.1f\" font-size=\"12\" dominant-baseline=\"middle\">%s %s%s <tspan fill=\"#888\">"
+        "(ends &#177;%s)</tspan></text>\n",
+        labelW + stripW + 10, y, Number(d.diff).c_str(), Interval(d).c_str(), Escape(unit).c_str(),
+        Number(span).c_str());
   }
   return s + "</svg>\n";
 }
@@ -395,7 +397,7 @@ std::string ComparisonHtml(const CompareOptions& o, const Comparison& c) {
   const std::string title = "ringside simulate compare: " + SideLabel(o, 0) + " against " + SideLabel(o, 1);
   std::string s =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-      "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222;width:960px}h2{margin-top:1.6em;"
+      "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222;width:1000px}h2{margin-top:1.6em;"
       "font-size:1.1em}table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid "
       "#ddd}td:first-child,th:first-child{text-align:left}.bad{color:#b00}code{font-size:0.85em}</style></head>"
       "<body>\n";
@@ -411,7 +413,7 @@ std::string ComparisonHtml(const CompareOptions& o, const Comparison& c) {
   }
   s += "<p>" + Escape(kMethod) +
        ". Each row is drawn to its own scale, its ends at plus and minus the figure printed beside it; the dashed "
-       "line is 0. Green: B above A, red: below, blue: the interval holds 0. The page is 960 px wide.</p>\n";
+       "line is 0. Green: B above A, red: below, blue: the interval holds 0. The page is 1000 px wide.</p>\n";
   std::map<std::string, std::vector<std::pair<std::string, const KpiDifference*>>> groups;
   const std::vector<KpiDifference> diffs = c.kpis.Differences();
   for (const KpiDifference& d : diffs) {
