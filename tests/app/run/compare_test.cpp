@@ -238,9 +238,15 @@ TEST(Compare, ShardsMergeIntoTheFileOfOneRunAndOnlyTheirOwn) {
     EXPECT_FALSE(std::filesystem::exists(output.json));
     std::fclose(err);
   }
-  // Simulate's merge hands a compare file over rather than reading it as its own.
-  EXPECT_TRUE(app::IsCompareFile(s1));
-  EXPECT_FALSE(app::IsCompareFile(sim.json));
+  // On the command line, simulate's merge hands compare files over, whichever comes first.
+  ringside::test_support::ProgramLaunch launch;
+  launch.args = {"simulate", "merge", sim.json, s1};
+  const auto mixed = ringside::test_support::RunRingside(launch);
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find(sim.json + ": a file of simulate, not of compare"), std::string::npos) << mixed.err;
+  launch.args = {"simulate", "merge", s1, s2, "--json", output.json};
+  EXPECT_EQ(ringside::test_support::RunRingside(launch).status, 0);
+  EXPECT_EQ(Read(output.json), Read(whole));
   std::fclose(sink);
 }
 
