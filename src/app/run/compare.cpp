@@ -153,7 +153,9 @@ void PairedKpis::Add(const std::vector<KpiTerm>& a, const std::vector<KpiTerm>& 
     }
   std::vector<std::pair<std::string, PairedSums>> next;
   next.reserve(pairs.size());
-  for (const auto& [name, p] : pairs) {
+  for (const auto& entry : pairs) {
+    const std::string& name = entry.first;  // a plain reference: clang 14 captures no structured binding
+    const Pair& p = entry.second;
     PairedSums s = kpis_.contains(name) ? kpis_.at(name) : PairedSums{p.term->unit, p.term->scale};
     const __int128 nA = p.n[0], dA = p.d[0], nB = p.n[1], dB = p.d[1];
     const auto product = [&](__int128 x, __int128 y) {
