@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/common/exit_status.h"
 #include "app/common/scratch_dir.h"
 #include "app/player/player_profile.h"
+#include "app/run/compare.h"
 #include "app/run/game_run.h"
 #include "app/run/simulate.h"
 #include "platform/analytics/json_lines_analytics.h"
@@ -129,64 +131,124 @@ Command AddRunCommand(CLI::App& cli) {
           }};
 }
 
+namespace {
+
+// The options of a run of sessions, shared by simulate and compare. Returns --shard's option.
+CLI::Option* AddSessionOptions(CLI::App& app, SimulateOptions& sim, std::string& fighting, std::string& shard) {
+  app.add_option("--fighting", fighting, "The fighting framework's configuration file")->capture_default_str();
+  app.add_option("--sessions", sim.sessions, "Player lifetimes to play")
+      ->check(CLI::Range(std::int64_t{1}, kMaxSessions))
+      ->capture_default_str();
+  app.add_option("--jobs", sim.jobs, "Threads to play them on")->check(CLI::Range(1, 1024))->capture_default_str();
+  app.add_option("--seed", sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
+      ->capture_default_str();
+  app.add_option("--profile", sim.profile, "mix (one drawn per session) or one of: " + ProfileNames())
+      ->capture_default_str();
+  app.add_flag("--chaos", sim.chaos, "Turn on the simulated network's fault profile");
+  app.add_option("--json", sim.json, "Write the totals as JSON to this file");
+  app.add_option("--report", sim.report, "Write a self-contained HTML page with charts to this file");
+  return app.add_option("--shard", shard,
+                        "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+}
+
+// `simulate --json all.json merge a.json` would otherwise write nothing without a word.
+bool OptionsBeforeSubcommand(CLI::App* simulate, CLI::App* sub) {
+  for (const CLI::Option* option : simulate->get_options())
+    if (option->count() > 0 && option->get_name() != "--help") {
+      std::fprintf(stderr, "ringside simulate %s: %s belongs to simulate; give %s's options after `%s`\n",
+                   sub->get_name().c_str(), option->get_name().c_str(), sub->get_name().c_str(),
+                   sub->get_name().c_str());
+      return true;
+    }
+  return false;
+}
+
+// The checks of a run's options that CLI11 cannot make; false (said) when one fails.
+bool CheckSessionOptions(CLI::App* command, const std::string& shard, SimulateOptions& sim, const char* who) {
+  if (EmptyOutput(command, who)) return false;
+  if (command->get_option("--shard")->count() > 0 && !ParseShard(shard, sim)) {
+    std::fprintf(stderr, "%s: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n", who, shard.c_str(),
+                 INT_MAX);
+    return false;
+  }
+  return true;
+}
+
+// Settings whose scenes can start: each session catches what its runs throw, so a scene that
+// cannot start is the set-up's fault.
+std::optional<scenes::GameSettings> PlayableSettings(const char* who, const std::string& file,
+                                                     const std::string& fighting) {
+  std::optional<scenes::GameSettings> settings = LoadSettings(who, file, fighting);
+  if (!settings) return std::nullopt;
+  try {
+    scenes::GameScenes::Check(*settings);
+  } catch (const engine::SceneError& e) {
+    std::fprintf(stderr, "%s: %s\n", who, e.what());
+    return std::nullopt;
+  }
+  return settings;
+}
+
+}  // namespace
+
 Command AddSimulateCommand(CLI::App& cli) {
   struct Options {
     SimulateOptions sim;
     std::string settings, shard, fighting = kDefaultFightingConfig;
     std::vector<std::string> mergeFiles;
     SimulateOptions mergeOut;
+    CompareOptions compare;
+    std::vector<std::string> compareFiles;
+    std::string compareShard, compareFighting = kDefaultFightingConfig;
   };
   auto o = std::make_shared<Options>();
   CLI::App* simulate = cli.add_subcommand(
       "simulate", "Play many player lifetimes with the autopilot and report ad KPIs with the invariants checked");
   simulate->add_option("--settings", o->settings,
                        "Settings file (TOML); default: built-in defaults, with no ad network");
-  simulate->add_option("--fighting", o->fighting, "The fighting framework's configuration file")->capture_default_str();
-  simulate->add_option("--sessions", o->sim.sessions, "Player lifetimes to play")
-      ->check(CLI::Range(std::int64_t{1}, kMaxSessions))
-      ->capture_default_str();
-  simulate->add_option("--jobs", o->sim.jobs, "Threads to play them on")
-      ->check(CLI::Range(1, 1024))
-      ->capture_default_str();
-  simulate->add_option("--seed", o->sim.seed, "Seed; the same seed gives the same totals whatever --jobs is")
-      ->capture_default_str();
-  simulate->add_option("--profile", o->sim.profile, "mix (one drawn per session) or one of: " + ProfileNames())
-      ->capture_default_str();
-  simulate->add_flag("--chaos", o->sim.chaos, "Turn on the simulated network's fault profile");
-  simulate->add_option("--json", o->sim.json, "Write the totals as JSON to this file");
-  simulate->add_option("--report", o->sim.report, "Write a self-contained HTML page with charts to this file");
-  CLI::Option* shardOption = simulate->add_option(
-      "--shard", o->shard, "I/N: play only the I-th of N slices of the sessions (merge adds them up)");
+  CLI::Option* shardOption = AddSessionOptions(*simulate, o->sim, o->fighting, o->shard);
   simulate->add_option("--session", o->sim.session, "K: play only session K of the run (the replay of a broken one)")
       ->check(CLI::Range(std::int64_t{0}, kMaxSessions - 1))
       ->excludes(shardOption);
-  CLI::App* merge = simulate->add_subcommand("merge", "Add up the JSON files of the shards of one run");
+  CLI::App* merge = simulate->add_subcommand("merge", "Add up the JSON files of the shards of one run (or compare)");
   merge->add_option("files", o->mergeFiles, "The shards' JSON files")->required();
   merge->add_option("--json", o->mergeOut.json, "Write the merged totals as JSON to this file");
   merge->add_option("--report", o->mergeOut.report, "Write the HTML page of the merged totals to this file");
+  CLI::App* compare = simulate->add_subcommand(
+      "compare", "Play the same sessions under two settings files and report each KPI's difference with its interval");
+  compare->add_option("settings", o->compareFiles, "A.toml B.toml: the two settings files")->required()->expected(2);
+  AddSessionOptions(*compare, o->compare.run, o->compareFighting, o->compareShard);
+  compare->footer(
+      "B - A of each KPI with its 95 % interval by the delta method over the paired sessions.\n"
+      "Exit status: 0 every invariant held on both sides, 1 some broke, 2 bad options, settings or files,\n"
+      "3 progress not saved.");
   simulate->footer(
       "Exit status: 0 every invariant held, 1 some broke, 2 bad options, settings or files, 3 progress not saved.");
 
-  return {simulate, [o, simulate, merge] {
+  return {simulate, [o, simulate, merge, compare] {
             if (merge->parsed()) {
-              // `simulate --json all.json merge a.json` would otherwise write nothing without a word.
-              for (const CLI::Option* option : simulate->get_options())
-                if (option->count() > 0 && option->get_name() != "--help") {
-                  std::fprintf(stderr,
-                               "ringside simulate merge: %s belongs to simulate; give merge's options after `merge`\n",
-                               option->get_name().c_str());
-                  return kBadSetup;
-                }
+              if (OptionsBeforeSubcommand(simulate, merge)) return kBadSetup;
               if (EmptyOutput(merge, "ringside simulate merge")) return kBadSetup;
+              // Compare's shards have a merge of their own, which refuses simulate's beside them.
+              if (std::any_of(o->mergeFiles.begin(), o->mergeFiles.end(), IsCompareFile))
+                return RunCompareMerge(o->mergeFiles, o->mergeOut, stdout, stderr);
               return RunMerge(o->mergeFiles, o->mergeOut, stdout, stderr);
             }
-            if (EmptyOutput(simulate, "ringside simulate")) return kBadSetup;
-            if (simulate->get_option("--shard")->count() > 0 && !ParseShard(o->shard, o->sim)) {
-              std::fprintf(stderr,
-                           "ringside simulate: --shard %s: expected I/N, whole numbers with 1 <= I <= N <= %d\n",
-                           o->shard.c_str(), INT_MAX);
-              return kBadSetup;
+            if (compare->parsed()) {
+              constexpr const char* kWho = "ringside simulate compare";
+              if (OptionsBeforeSubcommand(simulate, compare)) return kBadSetup;
+              CompareOptions& c = o->compare;
+              if (!CheckSessionOptions(compare, o->compareShard, c.run, kWho)) return kBadSetup;
+              if (o->compareFighting != kDefaultFightingConfig) c.run.fightingFile = o->compareFighting;
+              std::array<std::optional<scenes::GameSettings>, 2> settings;
+              for (std::size_t side = 0; side < 2; ++side) {
+                c.sides[side].settingsFile = o->compareFiles[side];
+                settings[side] = PlayableSettings(kWho, o->compareFiles[side], o->compareFighting);
+                if (!settings[side]) return kBadSetup;
+              }
+              return RunCompare({&*settings[0], &*settings[1]}, c, stdout, stderr);
             }
+            if (!CheckSessionOptions(simulate, o->shard, o->sim, "ringside simulate")) return kBadSetup;
             if (o->sim.session >= o->sim.sessions) {
               std::fprintf(stderr, "ringside simulate: --session %lld: the run has sessions 0 to %lld\n",
                            static_cast<long long>(o->sim.session), static_cast<long long>(o->sim.sessions - 1));
@@ -195,15 +257,8 @@ Command AddSimulateCommand(CLI::App& cli) {
             o->sim.settingsFile = o->settings;
             if (o->fighting != kDefaultFightingConfig) o->sim.fightingFile = o->fighting;
             const std::optional<scenes::GameSettings> settings =
-                LoadSettings("ringside simulate", o->settings, o->fighting);
+                PlayableSettings("ringside simulate", o->settings, o->fighting);
             if (!settings) return kBadSetup;
-            // Each session catches what its runs throw; a scene that cannot start is the set-up's fault.
-            try {
-              scenes::GameScenes::Check(*settings);
-            } catch (const engine::SceneError& e) {
-              std::fprintf(stderr, "ringside simulate: %s\n", e.what());
-              return kBadSetup;
-            }
             return RunSimulate(*settings, o->sim, stdout, stderr);
           }};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // `ringside run` (the game played by the autopilot, its timeline printed) and `ringside
-// simulate` (many player lifetimes, with `simulate merge` adding up the shards' files).
+// simulate` (many player lifetimes, with `simulate merge` adding up the shards' files, and
+// `simulate compare A.toml B.toml` playing the same lifetimes under two settings files).
 //
 //   Command run = AddRunCommand(cli);        // its options also on `cli`: `ringside` alone runs
 //   Command simulate = AddSimulateCommand(cli);

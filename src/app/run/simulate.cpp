@@ -52,6 +52,8 @@ double Percent(std::int64_t part, std::int64_t whole) {
   return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
+}  // namespace
+
 bool WriteFile(const std::string& path, const std::string& text, std::FILE* err) {
   std::ofstream f(path, std::ios::trunc | std::ios::binary);
   f << text;
@@ -76,8 +78,6 @@ std::string Escape(std::string_view s) {
   }
   return out;
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ running
 
@@ -414,7 +414,6 @@ Shard ReadShard(std::string_view text) {
 
 // ------------------------------------------------------------------ the commands
 
-namespace {
 // Both outputs are checked before any work, so a typo in a path does not cost a whole run.
 bool OutputsWritable(const SimulateOptions& o, const char* who, std::FILE* err) {
   for (const auto& [flag, path] : {std::pair{"--json", &o.json}, std::pair{"--report", &o.report}}) {
@@ -427,6 +426,7 @@ bool OutputsWritable(const SimulateOptions& o, const char* who, std::FILE* err) 
   return true;
 }
 
+namespace {
 std::string RunText(const SimulateOptions& o) {
   return "sessions " + std::to_string(o.sessions) + ", seed " + std::to_string(o.seed) + ", profile " + o.profile +
          ", chaos " + (o.chaos ? "true" : "false");
@@ -445,6 +445,18 @@ int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, s
 }
 }  // namespace
 
+std::function<void(std::int64_t, std::int64_t)> ProgressBar(std::FILE* err, std::int64_t sessions) {
+  if (!::isatty(::fileno(err)) || sessions < 50) return {};
+  return [err](std::int64_t done, std::int64_t total) {
+    const int width = 40, filled = static_cast<int>(width * done / std::max<std::int64_t>(total, 1));
+    std::fprintf(err, "\r[%s%s] %lld/%lld", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), '.').c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total));
+    if (done == total) std::fputs("\n", err);
+    std::fflush(err);
+  };
+}
+
 int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, std::FILE* out, std::FILE* err) {
   if (!OutputsWritable(o, "ringside simulate", err)) return kBadSetup;
   if (o.profile != "mix" && !FindProfile(o.profile)) {
@@ -462,17 +474,8 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
     std::fprintf(err, "ringside simulate: %s\n", e.what());
     return kBadSetup;
   }
-  const bool bar = ::isatty(::fileno(err)) && o.sessions >= 50;
+  const auto progress = ProgressBar(err, o.sessions);
   const auto started = std::chrono::steady_clock::now();
-  auto progress = [&](std::int64_t done, std::int64_t total) {
-    if (!bar) return;
-    const int width = 40, filled = static_cast<int>(width * done / std::max<std::int64_t>(total, 1));
-    std::fprintf(err, "\r[%s%s] %lld/%lld", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(width - filled), '.').c_str(), static_cast<long long>(done),
-                 static_cast<long long>(total));
-    if (done == total) std::fputs("\n", err);
-    std::fflush(err);
-  };
   Totals t;
   try {
     t = Simulate(settings, o, progress);

@@ -82,6 +82,15 @@ bool ParseShard(std::string_view text, SimulateOptions& options);
 // changes none that is there.
 std::string OutputProblem(const std::string& path);
 
+// Checks --json and --report of `o` with OutputProblem; says what is wrong on `err` as `who`.
+bool OutputsWritable(const SimulateOptions& o, const char* who, std::FILE* err);
+// Replaces the file at `path` with `text`; false, said on `err`, when it could not.
+bool WriteFile(const std::string& path, const std::string& text, std::FILE* err);
+// Text for HTML: the markup characters as entities.
+std::string Escape(std::string_view s);
+// A bar on a terminal `err` for runs of 50 sessions or more (empty otherwise), for Simulate's progress.
+std::function<void(std::int64_t, std::int64_t)> ProgressBar(std::FILE* err, std::int64_t sessions);
+
 // One shard's JSON file as simulate writes it: the run (sessions, seed, profile, chaos and the
 // shard, 1/1 without one), its fingerprint (whose seed, profile and chaos are the run's) and its
 // totals, whose session rows must be exactly the shard's slice.
