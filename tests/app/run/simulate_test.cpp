@@ -61,6 +61,7 @@ nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint6
   o.shardIndex = index;
   o.shardCount = count;
   app::Totals t;
+  std::vector<app::SessionRow> rows;
   for (std::int64_t i = index - 1; i < sessions; i += count) {
     app::SessionStats s;
     s.index = static_cast<std::uint64_t>(i);
@@ -72,9 +73,11 @@ nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint6
     s.levelReached = 1;
     s.adFrames = 10;
     s.playFrames = 50;
+    s.firstAdFrame = 5;
     t.Add(s);
+    rows.push_back(app::SessionRow::Of(s));
   }
-  return app::SimulationJson(o, t);
+  return app::SimulationJson(o, t, rows);
 }
 
 std::string Write(const std::filesystem::path& path, const nlohmann::json& j) {
