@@ -287,9 +287,9 @@ SessionRow SessionRow::FromJson(const JsonField& r) {
   if (row.quitRuns > row.runs)
     r["quitRuns"].Fail(std::to_string(row.quitRuns) + ", more than its " + std::to_string(row.runs) + " runs");
   if (row.quitAtEnd && row.quitRuns == 0) r["quitAtEnd"].Fail("true, but no run ended in the quit dialog");
-  if (row.firstAdFrame > row.adFrames + row.playFrames)
-    r["firstAdFrame"].Fail(std::to_string(row.firstAdFrame) + ", past its " +
-                           std::to_string(row.adFrames + row.playFrames) + " frames");
+  std::int64_t frames = 0;
+  if (!__builtin_add_overflow(row.adFrames, row.playFrames, &frames) && row.firstAdFrame > frames)
+    r["firstAdFrame"].Fail(std::to_string(row.firstAdFrame) + ", past its " + std::to_string(frames) + " frames");
   return row;
 }
 
@@ -416,9 +416,12 @@ std::optional<Difference> FirstDifference(const nlohmann::json& said, const nloh
 }  // namespace
 
 void CheckSums(const JsonField& at, const Counts& said, const Counts& added, const std::string& what) {
-  if (const auto d = FirstDifference(CountsJson(said), CountsJson(added), ""))
-    JsonField(at.value(), at.path().empty() ? d->path : at.path() + "." + d->path)
-        .Fail(d->said + ", but " + what + " add up to " + d->added);
+  if (const auto d = FirstDifference(CountsJson(said), CountsJson(added), "")) {
+    const JsonField field(at.value(), at.path().empty() ? d->path : at.path() + "." + d->path);
+    if (d->said.front() == 'n' || d->added.front() == 'o' || d->added.front() == 'n')
+      field.Fail("not what " + what + " add up to");
+    field.Fail(d->said + ", but " + what + " add up to " + d->added);
+  }
 }
 
 Totals Totals::FromJson(const JsonField& root) {
