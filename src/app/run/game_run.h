@@ -14,7 +14,8 @@
 // The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
 // of this run have been paid out (0: no target; a returning player's replays count too), when
-// the application asked to quit, or when the game ended its process (no frame runs after that,
+// the application asked to quit (the main menu's quit dialog: Finish counts the run in
+// SessionStats::quitRuns), or when the game ended its process (no frame runs after that,
 // and Finish delivers no quit notification to a process that is gone). The same settings,
 // options and seed give the same run.
 //

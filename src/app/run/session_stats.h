@@ -1,24 +1,31 @@
 #pragma once
 // What one played session adds up to, and what many add up to: per ad placement (a format and
 // an ad unit of the SDK) the requests, fills, show attempts, impressions, display failures,
-// closes and ads cut off by the end of a run; the game's
-// ad outcome callbacks; rewarded offers, videos watched and coins paid; battles, wins and the
-// level reached; frames spent under an ad and in play; every broken invariant; and the writes of
-// the saved progress that never reached the disk (a full disk: the game played on in memory).
+// closes, ads cut off by the end of a run, completed rewarded videos and a fixed-size histogram
+// of load latency; the game's ad outcome callbacks; rewarded offers, videos watched, coins paid
+// and the doublings paid with their coins; battles, wins and the level reached; frames spent
+// under an ad and in play, and up to the first impression; runs that ended in the quit dialog;
+// every broken invariant; and the writes of the saved progress that never reached the disk (a
+// full disk: the game played on in memory). Totals keep the same counts per player profile and
+// exact per-session distributions (value -> sessions) of play time, battles, coins and time to
+// the first ad, but no row per session: those go to the JSON file as they come (SessionRow).
 //
 //   Totals all;
 //   all.Add(session);                    // in session order
 //   nlohmann::json j = all.ToJson();     // Totals::FromJson(j) reads it back exactly
 //
-// Everything is an integer (times are frames), so adding shards in any grouping gives exactly
-// the totals of one run over all of them. The JSON has "unsavedWrites" only when there were some.
+// Everything is an integer (times are frames, latency bins of 10 ms), so adding shards in any
+// grouping gives exactly the totals of one run over all of them. The JSON has "unsavedWrites"
+// only when there were some.
 //
 // FromJson reads what ToJson wrote and refuses anything else with a StatsError naming the field
-// ("sessionRows[3].coins: -5 is negative"): a count that is not a whole number from 0 to
-// 2^63 - 1, and totals that cannot add up from their rows (sessions, the level funnel, coins,
-// frames and broken invariants are each the sum over the session rows; wins are at most the
-// battles; a placement's impressions at most its shows, its ads cut off at most its impressions;
-// rows come in rising session order). Merge refuses a sum that would overflow.
+// ("totals.placements.Banner b.requests: -2 is negative"): a count that is not a whole number
+// from 0 to 2^63 - 1, and counts that cannot be (wins are at most the battles; a placement's
+// impressions at most its shows, its ads cut off at most its impressions, its completed videos
+// at most its impressions not cut off, its timed loads at most its fills and no-fills; a
+// distribution over other than the sessions; profiles that do not add up to the totals). The
+// reader of a file checks the totals against its session rows (CheckSums). Merge refuses a sum
+// that would overflow.
 #include <array>
 #include <cstdint>
 #include <map>

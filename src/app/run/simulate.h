@@ -10,8 +10,11 @@
 //   int status = RunMerge({"a.json", "b.json"}, {.json = "all.json"}, stdout, stderr);
 //
 // A shard I/N plays the sessions whose index i has i % N == I - 1; merging the N shards' JSON
-// gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
-// the files belong together and that none is missing or repeated).
+// gives exactly the JSON of the whole run, byte for byte (the shard is recorded so that merge can
+// check that the files belong together and that none is missing or repeated). Neither keeps a
+// row per session in memory: simulate writes each session's row to the file as it comes, and
+// merge reads the shards as they come, spools their rows to a scratch folder and writes them
+// interleaved by session index.
 //
 // Every JSON file carries the fingerprint of what produced it: the content hashes of the settings
 // file and of the fighting configuration, the program's version, the seed, the profile mix and
