@@ -58,7 +58,7 @@ TEST(SimulateKpis, TheTableThePageAndTheJsonCarryTheSameFigures) {
   o.sessions = 4;
   o.seed = 3;
   o.chaos = true;
-  o.settingsFile = "config/ringside.toml";
+  o.settingsFile = RINGSIDE_SOURCE_DIR "/config/ringside.toml";
   o.json = (dir.path() / "run.json").string();
   o.report = (dir.path() / "run.html").string();
   std::FILE* out = std::tmpfile();
@@ -104,7 +104,7 @@ TEST(SimulateKpis, TheTableThePageAndTheJsonCarryTheSameFigures) {
   for (const char* line : {"time to first ad (s)", "coins from ads (% of coins paid)",
                            "sessions ended in the quit dialog (% of sessions)", "coins per session p90"})
     EXPECT_NE(table.find(line), std::string::npos) << line;
-  EXPECT_NE(page.find("<h1>Sessions of config/ringside.toml: 4 sessions, seed 3, a mix of profiles, chaos on</h1>"),
+  EXPECT_NE(page.find("<h1>Sessions of " + o.settingsFile + ": 4 sessions, seed 3, a mix of profiles, chaos on</h1>"),
             std::string::npos);
   EXPECT_NE(page.find("max-width:1100px"), std::string::npos);
   EXPECT_NE(page.find(">% of play time</text>"), std::string::npos) << "a y axis with its unit";
