@@ -648,7 +648,8 @@ void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double fram
                             {n(p.requests), n(p.fills), n(p.noFills), Ratio(p.fills, p.fills + p.noFills, 100),
                              n(p.shows), n(p.impressions), Ratio(p.impressions, p.shows, 100), n(p.displayFailures),
                              n(p.hidden), n(p.cutOff), n(p.rewards)}});
-    const auto ms = [&](double q) { return Scaled(p.loadLatency.PercentileMs(q), 1); };
+    const LatencyHistogram& latency = p.loadLatency;
+    const auto ms = [&latency](double q) { return Scaled(latency.PercentileMs(q), 1); };
     rates.lines.push_back(
         {key,
          {Ratio(p.impressions, c.sessions), Ratio(p.impressions, c.playFrames, 60.0 / frameSeconds),

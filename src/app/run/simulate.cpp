@@ -40,7 +40,6 @@ namespace ringside::app {
 
 namespace {
 
-constexpr int kReplayedSessions = 5;             // broken sessions given with a command that replays them
 
 std::string Format(const char* fmt, auto... args) {
   char buf[512];
