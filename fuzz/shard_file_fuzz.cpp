@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const Shard again = ReadShard(SimulationJson(shard.run, shard.totals, rows).dump(), &rowsAgain);
-  if (!(again.totals == shard.totals) || rowsAgain != rows || again.run.sessions != shard.run.sessions || again.run.seed != shard.run.seed ||
-      again.run.profile != shard.run.profile || again.run.chaos != shard.run.chaos ||
-      again.run.shardIndex != shard.run.shardIndex || again.run.shardCount != shard.run.shardCount)
+  if (!(again.totals == shard.totals) || rowsAgain != rows || again.run.sessions != shard.run.sessions ||
+      again.run.seed != shard.run.seed || again.run.profile != shard.run.profile ||
+      again.run.chaos != shard.run.chaos || again.run.shardIndex != shard.run.shardIndex ||
+      again.run.shardCount != shard.run.shardCount)
     std::abort();
 
   Totals twice = shard.totals;

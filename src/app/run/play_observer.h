@@ -205,8 +205,8 @@ class PlayObserver {
   std::map<std::string, BannerShow> bannerShows_;
   std::map<std::string, double> loadAskedAt_;  // real time of a load request not answered yet, by placement
   std::map<std::string, bool> rewardedShow_;   // a full-screen ad's last impression, by placement: rewarded yet
-  int pendingShows_ = 0;                      // shows whose impression is not made yet
-  engine::Weak<engine::Object> afterBattle_;  // the showing whose labels are in labels_
+  int pendingShows_ = 0;                       // shows whose impression is not made yet
+  engine::Weak<engine::Object> afterBattle_;   // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;
   std::int64_t frame_ = 0;

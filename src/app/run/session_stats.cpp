@@ -148,9 +148,11 @@ Counts CountsFromJson(const JsonField& root) {
       p["completed"].Fail(std::to_string(ps.completed) + ", more than its " +
                           std::to_string(ps.impressions - ps.cutOff) + " impressions not cut off");
     // A load is timed from its request to its answer: no more than there were answers.
-    if (ps.loadLatency.total() > ps.fills + ps.noFills)
-      p["loadLatency"].Fail(std::to_string(ps.loadLatency.total()) + " loads timed, more than its " +
-                            std::to_string(ps.fills + ps.noFills) + " fills and no-fills");
+    std::int64_t timed = 0, answered = 0;
+    for (std::int64_t c : ps.loadLatency.counts) timed = Sum(timed, c, p.path() + ".loadLatency: the sum of loads");
+    if (!__builtin_add_overflow(ps.fills, ps.noFills, &answered) && timed > answered)
+      p["loadLatency"].Fail(std::to_string(timed) + " loads timed, more than its " + std::to_string(answered) +
+                            " fills and no-fills");
   }
   const JsonField funnel = root["levelFunnel"];
   const std::vector<JsonField> levels = funnel.Items();
@@ -161,11 +163,13 @@ Counts CountsFromJson(const JsonField& root) {
     Distribution& d = t.*field;
     ReadPairs(root[name], 0, INT64_MAX, [&](std::int64_t v, std::int64_t c) { d[v] = c; });
     const std::int64_t of = field == &Counts::firstAdFramesDist ? t.firstAdSessions : t.sessions;
-    if (DistTotal(d) != of)
-      root[name].Fail(std::to_string(DistTotal(d)) + " sessions, not " + std::to_string(of));
+    if (DistTotal(d) != of) root[name].Fail(std::to_string(DistTotal(d)) + " sessions, not " + std::to_string(of));
   }
   if (t.wins > t.battles)
     root["wins"].Fail(std::to_string(t.wins) + " wins of " + std::to_string(t.battles) + " battles");
+  if (t.firstAdSessions > t.sessions)
+    root["firstAdSessions"].Fail(std::to_string(t.firstAdSessions) + ", more than its " + std::to_string(t.sessions) +
+                                 " sessions");
   if (t.quitSessions > t.quitRuns)
     root["quitSessions"].Fail(std::to_string(t.quitSessions) + ", more than its " + std::to_string(t.quitRuns) +
                               " quit runs");
@@ -241,9 +245,9 @@ void SessionStats::AddRun(const SessionStats& s) {
   if (firstAdFrame < 0 && s.firstAdFrame >= 0) firstAdFrame = adFrames + playFrames + s.firstAdFrame;
   for (auto field : {&SessionStats::closedInterstitial, &SessionStats::rewardTrue, &SessionStats::rewardFalse,
                      &SessionStats::rewardedOffers, &SessionStats::rewardedViews, &SessionStats::coinsPaid,
-                     &SessionStats::doublingsPaid, &SessionStats::adCoins, &SessionStats::battles,
-                     &SessionStats::wins, &SessionStats::rounds, &SessionStats::adFrames, &SessionStats::playFrames,
-                     &SessionStats::quitRuns, &SessionStats::unsavedWrites})
+                     &SessionStats::doublingsPaid, &SessionStats::adCoins, &SessionStats::battles, &SessionStats::wins,
+                     &SessionStats::rounds, &SessionStats::adFrames, &SessionStats::playFrames, &SessionStats::quitRuns,
+                     &SessionStats::unsavedWrites})
     this->*field += s.*field;
   quitAtEnd = s.quitRuns > 0;
   levelReached = s.levelReached;
@@ -251,23 +255,15 @@ void SessionStats::AddRun(const SessionStats& s) {
 }
 
 SessionRow SessionRow::Of(const SessionStats& s) {
-  return {s.index,         s.profile,  s.runs,       s.coinsPaid, s.levelReached, s.battles, s.adFrames, s.playFrames,
-          s.firstAdFrame, s.quitRuns, s.quitAtEnd, s.violations};
+  return {s.index,    s.profile,    s.runs,         s.coinsPaid, s.levelReached, s.battles,
+          s.adFrames, s.playFrames, s.firstAdFrame, s.quitRuns,  s.quitAtEnd,    s.violations};
 }
 
 nlohmann::json SessionRow::ToJson() const {
-  return {{"index", index},
-          {"profile", profile},
-          {"runs", runs},
-          {"coins", coins},
-          {"level", level},
-          {"battles", battles},
-          {"adFrames", adFrames},
-          {"playFrames", playFrames},
-          {"firstAdFrame", firstAdFrame},
-          {"quitRuns", quitRuns},
-          {"quitAtEnd", quitAtEnd},
-          {"violations", violations}};
+  return {{"index", index},       {"profile", profile},       {"runs", runs},
+          {"coins", coins},       {"level", level},           {"battles", battles},
+          {"adFrames", adFrames}, {"playFrames", playFrames}, {"firstAdFrame", firstAdFrame},
+          {"quitRuns", quitRuns}, {"quitAtEnd", quitAtEnd},   {"violations", violations}};
 }
 
 SessionRow SessionRow::FromJson(const JsonField& r) {
@@ -553,8 +549,8 @@ std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
   k.push_back({"time under an ad", "% of play time", s.adFrames, s.adFrames + play, 100});
   k.push_back({"play time per session", "min", play, 1, frameSeconds / 60.0});
   k.push_back({"interstitials per battle", "", Interstitials(s.placements), s.battles, 1});
-  k.push_back({"time to first ad", "s", std::max<std::int64_t>(s.firstAdFrame, 0), s.firstAdFrame >= 0 ? 1 : 0,
-               frameSeconds});
+  k.push_back(
+      {"time to first ad", "s", std::max<std::int64_t>(s.firstAdFrame, 0), s.firstAdFrame >= 0 ? 1 : 0, frameSeconds});
   k.push_back({"doublings paid per session", "", s.doublingsPaid, 1, 1});
   k.push_back({"coins from ads", "% of coins paid", s.adCoins, s.coinsPaid, 100});
   k.push_back({"runs ended in the quit dialog", "% of runs", s.quitRuns, s.runs, 100});
@@ -565,9 +561,19 @@ std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
 // ------------------------------------------------------------------ the report's figures
 
 namespace {
-std::optional<double> Ratio(std::int64_t num, std::int64_t den, double scale = 1) {
+// In doubles: the counts of a file may be as large as a count can be, and their sums larger.
+double D(std::int64_t v) { return static_cast<double>(v); }
+
+std::optional<double> Ratio(double num, double den, double scale = 1) {
   if (den <= 0) return std::nullopt;
-  return scale * static_cast<double>(num) / static_cast<double>(den);
+  return scale * num / den;
+}
+
+double InterstitialImpressions(const std::map<std::string, PlacementStats>& placements) {
+  double n = 0;
+  for (const auto& [key, p] : placements)
+    if (IsInterstitial(key)) n += D(p.impressions);
+  return n;
 }
 
 std::optional<double> Scaled(std::optional<std::int64_t> v, double scale) {
@@ -595,7 +601,7 @@ struct Named {
 // The figures per session and per run of one set of counts, named as SessionKpis names them.
 std::vector<Named> SessionFigures(const Counts& c, double frameSeconds) {
   const double minutes = frameSeconds / 60.0;
-  const auto n = [](std::int64_t v) { return std::optional<double>(static_cast<double>(v)); };
+  const auto n = [](double v) { return std::optional<double>(v); };
   std::vector<Named> f = {
       {"sessions", "", n(c.sessions)},
       {"runs", "", n(c.runs)},
@@ -611,17 +617,18 @@ std::vector<Named> SessionFigures(const Counts& c, double frameSeconds) {
       {"coins per session p10", "", Scaled(Percentile(c.coinsDist, 10), 1)},
       {"coins per session p50", "", Scaled(Percentile(c.coinsDist, 50), 1)},
       {"coins per session p90", "", Scaled(Percentile(c.coinsDist, 90), 1)},
-      {"level reached", "", [&]() -> std::optional<double> {
-         std::int64_t sum = 0;
-         for (std::size_t l = 0; l < c.levelFunnel.size(); ++l) sum += static_cast<std::int64_t>(l) * c.levelFunnel[l];
-         return Ratio(sum, c.sessions);
+      {"level reached", "",
+       [&]() -> std::optional<double> {
+         double sum = 0;
+         for (std::size_t l = 0; l < c.levelFunnel.size(); ++l) sum += static_cast<double>(l) * D(c.levelFunnel[l]);
+         return Ratio(sum, D(c.sessions));
        }()},
-      {"interstitials per battle", "", Ratio(Interstitials(c.placements), c.battles)},
+      {"interstitials per battle", "", Ratio(InterstitialImpressions(c.placements), D(c.battles))},
       {"time to first ad", "s", Ratio(c.firstAdFrames, c.firstAdSessions, frameSeconds)},
       {"time to first ad p50", "s", Scaled(Percentile(c.firstAdFramesDist, 50), frameSeconds)},
       {"time to first ad p90", "s", Scaled(Percentile(c.firstAdFramesDist, 90), frameSeconds)},
-      {"sessions with no impression", "", n(c.sessions - c.firstAdSessions)},
-      {"time under an ad", "% of play time", Ratio(c.adFrames, c.adFrames + c.playFrames, 100)},
+      {"sessions with no impression", "", n(D(c.sessions) - D(c.firstAdSessions))},
+      {"time under an ad", "% of play time", Ratio(D(c.adFrames), D(c.adFrames) + D(c.playFrames), 100)},
       {"doublings paid per session", "", Ratio(c.doublingsPaid, c.sessions)},
       {"coins from ads", "% of coins paid", Ratio(c.adCoins, c.coinsPaid, 100)},
       {"runs ended in the quit dialog", "% of runs", Ratio(c.quitRuns, c.runs, 100)},
@@ -645,7 +652,7 @@ void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double fram
                     {}};
   for (const auto& [key, p] : c.placements) {
     counts.lines.push_back({key,
-                            {n(p.requests), n(p.fills), n(p.noFills), Ratio(p.fills, p.fills + p.noFills, 100),
+                            {n(p.requests), n(p.fills), n(p.noFills), Ratio(D(p.fills), D(p.fills) + D(p.noFills), 100),
                              n(p.shows), n(p.impressions), Ratio(p.impressions, p.shows, 100), n(p.displayFailures),
                              n(p.hidden), n(p.cutOff), n(p.rewards)}});
     const LatencyHistogram& latency = p.loadLatency;
@@ -654,8 +661,7 @@ void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double fram
         {key,
          {Ratio(p.impressions, c.sessions), Ratio(p.impressions, c.playFrames, 60.0 / frameSeconds),
           IsRewarded(key) ? n(p.completed) : std::nullopt,
-          IsRewarded(key) ? Ratio(p.completed, p.impressions - p.cutOff, 100) : std::nullopt, ms(50), ms(90),
-          ms(99)}});
+          IsRewarded(key) ? Ratio(p.completed, p.impressions - p.cutOff, 100) : std::nullopt, ms(50), ms(90), ms(99)}});
   }
   out.push_back(std::move(counts));
   out.push_back(std::move(rates));

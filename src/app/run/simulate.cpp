@@ -40,16 +40,15 @@ namespace ringside::app {
 
 namespace {
 
-
 std::string Format(const char* fmt, auto... args) {
   char buf[512];
   std::snprintf(buf, sizeof buf, fmt, args...);
   return buf;
 }
 
-double Percent(std::int64_t part, std::int64_t whole) {
-  return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
-}
+// In doubles: a sum of two counts may be past what a count can hold.
+double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+double D(std::int64_t v) { return static_cast<double>(v); }
 
 bool WriteFile(const std::string& path, const std::string& text, std::FILE* err) {
   std::ofstream f(path, std::ios::trunc | std::ios::binary);
@@ -184,7 +183,8 @@ SimulationFile::SimulationFile(std::string path, const SimulateOptions& o)
   // The members sort as a whole document's do: fingerprint, run, shard, then the rows.
   std::string head = "{\n";
   const nlohmann::json members = FileHead(o);
-  for (const auto& [name, v] : members.items()) head += " " + nlohmann::json(name).dump() + ": " + Indented(v, 1) + ",\n";
+  for (const auto& [name, v] : members.items())
+    head += " " + nlohmann::json(name).dump() + ": " + Indented(v, 1) + ",\n";
   head += std::string(" \"") + kRows + "\": ";
   failed_ = std::fputs(head.c_str(), file_) < 0;
 }
@@ -205,8 +205,8 @@ void SimulationFile::Row(const SessionRow& row) {
 
 bool SimulationFile::Finish(const Totals& t) {
   if (!file_) return false;
-  const std::string tail = std::string(rows_ ? "\n ],\n" : "[],\n") + " \"totals\": " + Indented(FileTotals(t), 1) +
-                           "\n}\n";
+  const std::string tail =
+      std::string(rows_ ? "\n ],\n" : "[],\n") + " \"totals\": " + Indented(FileTotals(t), 1) + "\n}\n";
   failed_ = failed_ || std::fputs(tail.c_str(), file_) < 0;
   failed_ = (std::fclose(file_) != 0) || failed_;
   file_ = nullptr;
@@ -292,7 +292,7 @@ std::string TotalsTable(const Totals& t) {
   const double ad = static_cast<double>(t.adFrames) * t.frameSeconds,
                play = static_cast<double>(t.playFrames) * t.frameSeconds;
   out += Format("time: under an ad %.0f s (%.1f%%), in play %.0f s\n", ad,
-                Percent(t.adFrames, t.adFrames + t.playFrames), play);
+                Percent(D(t.adFrames), D(t.adFrames) + D(t.playFrames)), play);
   out += Format("invariants: wrong payouts %lld, stuck flows %lld, exceptions %lld\n", ll(t.wrongPayouts),
                 ll(t.stuckFlows), ll(t.exceptions));
   constexpr std::size_t kShown = 20;
@@ -319,16 +319,17 @@ std::string ReplayLines(const SimulateOptions& o, const Totals& t) {
   std::string out;
   for (const Totals::Broken& b : t.broken)
     out += Format("session %llu (seed %llu, %s): %s\n  replay: %s\n", static_cast<unsigned long long>(b.index),
-                  static_cast<unsigned long long>(SessionSeed(o.seed, b.index)), b.profile.c_str(),
-                  b.violation.c_str(), ReplayCommand(o, b.index).c_str());
+                  static_cast<unsigned long long>(SessionSeed(o.seed, b.index)), b.profile.c_str(), b.violation.c_str(),
+                  ReplayCommand(o, b.index).c_str());
   return out;
 }
 
 std::string ReportTitle(const SimulateOptions& o) {
-  const std::string settings = !o.settingsFile.empty()              ? o.settingsFile
-                               : o.settingsHash == "built-in defaults" || o.settingsHash.empty()
-                                   ? std::string("the built-in settings")
-                                   : "settings " + o.settingsHash.substr(0, std::min<std::size_t>(o.settingsHash.size(), 19));
+  const std::string settings =
+      !o.settingsFile.empty() ? o.settingsFile
+      : o.settingsHash == "built-in defaults" || o.settingsHash.empty()
+          ? std::string("the built-in settings")
+          : "settings " + o.settingsHash.substr(0, std::min<std::size_t>(o.settingsHash.size(), 19));
   return "Sessions of " + settings + ": " + std::to_string(o.sessions) + " sessions, seed " + std::to_string(o.seed) +
          ", " + (o.profile == "mix" ? std::string("a mix of profiles") : "profile " + o.profile) + ", chaos " +
          (o.chaos ? "on" : "off");
@@ -370,8 +371,9 @@ std::string BarChart(const std::string& title, const std::vector<std::pair<std::
                 FigureText(y).c_str());
   }
   s += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, top, left, h - bottom);
-  s += Format("<text x=\"14\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 14 %.1f)\">%s</text>\n",
-              top + plot / 2, top + plot / 2, Escape(unit).c_str());
+  s += Format(
+      "<text x=\"14\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 14 %.1f)\">%s</text>\n",
+      top + plot / 2, top + plot / 2, Escape(unit).c_str());
   const double slot = bars.empty() ? 0 : static_cast<double>(w - left - 10) / static_cast<double>(bars.size());
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const double bh = plot * bars[i].second / max;
@@ -404,14 +406,13 @@ std::string HtmlTable(const FigureTable& t) {
 }  // namespace
 
 std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint) {
-  std::string s =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-      "</title>\n<style>body{font-family:sans-serif;margin:2em auto;padding:0 1em;color:#222;max-width:" +
-      std::to_string(kPageWidth) +
-      "px}h2{margin-top:2em;font-size:1.1em}"
-      "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd;"
-      "font-weight:normal}tr:first-child th{font-weight:bold;vertical-align:bottom}"
-      "th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
+  std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+                  "</title>\n<style>body{font-family:sans-serif;margin:2em auto;padding:0 1em;color:#222;max-width:" +
+                  std::to_string(kPageWidth) +
+                  "px}h2{margin-top:2em;font-size:1.1em}"
+                  "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd;"
+                  "font-weight:normal}tr:first-child th{font-weight:bold;vertical-align:bottom}"
+                  "th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
   s += "<h1>" + Escape(title) + "</h1>\n";
   if (!fingerprint.empty()) s += "<p class=\"fingerprint\"><code>" + Escape(fingerprint) + "</code></p>\n";
   s += Format(
@@ -423,12 +424,14 @@ std::string TotalsHtml(const Totals& t, const std::string& title, const std::str
   std::vector<std::pair<std::string, double>> shows, fill;
   for (const auto& [key, p] : t.placements) {
     shows.emplace_back(key, static_cast<double>(p.impressions));
-    fill.emplace_back(key, std::round(Percent(p.fills, p.fills + p.noFills) * 10) / 10);
+    fill.emplace_back(key, std::round(Percent(D(p.fills), D(p.fills) + D(p.noFills)) * 10) / 10);
   }
   s += BarChart("Impressions per placement", shows, "#3b7dd8", "impressions");
   s += BarChart("Fill rate per placement", fill, "#46a35e", "% of answered requests");
   std::vector<std::pair<std::string, double>> adShare;
-  const auto share = [](const Counts& c) { return std::round(Percent(c.adFrames, c.adFrames + c.playFrames) * 10) / 10; };
+  const auto share = [](const Counts& c) {
+    return std::round(Percent(D(c.adFrames), D(c.adFrames) + D(c.playFrames)) * 10) / 10;
+  };
   adShare.emplace_back("all sessions", share(t));
   for (const auto& [name, c] : t.profiles) adShare.emplace_back(name, share(c));
   s += BarChart("Time under an ad, as a share of play time", adShare, "#c04f4f", "% of play time");
@@ -532,7 +535,7 @@ std::string SliceText(const SimulateOptions& run) {
 
 Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& onRow) {
   using Event = nlohmann::json::parse_event_t;
-  std::string member;                // the top-level member being read
+  std::string member;  // the top-level member being read
   bool inRows = false, rowsSeen = false;
   std::optional<nlohmann::json> runValue, shardValue;
   std::optional<SimulateOptions> slice;  // the run, once the first row needs it
@@ -554,11 +557,11 @@ Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& 
     if (got.index >= static_cast<std::uint64_t>(slice->sessions) ||
         static_cast<std::int64_t>(got.index % static_cast<std::uint64_t>(slice->shardCount)) != slice->shardIndex - 1)
       r["index"].Fail("session " + std::to_string(got.index) + " is not one of " + SliceText(*slice));
-    const bool fits =
-        slice->profile == "mix" ? FindProfile(got.profile) != nullptr : got.profile == slice->profile;
+    const bool fits = slice->profile == "mix" ? FindProfile(got.profile) != nullptr : got.profile == slice->profile;
     if (!fits) {
       const JsonField p = r["profile"];
-      p.Fail(p.Shown() + (slice->profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + slice->profile));
+      p.Fail(p.Shown() +
+             (slice->profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + slice->profile));
     }
     Counts one;
     one.AddRow(got);
@@ -592,8 +595,8 @@ Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& 
         return false;  // checked and handed on: not kept
       }
       if (event == Event::value || event == Event::array_end)
-        JsonField(parsed, std::string(kRows) + "[" + std::to_string(k) + "]").Fail("expected an object, not " +
-                                                                                 JsonField(parsed, "").Shown());
+        JsonField(parsed, std::string(kRows) + "[" + std::to_string(k) + "]")
+            .Fail("expected an object, not " + JsonField(parsed, "").Shown());
     }
     return true;
   };
@@ -622,8 +625,7 @@ Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& 
   s.totals = Totals::FromJson(totals);
   CheckSums(totals, s.totals.RowPart(), sums.RowPart(), "the session rows");
   for (const auto& [name, c] : sums.profiles)
-    if (!s.totals.profiles.contains(name))
-      totals["profiles"][name].Fail("missing");
+    if (!s.totals.profiles.contains(name)) totals["profiles"][name].Fail("missing");
   for (const auto& [name, c] : s.totals.profiles) {
     const auto mine = sums.profiles.find(name);
     CheckSums(totals["profiles"][name], c.RowPart(), mine == sums.profiles.end() ? Counts{} : mine->second.RowPart(),

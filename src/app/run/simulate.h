@@ -27,8 +27,8 @@
 // shard file that simulate could not have written (ReadShard), naming the file and the field.
 #include <cstdint>
 #include <cstdio>
-#include <istream>
 #include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>

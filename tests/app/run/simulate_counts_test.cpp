@@ -94,8 +94,8 @@ TEST(SimulateCounts, ARewardedVideoWatchedToItsEndIsCompleted) {
     r.Until([&] { return r.sdk().openAd() && r.sdk().openAd()->displayed; });
     // The reward before the close, as the network's late events deliver it; a second one for
     // the same impression is no second completion.
-    const maxsdk::SdkTrace reward{maxsdk::SdkTrace::Kind::Event, 0, 0, "OnAdReceivedRewardEvent", "Rewarded",
-                                  "probe-video", "coins"};
+    const maxsdk::SdkTrace reward{
+        maxsdk::SdkTrace::Kind::Event, 0, 0, "OnAdReceivedRewardEvent", "Rewarded", "probe-video", "coins"};
     r.observer().OnSdk(reward);
     r.observer().OnSdk(reward);
     EXPECT_EQ(r.placement("Rewarded probe-video").completed, 1);

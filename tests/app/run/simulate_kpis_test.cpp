@@ -117,7 +117,7 @@ TEST(SimulateKpis, PercentilesAreNearestRank) {
     const app::Distribution* d;
     double p;
     std::int64_t want;
-  } cases[] = {{&d, 10, 1}, {&d, 50, 5}, {&d, 90, 9}, {&d, 91, 10}, {&d, 100, 10},
+  } cases[] = {{&d, 10, 1},      {&d, 50, 5},      {&d, 90, 9},        {&d, 91, 10},      {&d, 100, 10},
                {&skewed, 50, 0}, {&skewed, 80, 0}, {&skewed, 81, 100}, {&skewed, 90, 100}};
   for (const auto& c : cases) EXPECT_EQ(app::Percentile(*c.d, c.p), c.want) << c.p;
   EXPECT_EQ(app::Percentile({}, 50), std::nullopt);

@@ -186,10 +186,17 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.placements.Banner b.requests: -2 is negative"},
       {"more impressions than shows",
        [](json& j, json&) {
-         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1},       {"noFills", 0},
-                                                  {"shows", 1},    {"impressions", 2}, {"displayFailures", 0},
-                                                  {"hidden", 0},   {"cutOff", 0},      {"rewards", 0},
-                                                  {"completed", 0}, {"loadLatency", json::array()}};
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1},
+                                                  {"fills", 1},
+                                                  {"noFills", 0},
+                                                  {"shows", 1},
+                                                  {"impressions", 2},
+                                                  {"displayFailures", 0},
+                                                  {"hidden", 0},
+                                                  {"cutOff", 0},
+                                                  {"rewards", 0},
+                                                  {"completed", 0},
+                                                  {"loadLatency", json::array()}};
        },
        "totals.placements.Banner b.impressions: 2, more than its 1 shows"},
       {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
@@ -224,17 +231,32 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.battlesPerSession[1][0]: 2 after 3 (values rise)"},
       {"more completed than impressions",
        [](json& j, json&) {
-         j["totals"]["placements"]["Rewarded r"] = {
-             {"requests", 1}, {"fills", 1},  {"noFills", 0}, {"shows", 1},   {"impressions", 1},         {"displayFailures", 0},
-             {"hidden", 0},   {"cutOff", 1}, {"rewards", 1}, {"completed", 1}, {"loadLatency", json::array()}};
+         j["totals"]["placements"]["Rewarded r"] = {{"requests", 1},
+                                                    {"fills", 1},
+                                                    {"noFills", 0},
+                                                    {"shows", 1},
+                                                    {"impressions", 1},
+                                                    {"displayFailures", 0},
+                                                    {"hidden", 0},
+                                                    {"cutOff", 1},
+                                                    {"rewards", 1},
+                                                    {"completed", 1},
+                                                    {"loadLatency", json::array()}};
        },
        "totals.placements.Rewarded r.completed: 1, more than its 0 impressions not cut off"},
       {"a latency bin past the last",
        [](json& j, json&) {
-         j["totals"]["placements"]["Banner b"] = {
-             {"requests", 1}, {"fills", 1},  {"noFills", 0}, {"shows", 0},   {"impressions", 0}, {"displayFailures", 0},
-             {"hidden", 0},   {"cutOff", 0}, {"rewards", 0}, {"completed", 0},
-             {"loadLatency", json::array({json::array({3001, 1})})}};
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1},
+                                                  {"fills", 1},
+                                                  {"noFills", 0},
+                                                  {"shows", 0},
+                                                  {"impressions", 0},
+                                                  {"displayFailures", 0},
+                                                  {"hidden", 0},
+                                                  {"cutOff", 0},
+                                                  {"rewards", 0},
+                                                  {"completed", 0},
+                                                  {"loadLatency", json::array({json::array({3001, 1})})}};
        },
        "totals.placements.Banner b.loadLatency[0][0]: 3001 is too large"},
       {"figures that are not the totals'",
