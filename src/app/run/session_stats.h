@@ -46,7 +46,7 @@ class StatsError : public std::runtime_error {
 };
 
 // Strict reading of JSON written by ToJson and of the files that carry it: a value with the path
-// it was reached by, which every error names ("sessionRows[3].coins: -5 is negative"). It refers
+// it was reached by, which every error names ("sliceRows[3].coins: -5 is negative"). It refers
 // to the value, which must outlive it.
 //
 //   JsonField root{j, ""};
