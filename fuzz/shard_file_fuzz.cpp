@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "app/run/session_stats.h"
 #include "app/run/simulate.h"
@@ -14,15 +15,17 @@ using namespace ringside::app;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Shard shard;
+  std::vector<SessionRow> rows, rowsAgain;
   try {
-    shard = ReadShard(std::string_view(reinterpret_cast<const char*>(data), size));
+    shard = ReadShard(std::string_view(reinterpret_cast<const char*>(data), size), &rows);
   } catch (const StatsError&) {
     return 0;
   }
-  const Shard again = ReadShard(SimulationJson(shard.run, shard.totals).dump());
-  if (!(again.totals == shard.totals) || again.run.sessions != shard.run.sessions || again.run.seed != shard.run.seed ||
-      again.run.profile != shard.run.profile || again.run.chaos != shard.run.chaos ||
-      again.run.shardIndex != shard.run.shardIndex || again.run.shardCount != shard.run.shardCount)
+  const Shard again = ReadShard(SimulationJson(shard.run, shard.totals, rows).dump(), &rowsAgain);
+  if (!(again.totals == shard.totals) || rowsAgain != rows || again.run.sessions != shard.run.sessions ||
+      again.run.seed != shard.run.seed || again.run.profile != shard.run.profile ||
+      again.run.chaos != shard.run.chaos || again.run.shardIndex != shard.run.shardIndex ||
+      again.run.shardCount != shard.run.shardCount)
     std::abort();
 
   Totals twice = shard.totals;
@@ -32,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(twice == shard.totals)) std::abort();  // a refused merge changes nothing
     return 0;
   }
-  if (twice.sessions != 2 * shard.totals.sessions || twice.rows.size() != 2 * shard.totals.rows.size()) std::abort();
+  if (twice.sessions != 2 * shard.totals.sessions || twice.broken.size() < shard.totals.broken.size()) std::abort();
   return 0;
 }

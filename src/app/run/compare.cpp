@@ -303,8 +303,10 @@ Comparison Compare(const SettingsPair& settings, const CompareOptions& o,
       },
       [&](std::array<SessionStats, 2>&& pair) {
         c.kpis.Add(pair[0], pair[1], c.totals[0].frameSeconds);
-        c.totals[0].Add(pair[0]);
-        c.totals[1].Add(pair[1]);
+        for (std::size_t side = 0; side < 2; ++side) {
+          c.totals[side].Add(pair[side]);
+          c.rows[side].push_back(SessionRow::Of(pair[side]));
+        }
       },
       progress);
   return c;
@@ -316,7 +318,8 @@ nlohmann::json ComparisonJson(const CompareOptions& o, const Comparison& c) {
   j["compare"]["method"] = kMethod;
   j["compare"]["settingsFiles"] = {o.sides[0].settingsFile, o.sides[1].settingsFile};
   for (int side = 0; side < 2; ++side)
-    j[kSideNames[side]] = SimulationJson(SideOptions(o, side), c.totals[static_cast<std::size_t>(side)]);
+    j[kSideNames[side]] = SimulationJson(SideOptions(o, side), c.totals[static_cast<std::size_t>(side)],
+                                              c.rows[static_cast<std::size_t>(side)]);
   return j;
 }
 
@@ -452,7 +455,7 @@ CompareShard ReadCompareShard(std::string_view text) {
     // Each side is a file of simulate's, read as strictly.
     const JsonField part = root[kSideNames[side]];
     try {
-      sides[side] = ReadShard(part.value().dump());
+      sides[side] = ReadShard(part.value().dump(), &out.comparison.rows[side]);
     } catch (const StatsError& e) {
       throw StatsError(std::string(kSideNames[side]) + "." + e.what());
     }
@@ -472,9 +475,9 @@ CompareShard ReadCompareShard(std::string_view text) {
   differs("totals.frameSeconds", Format("%.17g", sides[1].totals.frameSeconds),
           Format("%.17g", sides[0].totals.frameSeconds));
   // Both sides hold the shard's slice (ReadShard checks it); a pair shares its player too.
-  for (std::size_t k = 0; k < sides[0].totals.rows.size(); ++k)
-    differs(("totals.sessionRows[" + std::to_string(k) + "].profile").c_str(), sides[1].totals.rows[k].profile,
-            sides[0].totals.rows[k].profile);
+  const std::array<std::vector<SessionRow>, 2>& rows = out.comparison.rows;
+  for (std::size_t k = 0; k < rows[0].size() && k < rows[1].size(); ++k)
+    differs(("sliceRows[" + std::to_string(k) + "].profile").c_str(), rows[1][k].profile, rows[0][k].profile);
 
   out.comparison.kpis = PairedKpis::FromJson(compare);
   if (out.comparison.kpis.sessions() != sides[0].totals.sessions)
@@ -615,7 +618,10 @@ int RunCompareMerge(const std::vector<std::string>& files, const SimulateOptions
       if (!shards.insert(a.shardIndex).second)
         throw StatsError("shard " + std::to_string(a.shardIndex) + " is there twice");
       sum.kpis.Merge(s.comparison.kpis);
-      for (std::size_t side = 0; side < 2; ++side) sum.totals[side].Merge(s.comparison.totals[side]);
+      for (std::size_t side = 0; side < 2; ++side) {
+        sum.totals[side].Merge(s.comparison.totals[side]);
+        sum.rows[side].insert(sum.rows[side].end(), s.comparison.rows[side].begin(), s.comparison.rows[side].end());
+      }
     } catch (const std::exception& e) {
       std::fprintf(err, "%s: %s: %s\n", kWho, file.c_str(), e.what());
       return kBadSetup;
@@ -625,6 +631,8 @@ int RunCompareMerge(const std::vector<std::string>& files, const SimulateOptions
     std::fprintf(err, "%s: %zu of %d shards given\n", kWho, shards.size(), first ? first->options.run.shardCount : 0);
     return kBadSetup;
   }
+  for (std::vector<SessionRow>& rows : sum.rows)
+    std::sort(rows.begin(), rows.end(), [](const SessionRow& x, const SessionRow& y) { return x.index < y.index; });
   CompareOptions o = first->options;
   o.run.json = output.json;
   o.run.report = output.report;

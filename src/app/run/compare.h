@@ -112,6 +112,9 @@ struct CompareOptions {
 struct Comparison {
   PairedKpis kpis;
   std::array<Totals, 2> totals;
+  // Each side's session rows, in session order; held in memory (a compare is two runs of the
+  // size a person reads side by side, not a batch job's).
+  std::array<std::vector<SessionRow>, 2> rows;
 };
 
 // The options of one side as simulate would have them: for its fingerprint and replay commands.

@@ -90,6 +90,8 @@ bool GameRun::Step() {
 
 void GameRun::Finish() {
   observer_.RunEnded();
+  // The main menu's quit dialog is the game's only way to ask to quit.
+  if (rt_.app().quit_requested()) observer_.stats().quitRuns = 1;
   if (processEnded()) return;  // a process that is gone hears nothing more
   rt_.MakeCurrent();
   rt_.NotifyApplicationQuit();  // the store's last try at what a full disk held back

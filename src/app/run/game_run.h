@@ -14,8 +14,9 @@
 // The player sits out the frames a full-screen ad covers, as a person's taps reach the ad then.
 // A run is over when the game has run `seconds` of real time on its clock, when `levels` wins
 // of this run have been paid out (0: no target; a returning player's replays count too), when
-// the application asked to quit, when the game ended its process (no frame runs after that,
-// and Finish delivers no quit notification to a process that is gone), or, with the settings'
+// the application asked to quit (the main menu's quit dialog: Finish counts the run in
+// SessionStats::quitRuns), when the game ended its process (no frame runs after that, and
+// Finish delivers no quit notification to a process that is gone), or, with the settings'
 // `[patience]` on, when the player left after an interstitial closed (leftImpatient(); Finish
 // then quits the application as at any other end). The same settings, options and seed give the
 // same run.

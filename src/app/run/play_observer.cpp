@@ -69,6 +69,8 @@ void PayoutLedger::RewardCallback(bool earned) {
   Doubling& d = battles_[static_cast<std::size_t>(waiting_)].doublings.back();
   d.outcome = Outcome::Paid;
   paid_ += d.coins;
+  ++doublingsPaid_;
+  doublingCoins_ += d.coins;
   waiting_ = -1;
 }
 
@@ -153,6 +155,8 @@ void PlayObserver::Attach() {
       const bool earned = what == "callback UserEarnedReward(true)";
       ++(earned ? stats_.rewardTrue : stats_.rewardFalse);
       ledger_.RewardCallback(earned);
+      stats_.doublingsPaid = ledger_.doublingsPaid();
+      stats_.adCoins = ledger_.doublingCoins();
     }
     if (options_.callbackLines) Say(what);
   };
@@ -173,7 +177,11 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
   const bool banner = t.format == "Banner" || t.format == "MRec";
   std::string line;
   if (call) {
-    if (t.name == "Load" || t.name == "CreateBanner" || t.name == "CreateMRec") ++p.requests;
+    if (t.name == "Load" || t.name == "CreateBanner" || t.name == "CreateMRec") {
+      ++p.requests;
+      // A load asked again before its answer is timed from the first ask: the wait the game saw.
+      loadAskedAt_.try_emplace(t.format + " " + t.adUnitId, rt_.unscaledTime());
+    }
     if (t.name == "ShowBanner" || t.name == "ShowMRec" || t.name == "HideBanner" || t.name == "HideMRec") {
       const bool show = t.name.rfind("Show", 0) == 0;
       BannerShow& b = bannerShows_[t.format + " " + t.adUnitId];
@@ -193,12 +201,17 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     } else if (t.name == "Show" && !banner) {
       ++p.shows;
     }
-  } else if (t.name == "OnAdLoadedEvent") {
-    ++p.fills;
-  } else if (t.name == "OnAdLoadFailedEvent") {
-    ++p.noFills;
+  } else if (t.name == "OnAdLoadedEvent" || t.name == "OnAdLoadFailedEvent") {
+    ++(t.name == "OnAdLoadedEvent" ? p.fills : p.noFills);
+    // A banner's refreshes answer no request: only an answer to one is timed.
+    if (const auto asked = loadAskedAt_.find(t.format + " " + t.adUnitId); asked != loadAskedAt_.end()) {
+      p.loadLatency.Record(rt_.unscaledTime() - asked->second);
+      loadAskedAt_.erase(asked);
+    }
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
     ++p.impressions;
+    FirstImpression();
+    rewardedShow_[t.format + " " + t.adUnitId] = false;
     if (t.format == "Rewarded") ++stats_.rewardedViews;
     line = (t.format == "Interstitial" ? "interstitial "
             : t.format == "Rewarded"   ? "rewarded video "
@@ -212,6 +225,12 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     line = t.format + " " + t.adUnitId + " closed";
   } else if (t.name == "OnAdReceivedRewardEvent") {
     ++p.rewards;
+    // Once per impression, whether the reward comes before its close or after it.
+    if (const auto shown = rewardedShow_.find(t.format + " " + t.adUnitId);
+        shown != rewardedShow_.end() && !shown->second) {
+      shown->second = true;
+      ++p.completed;
+    }
     line = t.format + " " + t.adUnitId + " reward " + t.detail;
   }
   if (options_.adLines && !line.empty()) Say(line);
@@ -290,13 +309,18 @@ void PlayObserver::WatchBanners() {
     b.counted = true;
     --pendingShows_;
     ++stats_.placements[key].impressions;
+    FirstImpression();
   }
 }
 
 void PlayObserver::RunEnded() {
   const std::optional<maxsdk::SimulatedSdk::OpenAdView> open = sdk_.openAd();
   if (!open || !open->displayed) return;
-  ++stats_.placements[std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId].cutOff;
+  const std::string key = std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId;
+  PlacementStats& p = stats_.placements[key];
+  ++p.cutOff;
+  // A cut-off video is counted apart, rewarded or not.
+  if (const auto shown = rewardedShow_.find(key); shown != rewardedShow_.end() && shown->second) --p.completed;
   Say(std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId + " cut off by the end of the run");
 }
 

@@ -17,7 +17,11 @@
 // an impression a display event; a banner or MRec makes one impression per show once it has
 // been on screen with its ad loaded for kImpressionSeconds of real time in a row, so a show
 // hidden again at once makes none. An ad on screen when the run ends (RunEnded) is cut off,
-// neither closed nor abandoned. Frames count as under an ad or in play only once the game scene
+// neither closed nor abandoned; an impression that earned its reward is completed, unless it is
+// cut off. A load is timed in real time from its request to its loaded or load-failed event (a
+// banner's refreshes, which answer no request, are not). The first impression of the run is
+// kept as the frames from the game scene up to it, and the ledger's paid doublings and their
+// coins as they are paid. Frames count as under an ad or in play only once the game scene
 // is up (Attach): boot and splash are neither. Attach also gives every ad unit of the adapter a
 // placement, so a unit the game never used is a row of zeros.
 // With `gameTexts` it also tells what the player reads on the way: every announcement of a
@@ -98,13 +102,16 @@ class PayoutLedger {
   // The battle a difference is most likely about: the one with a doubling waiting, else the last.
   const Battle* blamed() const;
   const std::vector<Battle>& battles() const { return battles_; }
+  // The doublings paid so far, and the coins they paid.
+  std::int64_t doublingsPaid() const { return doublingsPaid_; }
+  std::int64_t doublingCoins() const { return doublingCoins_; }
   // One line of a battle: "battle 2: level 3, won, first win +300, \"levels\" 2 -> 3, doublings paid".
   static std::string Describe(const Battle& b);
 
  private:
   std::int64_t cash_;  // at the start
   int levels_;         // what "levels" should read
-  std::int64_t spent_ = 0, paid_ = 0;
+  std::int64_t spent_ = 0, paid_ = 0, doublingsPaid_ = 0, doublingCoins_ = 0;
   std::vector<Battle> battles_;
   int waiting_ = -1;  // index of the battle whose doubling waits
 };
@@ -165,6 +172,9 @@ class PlayObserver {
   void WatchAfterBattle();
   void CheckLedger(std::int32_t cash, std::int32_t levels);
   void Progress() { progressAt_ = rt_.unscaledTime(), stuckReported_ = false; }
+  void FirstImpression() {
+    if (stats_.firstAdFrame < 0) stats_.firstAdFrame = stats_.adFrames + stats_.playFrames;
+  }
 
   engine::Runtime& rt_;
   maxsdk::SimulatedSdk& sdk_;
@@ -193,8 +203,10 @@ class PlayObserver {
   };
   void WatchBanners();
   std::map<std::string, BannerShow> bannerShows_;
-  int pendingShows_ = 0;                      // shows whose impression is not made yet
-  engine::Weak<engine::Object> afterBattle_;  // the showing whose labels are in labels_
+  std::map<std::string, double> loadAskedAt_;  // real time of a load request not answered yet, by placement
+  std::map<std::string, bool> rewardedShow_;   // a full-screen ad's last impression, by placement: rewarded yet
+  int pendingShows_ = 0;                       // shows whose impression is not made yet
+  engine::Weak<engine::Object> afterBattle_;   // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;
   std::int64_t frame_ = 0;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <queue>
 
 #include <sodium.h>
 
@@ -39,18 +40,15 @@ namespace ringside::app {
 
 namespace {
 
-constexpr std::int64_t kListedViolations = 200;  // on the page; the JSON has every one
-constexpr int kReplayedSessions = 5;             // broken sessions given with a command that replays them
-
 std::string Format(const char* fmt, auto... args) {
   char buf[512];
   std::snprintf(buf, sizeof buf, fmt, args...);
   return buf;
 }
 
-double Percent(std::int64_t part, std::int64_t whole) {
-  return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
-}
+// In doubles: a sum of two counts may be past what a count can hold.
+double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+double D(std::int64_t v) { return static_cast<double>(v); }
 
 }  // namespace
 
@@ -82,7 +80,8 @@ std::string Escape(std::string_view s) {
 // ------------------------------------------------------------------ running
 
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
-                const std::function<void(std::int64_t, std::int64_t)>& progress) {
+                const std::function<void(std::int64_t, std::int64_t)>& progress,
+                const std::function<void(const SessionRow&)>& row) {
   // The sessions of the shard, first + k * step for k below count (or the one of --session).
   const auto first = static_cast<std::uint64_t>(o.session >= 0 ? o.session : o.shardIndex - 1);
   const auto step = static_cast<std::uint64_t>(o.shardCount);
@@ -98,14 +97,19 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
       count, o.jobs,
       [&](std::uint64_t k) {
         const std::uint64_t i = first + k * step;
-        return PlayLifetime(settings, {.index = i,
-                                       .seed = o.seed,
-                                       .profile = o.profile,
-                                       .chaos = o.chaos,
-                                       .folder = scratch.path() / ("session-" + std::to_string(i)),
-                                       .prepare = o.prepare});
+        const SessionSetup setup{.index = i,
+                                 .seed = o.seed,
+                                 .profile = o.profile,
+                                 .chaos = o.chaos,
+                                 .folder = scratch.path() / ("session-" + std::to_string(i)),
+                                 .prepare = o.prepare};
+        return o.play ? o.play(setup) : PlayLifetime(settings, setup);
       },
-      [&](SessionStats&& s) { totals.Add(s); }, progress);
+      [&](SessionStats&& s) {
+        totals.Add(s);
+        if (row) row(SessionRow::Of(s));
+      },
+      progress);
   return totals;
 }
 
@@ -128,15 +132,89 @@ std::string FileHash(const std::string& path) {
   return out;
 }
 
-nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t) {
+namespace {
+// What comes before the rows: the run, its fingerprint and the shard.
+nlohmann::json FileHead(const SimulateOptions& o) {
   nlohmann::json j;
   j["run"] = {{"sessions", o.sessions}, {"seed", o.seed}, {"profile", o.profile}, {"chaos", o.chaos}};
   j["fingerprint"] = {{"settings", o.settingsHash}, {"fighting", o.fightingHash},
                       {"version", o.version},       {"seed", o.seed},
                       {"profile", o.profile},       {"chaos", o.chaos}};
   if (o.shardCount > 1) j["shard"] = {{"index", o.shardIndex}, {"count", o.shardCount}};
-  j["totals"] = t.ToJson();
   return j;
+}
+
+nlohmann::json FileTotals(const Totals& t) {
+  nlohmann::json j = t.ToJson();
+  j["figures"] = FiguresJson(FigureTables(t));
+  return j;
+}
+
+constexpr const char* kRows = "sliceRows";
+
+// A value as dump(1) writes it `depth` levels down.
+std::string Indented(const nlohmann::json& v, int depth) {
+  const std::string text = v.dump(1);
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out.append(static_cast<std::size_t>(depth), ' ');
+  }
+  return out;
+}
+}  // namespace
+
+nlohmann::json SimulationJson(const SimulateOptions& o, const Totals& t, const std::vector<SessionRow>& rows) {
+  nlohmann::json j = FileHead(o);
+  nlohmann::json& rs = j[kRows] = nlohmann::json::array();
+  for (const SessionRow& r : rows) rs.push_back(r.ToJson());
+  j["totals"] = FileTotals(t);
+  return j;
+}
+
+SimulationFile::SimulationFile(std::string path, const SimulateOptions& o)
+    : path_(std::move(path)), partial_(path_ + ".partial") {
+  file_ = std::fopen(partial_.c_str(), "wb");
+  if (!file_) {
+    failed_ = true;
+    return;
+  }
+  // The members sort as a whole document's do: fingerprint, run, shard, then the rows.
+  std::string head = "{\n";
+  const nlohmann::json members = FileHead(o);
+  for (const auto& [name, v] : members.items())
+    head += " " + nlohmann::json(name).dump() + ": " + Indented(v, 1) + ",\n";
+  head += std::string(" \"") + kRows + "\": ";
+  failed_ = std::fputs(head.c_str(), file_) < 0;
+}
+
+SimulationFile::~SimulationFile() {
+  if (file_) {
+    std::fclose(file_);
+    std::remove(partial_.c_str());
+  }
+}
+
+void SimulationFile::Row(const SessionRow& row) {
+  if (failed_) return;
+  const std::string text = (rows_ ? ",\n  " : "[\n  ") + Indented(row.ToJson(), 2);
+  rows_ = true;
+  failed_ = std::fputs(text.c_str(), file_) < 0;
+}
+
+bool SimulationFile::Finish(const Totals& t) {
+  if (!file_) return false;
+  const std::string tail =
+      std::string(rows_ ? "\n ],\n" : "[],\n") + " \"totals\": " + Indented(FileTotals(t), 1) + "\n}\n";
+  failed_ = failed_ || std::fputs(tail.c_str(), file_) < 0;
+  failed_ = (std::fclose(file_) != 0) || failed_;
+  file_ = nullptr;
+  if (failed_ || std::rename(partial_.c_str(), path_.c_str()) != 0) {
+    std::remove(partial_.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string FingerprintText(const SimulateOptions& o) {
@@ -146,23 +224,66 @@ std::string FingerprintText(const SimulateOptions& o) {
 
 // ------------------------------------------------------------------ the table
 
+namespace {
+// A column's header over up to three lines of its width.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    if (!lines.empty() && lines.back().size() + 1 + w.size() <= width) lines.back() += " " + w;
+    else lines.push_back(w);
+  }
+  return lines;
+}
+
+std::string TextTable(const FigureTable& t) {
+  std::size_t label = t.what.size();
+  for (const FigureTable::Line& l : t.lines) label = std::max(label, l.label.size());
+  std::vector<std::size_t> width;
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    std::size_t w = 9;
+    std::istringstream words(t.columns[c]);
+    for (std::string word; words >> word;) w = std::max(w, word.size());
+    for (const FigureTable::Line& l : t.lines) w = std::max(w, FigureText(l.values[c]).size());
+    width.push_back(w);
+  }
+  std::vector<std::vector<std::string>> heads;
+  std::size_t depth = 1;
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    heads.push_back(Wrapped(t.columns[c], width[c]));
+    depth = std::max(depth, heads.back().size());
+  }
+  std::string out = "\n" + t.title + "\n";
+  for (std::size_t d = 0; d < depth; ++d) {
+    std::string line = Format("%-*s", static_cast<int>(label), d + 1 == depth ? t.what.c_str() : "");
+    for (std::size_t c = 0; c < heads.size(); ++c) {
+      // Headers sit on their last line, as the values below them do.
+      const std::size_t pad = depth - heads[c].size();
+      const std::string word = d >= pad ? heads[c][d - pad] : "";
+      line += Format(" %*s", static_cast<int>(width[c]), word.c_str());
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  for (const FigureTable::Line& l : t.lines) {
+    std::string line = Format("%-*s", static_cast<int>(label), l.label.c_str());
+    for (std::size_t c = 0; c < l.values.size(); ++c)
+      line += Format(" %*s", static_cast<int>(width[c]), FigureText(l.values[c]).c_str());
+    out += line + "\n";
+  }
+  return out;
+}
+}  // namespace
+
 std::string TotalsTable(const Totals& t) {
   std::string out;
-  out += Format("%-34s %9s %9s %9s %6s %9s %9s %9s %9s %9s %9s\n", "placement", "requests", "fills", "no-fills",
-                "fill%", "shows", "impr.", "disp.fail", "closed", "cut off", "rewards");
-  for (const auto& [key, p] : t.placements)
-    out +=
-        Format("%-34s %9lld %9lld %9lld %5.1f%% %9lld %9lld %9lld %9lld %9lld %9lld\n", key.c_str(),
-               static_cast<long long>(p.requests), static_cast<long long>(p.fills), static_cast<long long>(p.noFills),
-               Percent(p.fills, p.fills + p.noFills), static_cast<long long>(p.shows),
-               static_cast<long long>(p.impressions), static_cast<long long>(p.displayFailures),
-               static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff), static_cast<long long>(p.rewards));
+  for (const FigureTable& table : FigureTables(t)) out += TextTable(table);
   auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
   out += Format("\nsessions %lld (%lld runs)\n", ll(t.sessions), ll(t.runs));
   out += Format("callbacks: ClosedInterstitial %lld, UserEarnedReward(true) %lld, (false) %lld\n",
                 ll(t.closedInterstitial), ll(t.rewardTrue), ll(t.rewardFalse));
-  out += Format("rewarded: offers %lld, videos watched %lld, coins paid %lld\n", ll(t.rewardedOffers),
-                ll(t.rewardedViews), ll(t.coinsPaid));
+  out += Format("rewarded: offers %lld, videos watched %lld, coins paid %lld (%lld by %lld doublings)\n",
+                ll(t.rewardedOffers), ll(t.rewardedViews), ll(t.coinsPaid), ll(t.adCoins), ll(t.doublingsPaid));
   out += Format("battles %lld, wins %lld, rounds %lld\n", ll(t.battles), ll(t.wins), ll(t.rounds));
   out += "levels reached:";
   for (std::size_t l = 0; l < t.levelFunnel.size(); ++l)
@@ -171,14 +292,15 @@ std::string TotalsTable(const Totals& t) {
   const double ad = static_cast<double>(t.adFrames) * t.frameSeconds,
                play = static_cast<double>(t.playFrames) * t.frameSeconds;
   out += Format("time: under an ad %.0f s (%.1f%%), in play %.0f s\n", ad,
-                Percent(t.adFrames, t.adFrames + t.playFrames), play);
+                Percent(D(t.adFrames), D(t.adFrames) + D(t.playFrames)), play);
   out += Format("invariants: wrong payouts %lld, stuck flows %lld, exceptions %lld\n", ll(t.wrongPayouts),
                 ll(t.stuckFlows), ll(t.exceptions));
-  int shown = 0;
-  for (const Totals::Row& r : t.rows)
-    for (const std::string& v : r.violations)
-      if (shown++ < 20) out += Format("  session %llu: %s\n", static_cast<unsigned long long>(r.index), v.c_str());
-  if (shown > 20) out += Format("  ... and %d more\n", shown - 20);
+  constexpr std::size_t kShown = 20;
+  for (std::size_t i = 0; i < t.violations.size() && i < kShown; ++i)
+    out += Format("  session %llu: %s\n", static_cast<unsigned long long>(t.violations[i].first),
+                  t.violations[i].second.c_str());
+  const std::int64_t broken = t.wrongPayouts + t.stuckFlows + t.exceptions;
+  if (broken > static_cast<std::int64_t>(kShown)) out += Format("  ... and %lld more\n", ll(broken - kShown));
   if (t.unsavedWrites) out += UnsavedProgressLine(t.unsavedWrites) + "\n";
   return out;
 }
@@ -195,42 +317,73 @@ std::string ReplayCommand(const SimulateOptions& o, std::uint64_t session) {
 
 std::string ReplayLines(const SimulateOptions& o, const Totals& t) {
   std::string out;
-  int listed = 0;
-  for (const Totals::Row& r : t.rows) {
-    if (r.violations.empty()) continue;
-    if (listed++ == kReplayedSessions) break;
-    out += Format("session %llu (seed %llu, %s): %s\n  replay: %s\n", static_cast<unsigned long long>(r.index),
-                  static_cast<unsigned long long>(SessionSeed(o.seed, r.index)), r.profile.c_str(),
-                  r.violations.front().c_str(), ReplayCommand(o, r.index).c_str());
-  }
+  for (const Totals::Broken& b : t.broken)
+    out += Format("session %llu (seed %llu, %s): %s\n  replay: %s\n", static_cast<unsigned long long>(b.index),
+                  static_cast<unsigned long long>(SessionSeed(o.seed, b.index)), b.profile.c_str(), b.violation.c_str(),
+                  ReplayCommand(o, b.index).c_str());
   return out;
+}
+
+std::string ReportTitle(const SimulateOptions& o) {
+  const std::string settings =
+      !o.settingsFile.empty() ? o.settingsFile
+      : o.settingsHash == "built-in defaults" || o.settingsHash.empty()
+          ? std::string("the built-in settings")
+          : "settings " + o.settingsHash.substr(0, std::min<std::size_t>(o.settingsHash.size(), 19));
+  return "Sessions of " + settings + ": " + std::to_string(o.sessions) + " sessions, seed " + std::to_string(o.seed) +
+         ", " + (o.profile == "mix" ? std::string("a mix of profiles") : "profile " + o.profile) + ", chaos " +
+         (o.chaos ? "on" : "off");
 }
 
 // ------------------------------------------------------------------ the page
 
 namespace {
 
-// A bar chart: one bar per (label, value), with the value over the bar.
+constexpr int kPageWidth = 1100;  // px: the page's widest, charts and tables included
+
+// A round step for about five gridlines up to `max`: 1, 2 or 5 times a power of ten.
+double GridStep(double max) {
+  const double raw = max / 5, p = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * p >= raw) return m * p;
+  return 10 * p;
+}
+
+// A bar chart: one bar per (label, value), the value over the bar, a y axis in `unit` with its
+// gridlines.
 std::string BarChart(const std::string& title, const std::vector<std::pair<std::string, double>>& bars,
-                     const char* colour, const char* unit) {
-  const int w = 720, h = 260, left = 50, bottom = 70, top = 30;
+                     const char* colour, const std::string& unit) {
+  const int w = kPageWidth - 60, h = 280, left = 70, bottom = 80, top = 20;
   double max = 0;
   for (const auto& [label, v] : bars) max = std::max(max, v);
   if (max <= 0) max = 1;
+  const double step = GridStep(max);
+  max = std::ceil(max / step) * step;
+  const double plot = h - bottom - top;
   std::string s =
       Format("<h2>%s</h2>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" role=\"img\">\n",
              Escape(title).c_str(), w, h);
-  s +=
-      Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, h - bottom, w - 10, h - bottom);
+  for (double y = 0; y <= max + step / 2; y += step) {
+    const double py = h - bottom - plot * y / max;
+    s += Format("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\"/>\n", left, py, w - 10, py,
+                y == 0 ? "#888" : "#e4e4e4");
+    s += Format("<text x=\"%d\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%s</text>\n", left - 6, py + 3,
+                FigureText(y).c_str());
+  }
+  s += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#888\"/>\n", left, top, left, h - bottom);
+  s += Format(
+      "<text x=\"14\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 14 %.1f)\">%s</text>\n",
+      top + plot / 2, top + plot / 2, Escape(unit).c_str());
   const double slot = bars.empty() ? 0 : static_cast<double>(w - left - 10) / static_cast<double>(bars.size());
   for (std::size_t i = 0; i < bars.size(); ++i) {
-    const double bh = (h - bottom - top) * bars[i].second / max;
+    const double bh = plot * bars[i].second / max;
     const double x = left + slot * static_cast<double>(i) + slot * 0.15;
+    const std::string value = FigureText(bars[i].second);
     s += Format(
-        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s: %g%s</title></rect>\n", x,
-        h - bottom - bh, slot * 0.7, bh, colour, Escape(bars[i].first).c_str(), bars[i].second, unit);
-    s += Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%g%s</text>\n", x + slot * 0.35,
-                h - bottom - bh - 4, bars[i].second, unit);
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s: %s %s</title></rect>\n", x,
+        h - bottom - bh, slot * 0.7, bh, colour, Escape(bars[i].first).c_str(), value.c_str(), Escape(unit).c_str());
+    s += Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">%s</text>\n", x + slot * 0.35,
+                h - bottom - bh - 4, value.c_str());
     s += Format(
         "<text x=\"%.1f\" y=\"%d\" font-size=\"10\" text-anchor=\"end\" transform=\"rotate(-35 %.1f %d)\">%s</text>\n",
         x + slot * 0.35, h - bottom + 14, x + slot * 0.35, h - bottom + 14, Escape(bars[i].first).c_str());
@@ -238,72 +391,76 @@ std::string BarChart(const std::string& title, const std::vector<std::pair<std::
   return s + "</svg>\n";
 }
 
+std::string HtmlTable(const FigureTable& t) {
+  std::string s = "<h2>" + Escape(t.title) + "</h2>\n<table>\n<tr><th>" + Escape(t.what) + "</th>";
+  for (const std::string& c : t.columns) s += "<th>" + Escape(c) + "</th>";
+  s += "</tr>\n";
+  for (const FigureTable::Line& l : t.lines) {
+    s += "<tr><th>" + Escape(l.label) + "</th>";
+    for (const std::optional<double>& v : l.values) s += "<td>" + FigureText(v) + "</td>";
+    s += "</tr>\n";
+  }
+  return s + "</table>\n";
+}
+
 }  // namespace
 
 std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint) {
-  std::string s =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-      "</title>\n<style>body{font-family:sans-serif;margin:2em;color:#222}h2{margin-top:2em;font-size:1.1em}"
-      "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd}"
-      "td:first-child,th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
+  std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+                  "</title>\n<style>body{font-family:sans-serif;margin:2em auto;padding:0 1em;color:#222;max-width:" +
+                  std::to_string(kPageWidth) +
+                  "px}h2{margin-top:2em;font-size:1.1em}"
+                  "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right;border-bottom:1px solid #ddd;"
+                  "font-weight:normal}tr:first-child th{font-weight:bold;vertical-align:bottom}"
+                  "th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
   s += "<h1>" + Escape(title) + "</h1>\n";
   if (!fingerprint.empty()) s += "<p class=\"fingerprint\"><code>" + Escape(fingerprint) + "</code></p>\n";
   s += Format(
-      "<p>%lld sessions, %lld runs. Invariants: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld "
-      "exceptions</span>.</p>\n",
+      "<p>%lld sessions (a session is one player's lifetime of several runs), %lld runs. Invariants: <span "
+      "class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld exceptions</span>.</p>\n",
       static_cast<long long>(t.sessions), static_cast<long long>(t.runs),
       t.wrongPayouts + t.stuckFlows + t.exceptions ? "bad" : "", static_cast<long long>(t.wrongPayouts),
       static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
   std::vector<std::pair<std::string, double>> shows, fill;
   for (const auto& [key, p] : t.placements) {
     shows.emplace_back(key, static_cast<double>(p.impressions));
-    fill.emplace_back(key, std::round(Percent(p.fills, p.fills + p.noFills) * 10) / 10);
+    fill.emplace_back(key, std::round(Percent(D(p.fills), D(p.fills) + D(p.noFills)) * 10) / 10);
   }
-  s += BarChart("Impressions per placement", shows, "#3b7dd8", "");
-  s += BarChart("Fill rate per placement", fill, "#46a35e", "%");
+  s += BarChart("Impressions per placement", shows, "#3b7dd8", "impressions");
+  s += BarChart("Fill rate per placement", fill, "#46a35e", "% of answered requests");
+  std::vector<std::pair<std::string, double>> adShare;
+  const auto share = [](const Counts& c) {
+    return std::round(Percent(D(c.adFrames), D(c.adFrames) + D(c.playFrames)) * 10) / 10;
+  };
+  adShare.emplace_back("all sessions", share(t));
+  for (const auto& [name, c] : t.profiles) adShare.emplace_back(name, share(c));
+  s += BarChart("Time under an ad, as a share of play time", adShare, "#c04f4f", "% of play time");
   std::vector<std::pair<std::string, double>> funnel;
   std::int64_t reached = t.sessions;
   for (std::size_t l = 0; l < t.levelFunnel.size(); ++l) {
     funnel.emplace_back("level " + std::to_string(l), static_cast<double>(reached));
     reached -= t.levelFunnel[l];
   }
-  s += BarChart("Sessions that reached each level (\"levels\" at least n)", funnel, "#d8863b", "");
-  std::int64_t maxCoins = 0;
-  for (const Totals::Row& r : t.rows) maxCoins = std::max(maxCoins, r.coins);
+  s += BarChart("Sessions that reached each level (\"levels\" at least n)", funnel, "#d8863b", "sessions");
+  const std::int64_t maxCoins = t.coinsDist.empty() ? 0 : t.coinsDist.rbegin()->first;
   const std::int64_t step = std::max<std::int64_t>(1, (maxCoins + 9) / 10);
   std::vector<std::pair<std::string, double>> coins;
   for (std::int64_t lo = 0; lo <= maxCoins; lo += step) {
     double n = 0;
-    for (const Totals::Row& r : t.rows) n += r.coins >= lo && r.coins < lo + step ? 1 : 0;
+    for (auto it = t.coinsDist.lower_bound(lo); it != t.coinsDist.end() && it->first < lo + step; ++it)
+      n += static_cast<double>(it->second);
     coins.emplace_back(step == 1 ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(lo + step - 1), n);
   }
-  s += BarChart("Sessions by coins paid", coins, "#9a5bd0", "");
-  const double ad = static_cast<double>(t.adFrames) * t.frameSeconds / 60;
-  const double play = static_cast<double>(t.playFrames) * t.frameSeconds / 60;
-  s += BarChart("Ad time and play time (minutes)", {{"under an ad", std::round(ad)}, {"in play", std::round(play)}},
-                "#c04f4f", "");
-  s += "<h2>Placements</h2>\n<table><tr><th>placement</th><th>requests</th><th>fills</th><th>no-fills</th><th>show "
-       "attempts</th><th>impressions</th><th>display failures</th><th>closed</th><th>cut "
-       "off</th><th>rewards</th></tr>\n";
-  for (const auto& [key, p] : t.placements)
-    s += Format(
-        "<tr><td>%s</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td><td>%lld</td>"
-        "<td>%lld</td><td>%lld</td></tr>\n",
-        Escape(key).c_str(), static_cast<long long>(p.requests), static_cast<long long>(p.fills),
-        static_cast<long long>(p.noFills), static_cast<long long>(p.shows), static_cast<long long>(p.impressions),
-        static_cast<long long>(p.displayFailures), static_cast<long long>(p.hidden), static_cast<long long>(p.cutOff),
-        static_cast<long long>(p.rewards));
-  s += "</table>\n";
+  s += BarChart("Sessions by coins paid per session", coins, "#9a5bd0", "sessions");
+  for (const FigureTable& table : FigureTables(t)) s += HtmlTable(table);
   std::string broken;
-  std::int64_t listed = 0, all = 0;
-  for (const Totals::Row& r : t.rows)
-    for (const std::string& v : r.violations)
-      if (++all <= kListedViolations)
-        broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(r.index), Escape(v).c_str()),
-            ++listed;
-  if (all > listed)
-    broken += Format("<li>... and %lld more (the JSON has them all)</li>\n", static_cast<long long>(all - listed));
+  for (const auto& [index, v] : t.violations)
+    broken += Format("<li>session %llu: %s</li>\n", static_cast<unsigned long long>(index), Escape(v).c_str());
+  const auto all = static_cast<std::size_t>(t.wrongPayouts + t.stuckFlows + t.exceptions);
+  if (all > t.violations.size())
+    broken += Format("<li>... and %zu more (the JSON has them all)</li>\n", all - t.violations.size());
   if (!broken.empty()) s += "<h2>Broken invariants</h2>\n<ul class=\"bad\">\n" + broken + "</ul>\n";
+  s += "<p><small>Laid out for a page of at most " + std::to_string(kPageWidth) + " px.</small></p>\n";
   return s + "</body></html>\n";
 }
 
@@ -350,23 +507,108 @@ std::string OutputProblem(const std::string& path) {
   return {};
 }
 
-Shard ReadShard(std::string_view text) {
+namespace {
+// The run, fingerprint and shard of a file, checked against each other.
+void ReadRun(const JsonField& root, const nlohmann::json* shardValue, SimulateOptions& run) {
+  const JsonField r = root["run"];
+  run.sessions = r["sessions"].Int(1, kMaxSessions);
+  run.seed = r["seed"].Unsigned();
+  const JsonField profile = r["profile"];
+  run.profile = profile.String();
+  if (run.profile != "mix" && !FindProfile(run.profile))
+    profile.Fail(profile.Shown() + " is not mix or one of " + ProfileNames());
+  run.chaos = r["chaos"].Bool();
+  if (shardValue) {
+    const JsonField shard(*shardValue, "shard"), index = shard["index"];
+    run.shardCount = static_cast<int>(shard["count"].Int(1, INT_MAX));
+    run.shardIndex = static_cast<int>(index.Int(1, INT_MAX));
+    if (run.shardIndex > run.shardCount)
+      index.Fail(std::to_string(run.shardIndex) + " is more than shard.count, " + std::to_string(run.shardCount));
+  }
+}
+
+std::string SliceText(const SimulateOptions& run) {
+  return "shard " + std::to_string(run.shardIndex) + "/" + std::to_string(run.shardCount) + " of " +
+         std::to_string(run.sessions) + " sessions";
+}
+}  // namespace
+
+Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& onRow) {
+  using Event = nlohmann::json::parse_event_t;
+  std::string member;  // the top-level member being read
+  bool inRows = false, rowsSeen = false;
+  std::optional<nlohmann::json> runValue, shardValue;
+  std::optional<SimulateOptions> slice;  // the run, once the first row needs it
+  std::int64_t k = 0;
+  std::optional<std::uint64_t> last;
+  Totals sums;  // what the rows add up to, all and per profile, and the sessions they keep
+  const auto row = [&](const nlohmann::json& value) {
+    const JsonField r(value, std::string(kRows) + "[" + std::to_string(k++) + "]");
+    if (!runValue) JsonField(value, kRows).Fail("before run");
+    if (!slice) {
+      slice.emplace();
+      ReadRun(JsonField(nlohmann::json{{"run", *runValue}}, ""), shardValue ? &*shardValue : nullptr, *slice);
+    }
+    const SessionRow got = SessionRow::FromJson(r);
+    if (last && got.index <= *last)
+      r["index"].Fail("session " + std::to_string(got.index) + " after session " + std::to_string(*last) +
+                      " (rows rise by session)");
+    last = got.index;
+    if (got.index >= static_cast<std::uint64_t>(slice->sessions) ||
+        static_cast<std::int64_t>(got.index % static_cast<std::uint64_t>(slice->shardCount)) != slice->shardIndex - 1)
+      r["index"].Fail("session " + std::to_string(got.index) + " is not one of " + SliceText(*slice));
+    const bool fits = slice->profile == "mix" ? FindProfile(got.profile) != nullptr : got.profile == slice->profile;
+    if (!fits) {
+      const JsonField p = r["profile"];
+      p.Fail(p.Shown() +
+             (slice->profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + slice->profile));
+    }
+    Counts one;
+    one.AddRow(got);
+    AddCounts(sums, one, "sliceRows: the sum of ");
+    AddCounts(sums.profiles[got.profile], one, "sliceRows: the sum of ");
+    sums.Keep(got);
+    if (onRow) onRow(got);
+  };
+  const nlohmann::json::parser_callback_t callback = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (depth == 1 && event == Event::key) {
+      member = parsed.get<std::string>();
+      if (member == "shard" && rowsSeen) JsonField(parsed, "shard").Fail("after " + std::string(kRows));
+      return true;
+    }
+    if (depth == 1 && member == kRows && event == Event::array_start) {
+      inRows = rowsSeen = true;
+      return true;
+    }
+    if (depth == 1 && inRows && event == Event::array_end) {
+      inRows = false;
+      return true;
+    }
+    if (depth == 1 && event == Event::object_end) {
+      if (member == "run") runValue = parsed;
+      if (member == "shard") shardValue = parsed;
+      return true;
+    }
+    if (inRows && depth == 2) {
+      if (event == Event::object_end) {
+        row(parsed);
+        return false;  // checked and handed on: not kept
+      }
+      if (event == Event::value || event == Event::array_end)
+        JsonField(parsed, std::string(kRows) + "[" + std::to_string(k) + "]")
+            .Fail("expected an object, not " + JsonField(parsed, "").Shown());
+    }
+    return true;
+  };
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
+    j = nlohmann::json::parse(in, callback);
   } catch (const nlohmann::json::exception& e) {  // out_of_range too: a number past a double
     throw StatsError(std::string("not JSON: ") + e.what());
   }
   const JsonField root(j, "");
   Shard s;
-  const JsonField run = root["run"];
-  s.run.sessions = run["sessions"].Int(1, kMaxSessions);
-  s.run.seed = run["seed"].Unsigned();
-  const JsonField profile = run["profile"];
-  s.run.profile = profile.String();
-  if (s.run.profile != "mix" && !FindProfile(s.run.profile))
-    profile.Fail(profile.Shown() + " is not mix or one of " + ProfileNames());
-  s.run.chaos = run["chaos"].Bool();
+  ReadRun(root, j.is_object() && j.contains("shard") ? &j["shard"] : nullptr, s.run);
   // Written from the run's own options: a fingerprint at odds with its run is no file of ours.
   const JsonField print = root["fingerprint"];
   s.run.settingsHash = print["settings"].String();
@@ -375,41 +617,39 @@ Shard ReadShard(std::string_view text) {
   if (const JsonField f = print["seed"]; f.Unsigned() != s.run.seed)
     f.Fail(f.Shown() + ", but run.seed is " + std::to_string(s.run.seed));
   if (const JsonField f = print["profile"]; f.String() != s.run.profile)
-    f.Fail(f.Shown() + ", but run.profile is " + profile.Shown());
+    f.Fail(f.Shown() + ", but run.profile is " + root["run"]["profile"].Shown());
   if (const JsonField f = print["chaos"]; f.Bool() != s.run.chaos)
     f.Fail(f.Shown() + ", but run.chaos is " + (s.run.chaos ? "true" : "false"));
-  if (root.Has("shard")) {
-    const JsonField shard = root["shard"], index = shard["index"];
-    s.run.shardCount = static_cast<int>(shard["count"].Int(1, INT_MAX));
-    s.run.shardIndex = static_cast<int>(index.Int(1, INT_MAX));
-    if (s.run.shardIndex > s.run.shardCount)
-      index.Fail(std::to_string(s.run.shardIndex) + " is more than shard.count, " + std::to_string(s.run.shardCount));
-  }
+  root[kRows].Items();  // a list, however long it was
   const JsonField totals = root["totals"];
   s.totals = Totals::FromJson(totals);
-
-  // The rows rise by session (FromJson checks it), so rows of the slice, as many as the slice
-  // has, are the slice.
-  const std::int64_t first = s.run.shardIndex - 1, count = s.run.shardCount;
-  const std::int64_t slice = first < s.run.sessions ? (s.run.sessions - first + count - 1) / count : 0;
-  const std::string which = "shard " + std::to_string(s.run.shardIndex) + "/" + std::to_string(count) + " of " +
-                            std::to_string(s.run.sessions) + " sessions";
-  if (s.totals.sessions != slice)
-    totals["sessions"].Fail(std::to_string(s.totals.sessions) + ", but " + which + " has " + std::to_string(slice));
-  const std::vector<JsonField> rows = totals["sessionRows"].Items();
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const Totals::Row& row = s.totals.rows[k];
-    if (row.index >= static_cast<std::uint64_t>(s.run.sessions) ||
-        static_cast<std::int64_t>(row.index % count) != first)
-      rows[k]["index"].Fail("session " + std::to_string(row.index) + " is not one of " + which);
-    const bool fits = s.run.profile == "mix" ? FindProfile(row.profile) != nullptr : row.profile == s.run.profile;
-    if (!fits) {
-      const JsonField p = rows[k]["profile"];
-      p.Fail(p.Shown() +
-             (s.run.profile == "mix" ? " is not one of " + ProfileNames() : " in a run of " + s.run.profile));
-    }
+  CheckSums(totals, s.totals.RowPart(), sums.RowPart(), "the session rows");
+  for (const auto& [name, c] : sums.profiles)
+    if (!s.totals.profiles.contains(name)) totals["profiles"][name].Fail("missing");
+  for (const auto& [name, c] : s.totals.profiles) {
+    const auto mine = sums.profiles.find(name);
+    CheckSums(totals["profiles"][name], c.RowPart(), mine == sums.profiles.end() ? Counts{} : mine->second.RowPart(),
+              "the session rows");
   }
+  s.totals.broken = std::move(sums.broken);
+  s.totals.violations = std::move(sums.violations);
+  if (totals["figures"].value() != FiguresJson(FigureTables(s.totals)))
+    totals["figures"].Fail("not the figures of these totals");
+
+  // The rows rise by session and each is of the slice, so as many rows as the slice has are the slice.
+  const std::int64_t first = s.run.shardIndex - 1, count = s.run.shardCount;
+  const std::int64_t sliceSize = first < s.run.sessions ? (s.run.sessions - first + count - 1) / count : 0;
+  if (s.totals.sessions != sliceSize)
+    totals["sessions"].Fail(std::to_string(s.totals.sessions) + ", but " + SliceText(s.run) + " has " +
+                            std::to_string(sliceSize));
   return s;
+}
+
+Shard ReadShard(std::string_view text, std::vector<SessionRow>* rows) {
+  std::istringstream in{std::string(text)};
+  return ReadShard(in, [&](const SessionRow& r) {
+    if (rows) rows->push_back(r);
+  });
 }
 
 // ------------------------------------------------------------------ the commands
@@ -432,13 +672,16 @@ std::string RunText(const SimulateOptions& o) {
          ", chaos " + (o.chaos ? "true" : "false");
 }
 
-int Report(const SimulateOptions& o, const Totals& t, const nlohmann::json& j, std::FILE* out, std::FILE* err) {
+// The table, the replay lines and the page; the JSON file is written as the sessions come.
+int Report(const SimulateOptions& o, const Totals& t, SimulationFile* json, std::FILE* out, std::FILE* err) {
   std::fputs(TotalsTable(t).c_str(), out);
   std::fputs((FingerprintText(o) + "\n").c_str(), out);
   std::fputs(ReplayLines(o, t).c_str(), out);
-  if (!o.json.empty() && !WriteFile(o.json, j.dump(1) + "\n", err)) return kBadSetup;
-  if (!o.report.empty() &&
-      !WriteFile(o.report, TotalsHtml(t, "ringside simulate: " + j["run"].dump(), FingerprintText(o)), err))
+  if (json && !json->Finish(t)) {
+    std::fprintf(err, "ringside simulate: cannot write %s\n", o.json.c_str());
+    return kBadSetup;
+  }
+  if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, ReportTitle(o), FingerprintText(o)), err))
     return kBadSetup;
   if (t.wrongPayouts + t.stuckFlows + t.exceptions) return kInvariantBroken;
   return t.unsavedWrites ? kProgressNotSaved : kAllHeld;
@@ -476,16 +719,20 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
   }
   const auto progress = ProgressBar(err, o.sessions);
   const auto started = std::chrono::steady_clock::now();
+  std::optional<SimulationFile> json;
+  if (!o.json.empty()) json.emplace(o.json, run);
   Totals t;
   try {
-    t = Simulate(settings, o, progress);
+    t = Simulate(settings, o, progress, [&](const SessionRow& r) {
+      if (json) json->Row(r);
+    });
   } catch (const std::exception& e) {
     std::fprintf(err, "ringside simulate: %s\n", e.what());
     return kBadSetup;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(err, "%lld sessions in %.1f s on %d jobs\n", static_cast<long long>(t.sessions), wall, o.jobs);
-  return Report(run, t, SimulationJson(run, t), out, err);
+  return Report(run, t, json ? &*json : nullptr, out, err);
 }
 
 int RunMerge(const std::vector<std::string>& files, const SimulateOptions& output, std::FILE* out, std::FILE* err) {
@@ -495,14 +742,29 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
   std::optional<Shard> first;
   std::string firstFile;
   std::set<int> shards;
+  // Each shard's rows wait on disk, one line each, to be interleaved by session index: nothing
+  // grows with the sessions but the files.
+  std::optional<ScratchDir> spool;
+  std::vector<std::filesystem::path> spools;
   for (const std::string& file : files) {
     try {
       std::ifstream f(file, std::ios::binary);
       if (!f) throw std::runtime_error("cannot read it");
-      std::ostringstream text;
-      text << f.rdbuf();
+      std::ofstream rows;
+      if (!output.json.empty()) {
+        if (!spool) spool.emplace("ringside-merge");
+        spools.push_back(spool->path() / std::to_string(spools.size()));
+        rows.open(spools.back(), std::ios::binary);
+        if (!rows) throw std::runtime_error("cannot spool its rows in " + spool->path().string());
+      }
+      Shard s = ReadShard(f, [&](const SessionRow& r) {
+        if (rows.is_open()) rows << r.ToJson().dump() << '\n';
+      });
       if (f.bad()) throw std::runtime_error("cannot read it");
-      Shard s = ReadShard(text.str());
+      if (rows.is_open()) {
+        rows.close();
+        if (!rows) throw std::runtime_error("cannot spool its rows in " + spool->path().string());
+      }
       if (!first) {
         first = s;
         firstFile = file;
@@ -551,7 +813,31 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
   o.fightingHash = first->run.fightingHash;
   o.version = first->run.version;
   o.shardIndex = o.shardCount = 1;
-  return Report(o, t, SimulationJson(o, t), out, err);
+  std::optional<SimulationFile> json;
+  if (!o.json.empty()) {
+    json.emplace(o.json, o);
+    // The next row of each shard; the lowest session index goes first.
+    std::vector<std::ifstream> in;
+    using Next = std::pair<std::uint64_t, std::size_t>;
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    std::vector<SessionRow> head(spools.size());
+    const auto pull = [&](std::size_t i) {
+      std::string line;
+      if (!std::getline(in[i], line)) return;
+      const nlohmann::json j = nlohmann::json::parse(line);
+      head[i] = SessionRow::FromJson(JsonField(j, ""));
+      next.emplace(head[i].index, i);
+    };
+    for (const auto& path : spools) in.emplace_back(path, std::ios::binary);
+    for (std::size_t i = 0; i < in.size(); ++i) pull(i);
+    while (!next.empty()) {
+      const std::size_t i = next.top().second;
+      next.pop();
+      json->Row(head[i]);
+      pull(i);
+    }
+  }
+  return Report(o, t, json ? &*json : nullptr, out, err);
 }
 
 }  // namespace ringside::app

@@ -10,8 +10,11 @@
 //   int status = RunMerge({"a.json", "b.json"}, {.json = "all.json"}, stdout, stderr);
 //
 // A shard I/N plays the sessions whose index i has i % N == I - 1; merging the N shards' JSON
-// gives exactly the JSON of the whole run (the shard is recorded so that merge can check that
-// the files belong together and that none is missing or repeated).
+// gives exactly the JSON of the whole run, byte for byte (the shard is recorded so that merge can
+// check that the files belong together and that none is missing or repeated). Neither keeps a
+// row per session in memory: simulate writes each session's row to the file as it comes, and
+// merge reads the shards as they come, spools their rows to a scratch folder and writes them
+// interleaved by session index.
 //
 // Every JSON file carries the fingerprint of what produced it: the content hashes of the settings
 // file and of the fighting configuration, the program's version, the seed, the profile mix and
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,7 @@ class GameSettings;
 namespace ringside::app {
 
 class GameRun;
+struct SessionSetup;
 
 inline constexpr std::int64_t kMaxSessions = 100000000;
 
@@ -64,14 +69,41 @@ struct SimulateOptions {
   std::string version = ProgramVersion();  // of the program that played the sessions
   // Called with each run before it boots (SessionSetup::prepare); for tests.
   std::function<void(GameRun&)> prepare;
+  // Plays one lifetime in place of PlayLifetime; for tests of what is done with the results.
+  std::function<SessionStats(const SessionSetup&)> play;
 };
 
-// Plays the sessions of the shard; `progress(done, total)` is called on the calling thread.
+// Plays the sessions of the shard; `progress(done, total)` and `row` (each session's row as it
+// is added, in session order) are called on the calling thread. Nothing of a session is kept
+// but its counts and, for the first broken ones, their violations.
 Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& options,
-                const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+                const std::function<void(std::int64_t, std::int64_t)>& progress = {},
+                const std::function<void(const SessionRow&)>& row = {});
 
-// The JSON file of a run: what was asked, its fingerprint and what came out.
-nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals);
+// The JSON file of a run as one document: what was asked, its fingerprint, one row per session
+// of the slice ("sliceRows", in session order) and the totals with the report's figures.
+nlohmann::json SimulationJson(const SimulateOptions& options, const Totals& totals,
+                              const std::vector<SessionRow>& rows = {});
+
+// The same file written as the sessions come: the members before the rows at once, each row as
+// it is given, the totals at the end; byte for byte SimulationJson(...).dump(1) and a newline.
+// It is written beside `path` and takes its place at Finish, so a run that fails leaves what was
+// there.
+class SimulationFile {
+ public:
+  SimulationFile(std::string path, const SimulateOptions& options);
+  ~SimulationFile();
+  SimulationFile(const SimulationFile&) = delete;
+  SimulationFile& operator=(const SimulationFile&) = delete;
+  void Row(const SessionRow& row);
+  // False when the file could not be written whole.
+  bool Finish(const Totals& totals);
+
+ private:
+  std::string path_, partial_;
+  std::FILE* file_ = nullptr;
+  bool rows_ = false, failed_ = false;
+};
 // The fingerprint on one line, as the table and the page print it.
 std::string FingerprintText(const SimulateOptions& options);
 
@@ -93,13 +125,18 @@ std::function<void(std::int64_t, std::int64_t)> ProgressBar(std::FILE* err, std:
 
 // One shard's JSON file as simulate writes it: the run (sessions, seed, profile, chaos and the
 // shard, 1/1 without one), its fingerprint (whose seed, profile and chaos are the run's) and its
-// totals, whose session rows must be exactly the shard's slice.
-// Throws StatsError naming the field ("shard.index: 5 is more than shard.count, 3").
+// totals, whose session rows must be exactly the shard's slice and add up to the totals (per
+// profile too), and whose figures must be those of the totals. The file is read as it comes:
+// each row is checked and handed to `row` (in session order) and not kept, so a file of any
+// number of sessions is read in bounded memory. The totals' kept sessions come from the rows.
+// Throws StatsError naming the field ("shard.index: 5 is more than shard.count, 3"); the
+// members must come in the order simulate writes them (run, shard before the rows).
 struct Shard {
   SimulateOptions run;
   Totals totals;
 };
-Shard ReadShard(std::string_view text);
+Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& row = {});
+Shard ReadShard(std::string_view text, std::vector<SessionRow>* rows = nullptr);
 
 // Exit status: 0 all invariants held, 1 some broke, 2 bad options or files, 3 all held but some
 // writes of the saved progress did not reach the disk.
@@ -112,8 +149,11 @@ std::string ReplayCommand(const SimulateOptions& o, std::uint64_t session);
 // command that replays it.
 std::string ReplayLines(const SimulateOptions& o, const Totals& t);
 
-// The terminal table and the HTML page of a set of totals.
+// The terminal table and the HTML page of a set of totals: the same figures (FigureTables), and
+// the counts, funnel and invariants beside them. The page is laid out for at most 1100 px.
 std::string TotalsTable(const Totals& totals);
+// The page's title for a run: the settings file, sessions, seed, profiles and chaos.
+std::string ReportTitle(const SimulateOptions& o);
 // `fingerprint`: a line under the title (empty: none).
 std::string TotalsHtml(const Totals& totals, const std::string& title, const std::string& fingerprint = {});
 

@@ -73,6 +73,44 @@ TEST(SimulateCounts, ARunEndingUnderARewardedVideoCutsItOff) {
   EXPECT_EQ(p.cutOff, 1);
   EXPECT_EQ(p.hidden, 0) << "neither closed nor abandoned";
   EXPECT_EQ(p.rewards, 0);
+  EXPECT_EQ(p.completed, 0);
+  // Loaded after the unit's half second, seen at the next frame: in the bin up to 510 or 520 ms.
+  ASSERT_EQ(p.loadLatency.total(), 1);
+  EXPECT_GE(p.loadLatency.PercentileMs(50), 510);
+  EXPECT_LE(p.loadLatency.PercentileMs(50), 520);
+  EXPECT_GE(r.run->observer().stats().firstAdFrame, 0) << "the video was the run's first impression";
+}
+
+// A rewarded video watched to its end is completed once, whichever of its reward and its close
+// comes first; one cut off by the end of the run is counted apart, even with its reward earned.
+TEST(SimulateCounts, ARewardedVideoWatchedToItsEndIsCompleted) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut off after its reward" : "closed");
+    IdleRun r;
+    r.Until([&] { return r.sdk().initialized(); });
+    r.sdk().Load(maxsdk::FullscreenFormat::Rewarded, "probe-video");
+    r.Until([&] { return r.sdk().IsReady(maxsdk::FullscreenFormat::Rewarded, "probe-video"); });
+    r.sdk().Show(maxsdk::FullscreenFormat::Rewarded, "probe-video");
+    r.Until([&] { return r.sdk().openAd() && r.sdk().openAd()->displayed; });
+    // The reward before the close, as the network's late events deliver it; a second one for
+    // the same impression is no second completion.
+    const maxsdk::SdkTrace reward{
+        maxsdk::SdkTrace::Kind::Event, 0, 0, "OnAdReceivedRewardEvent", "Rewarded", "probe-video", "coins"};
+    r.observer().OnSdk(reward);
+    r.observer().OnSdk(reward);
+    EXPECT_EQ(r.placement("Rewarded probe-video").completed, 1);
+    if (cut) {
+      r.run->Finish();
+    } else {
+      r.sdk().CloseAd();
+      r.Until([&] { return !r.sdk().openAd(); });
+      r.Frames(60);
+    }
+    const app::PlacementStats& p = r.placement("Rewarded probe-video");
+    EXPECT_EQ(p.cutOff, cut ? 1 : 0);
+    EXPECT_EQ(p.completed, cut ? 0 : 1);
+    EXPECT_LE(p.completed, p.impressions - p.cutOff);
+  }
 }
 
 TEST(SimulateCounts, BootIsNoPlayTimeAndEveryConfiguredUnitHasARow) {

@@ -187,12 +187,14 @@ TEST(SimulateVerdict, ASessionReplaysAlone) {
     run.runtime().DontDestroyOnLoad(holder);
     holder->AddComponent<GameFault>()->fault = Fault::WinPaysNothing;
   };
-  const app::Totals all = app::Simulate(Settings(), o);
+  std::vector<app::SessionRow> all, one;
+  app::Simulate(Settings(), o, {}, [&](const app::SessionRow& r) { all.push_back(r); });
   o.session = 2;
-  const app::Totals one = app::Simulate(Settings(), o);
-  ASSERT_EQ(one.rows.size(), 1u);
-  EXPECT_EQ(one.rows[0], all.rows[2]);
-  EXPECT_FALSE(one.rows[0].violations.empty());
+  app::Simulate(Settings(), o, {}, [&](const app::SessionRow& r) { one.push_back(r); });
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(one[0], all[2]);
+  EXPECT_FALSE(one[0].violations.empty());
 }
 
 // The same sessions with no fault put in: nothing to report, so the faults above are the faults'.

@@ -61,6 +61,7 @@ nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint6
   o.shardIndex = index;
   o.shardCount = count;
   app::Totals t;
+  std::vector<app::SessionRow> rows;
   for (std::int64_t i = index - 1; i < sessions; i += count) {
     app::SessionStats s;
     s.index = static_cast<std::uint64_t>(i);
@@ -72,9 +73,11 @@ nlohmann::json ShardJson(int index, int count, std::int64_t sessions, std::uint6
     s.levelReached = 1;
     s.adFrames = 10;
     s.playFrames = 50;
+    s.firstAdFrame = 5;
     t.Add(s);
+    rows.push_back(app::SessionRow::Of(s));
   }
-  return app::SimulationJson(o, t);
+  return app::SimulationJson(o, t, rows);
 }
 
 std::string Write(const std::filesystem::path& path, const nlohmann::json& j) {
@@ -183,24 +186,88 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
        "totals.placements.Banner b.requests: -2 is negative"},
       {"more impressions than shows",
        [](json& j, json&) {
-         j["totals"]["placements"]["Banner b"] = {{"requests", 1}, {"fills", 1},       {"noFills", 0},
-                                                  {"shows", 1},    {"impressions", 2}, {"displayFailures", 0},
-                                                  {"hidden", 0},   {"cutOff", 0},      {"rewards", 0}};
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1},
+                                                  {"fills", 1},
+                                                  {"noFills", 0},
+                                                  {"shows", 1},
+                                                  {"impressions", 2},
+                                                  {"displayFailures", 0},
+                                                  {"hidden", 0},
+                                                  {"cutOff", 0},
+                                                  {"rewards", 0},
+                                                  {"completed", 0},
+                                                  {"loadLatency", json::array()}};
        },
        "totals.placements.Banner b.impressions: 2, more than its 1 shows"},
       {"more wins than battles", [](json& j, json&) { j["totals"]["wins"] = 9; }, "totals.wins: 9 wins of 4 battles"},
-      {"sessions beside the rows", [](json& j, json&) { j["totals"]["sessions"] = 3; },
-       "totals.sessions: 3, but the session rows have 2 sessions"},
-      {"coins beside the rows", [](json& j, json&) { j["totals"]["coinsPaid"] = 1; },
-       "totals.coinsPaid: 1, but the session rows have 200 coins"},
+      {"sessions beside their distribution", [](json& j, json&) { j["totals"]["sessions"] = 3; },
+       "totals.playFramesPerSession: 2 sessions, not 3"},
+      {"coins beside the profiles", [](json& j, json&) { j["totals"]["coinsPaid"] = 1; },
+       "totals.coinsPaid: 1, but its profiles add up to 200"},
+      {"coins beside the rows",
+       [](json& j, json&) {
+         j["totals"]["coinsPaid"] = 1;
+         j["totals"]["profiles"]["skipper"]["coinsPaid"] = 1;
+       },
+       "totals.coinsPaid: 1, but the session rows add up to 200"},
       {"funnel beside the rows",
        [](json& j, json&) {
-         j["totals"]["levelFunnel"][1] = 1;
-         j["totals"]["levelFunnel"][2] = 1;
+         for (json* t : {&j["totals"], &j["totals"]["profiles"]["skipper"]}) {
+           (*t)["levelFunnel"][1] = 1;
+           (*t)["levelFunnel"][2] = 1;
+         }
        },
-       "totals.levelFunnel[1]: 1, but 2 session rows end on level 1"},
-      {"a row of another shard", [](json& j, json&) { j["totals"]["sessionRows"][1]["index"] = 3; },
-       "totals.sessionRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
+       "totals.levelFunnel[1]: 1, but the session rows add up to 2"},
+      {"a distribution beside the rows",
+       [](json& j, json&) {
+         for (json* t : {&j["totals"], &j["totals"]["profiles"]["skipper"]})
+           (*t)["coinsPerSession"] = json::array({json::array({100, 1}), json::array({101, 1})});
+       },
+       "totals.coinsPerSession: not what the session rows add up to"},
+      {"a distribution out of order",
+       [](json& j, json&) {
+         j["totals"]["battlesPerSession"] = json::array({json::array({3, 1}), json::array({2, 1})});
+       },
+       "totals.battlesPerSession[1][0]: 2 after 3 (values rise)"},
+      {"more completed than impressions",
+       [](json& j, json&) {
+         j["totals"]["placements"]["Rewarded r"] = {{"requests", 1},
+                                                    {"fills", 1},
+                                                    {"noFills", 0},
+                                                    {"shows", 1},
+                                                    {"impressions", 1},
+                                                    {"displayFailures", 0},
+                                                    {"hidden", 0},
+                                                    {"cutOff", 1},
+                                                    {"rewards", 1},
+                                                    {"completed", 1},
+                                                    {"loadLatency", json::array()}};
+       },
+       "totals.placements.Rewarded r.completed: 1, more than its 0 impressions not cut off"},
+      {"a latency bin past the last",
+       [](json& j, json&) {
+         j["totals"]["placements"]["Banner b"] = {{"requests", 1},
+                                                  {"fills", 1},
+                                                  {"noFills", 0},
+                                                  {"shows", 0},
+                                                  {"impressions", 0},
+                                                  {"displayFailures", 0},
+                                                  {"hidden", 0},
+                                                  {"cutOff", 0},
+                                                  {"rewards", 0},
+                                                  {"completed", 0},
+                                                  {"loadLatency", json::array({json::array({3001, 1})})}};
+       },
+       "totals.placements.Banner b.loadLatency[0][0]: 3001 is too large"},
+      {"figures that are not the totals'",
+       [](json& j, json&) { j["totals"]["figures"][2]["lines"][0]["values"][0] = 3; },
+       "totals.figures: not the figures of these totals"},
+      {"a row of another shard", [](json& j, json&) { j["sliceRows"][1]["index"] = 3; },
+       "sliceRows[1].index: session 3 is not one of shard 1/2 of 4 sessions"},
+      {"a row that is no object", [](json& j, json&) { j["sliceRows"][1] = 7; },
+       "sliceRows[1]: expected an object, not 7"},
+      {"a row quitting more runs than it has", [](json& j, json&) { j["sliceRows"][0]["quitRuns"] = 4; },
+       "sliceRows[0].quitRuns: 4, more than its 3 runs"},
       {"a slice short", [](json& j, json&) { j["run"]["sessions"] = 6; },
        "totals.sessions: 2, but shard 1/2 of 6 sessions has 3"},
       {"an old file without a fingerprint", [](json& j, json&) { j.erase("fingerprint"); }, "fingerprint: missing"},
@@ -211,8 +278,10 @@ TEST(Simulate, MergeRefusesNumbersThatCannotBeTrue) {
       {"sums that overflow",
        [](json& j, json& k) {
          for (json* s : {&j, &k}) {
-           (*s)["totals"]["sessionRows"][0]["adFrames"] = INT64_MAX - 10;
+           (*s)["sliceRows"][0]["adFrames"] = INT64_MAX - 10;
            (*s)["totals"]["adFrames"] = INT64_MAX;
+           (*s)["totals"]["profiles"]["skipper"]["adFrames"] = INT64_MAX;
+           (*s)["totals"]["figures"] = app::FiguresJson(app::FigureTables(app::Totals::FromJson((*s)["totals"])));
          }
        },
        "adFrames: the sum overflows"},
