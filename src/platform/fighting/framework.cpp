@@ -363,6 +363,48 @@ std::shared_ptr<InputSource> Framework::inputSourceOverride(int player) const {
   return player == 1 || player == 2 ? input_override_[static_cast<std::size_t>(player - 1)] : nullptr;
 }
 
+namespace {
+// Passes a source's input on and writes it down. By index, as the list grows under it.
+class RecordingInput : public InputSource {
+ public:
+  RecordingInput(std::shared_ptr<InputSource> inner, std::vector<BattleRecord>* records, std::size_t record,
+                 std::size_t player)
+      : inner_(std::move(inner)), records_(records), record_(record), player_(player) {}
+  InputFrame Read(Battle& battle, const Fighter& self) override {
+    const InputFrame in = inner_->Read(battle, self);
+    if (record_ < records_->size()) (*records_)[record_].inputs[player_].push_back(in);
+    return in;
+  }
+
+ private:
+  std::shared_ptr<InputSource> inner_;
+  std::vector<BattleRecord>* records_;
+  std::size_t record_, player_;
+};
+
+class ReplayedInput : public InputSource {
+ public:
+  explicit ReplayedInput(const std::vector<InputFrame>& frames) : frames_(frames) {}
+  InputFrame Read(Battle&, const Fighter&) override { return next_ < frames_.size() ? frames_[next_++] : InputFrame{}; }
+
+ private:
+  const std::vector<InputFrame>& frames_;
+  std::size_t next_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<Battle> BattleRecord::Replay(Framework& fw) const {
+  std::array<std::shared_ptr<InputSource>, 2> sources{std::make_shared<ReplayedInput>(inputs[0]),
+                                                      cpu2 ? cpu2() : std::make_shared<ReplayedInput>(inputs[1])};
+  return std::make_unique<Battle>(fw, *fw.config, p1, p2, stage, training, seed, std::move(sources));
+}
+
+void Framework::StartReplay(const BattleRecord& record) {
+  EndGame();
+  battle_ = record.Replay(*this);
+  battle_->Begin();
+}
+
 void Framework::StartBattle(float fadeTime) {
   if (!config || !players_[0] || !players_[1] || !stage_) {
     rt_->log().Error("The battle cannot start without both fighters and a stage");
@@ -394,6 +436,21 @@ void Framework::StartBattle(float fadeTime) {
     }
   }
   const std::uint64_t seed = rt_->app().random()();
+  if (records_) {
+    BattleRecord& r = records_->emplace_back(BattleRecord{*players_[0], *players_[1], *stage_,
+                                                          game_mode_ == GameMode::TrainingRoom, seed, nullptr, {}});
+    if (!input_override_[1] && cpu_[1]) {
+      const DifficultySettings* d = GetAIDifficulty();
+      const PlayStyle style = d ? PlayStyle::From(*d, step) : PlayStyle{};
+      const bool fuzzy = config->aiEngine == AIEngine::FuzzyAI;
+      r.cpu2 = [style, fuzzy]() -> std::shared_ptr<InputSource> {
+        if (fuzzy) return std::make_shared<FuzzyAI>(style);
+        return std::make_shared<RandomAI>(style);
+      };
+    }
+    for (std::size_t i = 0; i < 2; ++i)
+      if (inputs[i]) inputs[i] = std::make_shared<RecordingInput>(std::move(inputs[i]), records_, records_->size() - 1, i);
+  }
   battle_ = std::make_unique<Battle>(*this, *config, *players_[0], *players_[1], *stage_,
                                      game_mode_ == GameMode::TrainingRoom, seed, std::move(inputs));
   PlayMusic(stage_->music);
