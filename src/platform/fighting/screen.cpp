@@ -45,7 +45,7 @@ engine::Component* Screen::FindFirstSelectable() const {
 void Screen::HighlightOption(engine::Component* option) { highlighted_ = option; }
 
 void Screen::DefaultNavigationSystem(const AudioClip& selectSound, const AudioClip& moveCursorSound,
-                                     std::function<void()> cancelAction, const AudioClip& cancelSound) {
+                                     const std::function<void()>& cancelAction, const AudioClip& cancelSound) {
   Framework& fw = framework();
   while (std::optional<MenuButton> b = fw.TakeMenuButton()) {
     switch (*b) {
