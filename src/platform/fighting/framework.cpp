@@ -301,12 +301,6 @@ void Framework::SetCanvasRenderMode(engine::RenderMode mode) {
   c->worldCamera = mode == engine::RenderMode::ScreenSpaceCamera && cam ? cam->gameObject()->name() : "";
 }
 
-std::optional<MenuButton> Framework::TakeMenuButton() {
-  if (menu_input_.empty()) return std::nullopt;
-  const MenuButton b = menu_input_.front();
-  menu_input_.pop_front();
-  return b;
-}
 
 // ---------------------------------------------------------------- matches
 

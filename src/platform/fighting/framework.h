@@ -263,7 +263,13 @@ class Framework {
   // fixed update.
   void PressMenuButton(MenuButton button) { menu_input_.push_back(button); }
   // The oldest menu input not yet used, if any (screens' navigation).
-  std::optional<MenuButton> TakeMenuButton();
+  // Inline: asked every fixed update by every navigating screen, and nearly always empty.
+  std::optional<MenuButton> TakeMenuButton() {
+    if (menu_input_.empty()) return std::nullopt;
+    const MenuButton b = menu_input_.front();
+    menu_input_.pop_front();
+    return b;
+  }
 
   // ---- matches
   GameMode gameMode() const { return game_mode_; }

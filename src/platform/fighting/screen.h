@@ -64,6 +64,7 @@ class Screen : public engine::Component {
   friend class Framework;
   bool visible_ = false;
   ScreenKind kind_ = ScreenKind::MainMenu;
+  mutable Framework* framework_ = nullptr;  // its runtime's, found on first use
   engine::Weak<engine::Component> highlighted_;
 };
 
