@@ -34,11 +34,23 @@ void BM_CampaignVsItsBattles(benchmark::State& state) {
     o.seconds = 3000;
     o.levels = 20;
     o.adLines = false;
+    // The same campaign twice, from fresh folders: once watched (its battles recorded), once
+    // timed as `ringside run` plays it.
     std::vector<fighting::BattleRecord> records;
-    const double c0 = bench::ThreadCpuSeconds();
     {
       app::GameRun run(settings, o);
       fighting::Framework::Of(run.runtime()).RecordBattles(&records);
+      run.Boot();
+      while (run.Step()) {
+      }
+    }
+    std::filesystem::remove_all(dir.path() / "data");
+    std::filesystem::remove_all(dir.path() / "device");
+    std::filesystem::create_directories(dir.path() / "data");
+    std::filesystem::create_directories(dir.path() / "device");
+    const double c0 = bench::ThreadCpuSeconds();
+    {
+      app::GameRun run(settings, o);
       run.Boot();
       while (run.Step()) {
       }

@@ -38,7 +38,7 @@ void BM_SessionVsItsBattles(benchmark::State& state) {
     app::ScratchDir dir("ringside-bench");
     std::vector<fighting::BattleRecord> records;
     std::uint64_t session_commits = 0;
-    const double c0 = bench::ThreadCpuSeconds();
+    double cpu_s = 0;
     for (int i = 0; i < kSessions; ++i) {
       app::SessionSetup setup;
       setup.index = next++;
@@ -46,6 +46,8 @@ void BM_SessionVsItsBattles(benchmark::State& state) {
       setup.profile = "mix";
       setup.chaos = true;
       setup.folder = dir.path() / ("s" + std::to_string(setup.index));
+      // The same session twice: once watched (its battles recorded, its commits counted), once
+      // timed as simulate plays it.
       setup.prepare = [&](app::GameRun& run) {
         engine::Runtime& rt = run.runtime();
         fighting::Framework::Of(rt).RecordBattles(&records);
@@ -54,8 +56,12 @@ void BM_SessionVsItsBattles(benchmark::State& state) {
         counter->AddComponent<CommitCounter>()->total = &session_commits;
       };
       benchmark::DoNotOptimize(app::PlayLifetime(settings, setup));
+      setup.prepare = nullptr;
+      const double c0 = bench::ThreadCpuSeconds();
+      benchmark::DoNotOptimize(app::PlayLifetime(settings, setup));
+      cpu_s += bench::ThreadCpuSeconds() - c0;
     }
-    sessions_s += bench::ThreadCpuSeconds() - c0;
+    sessions_s += cpu_s;
     const bench::ReplayCost alone = bench::ReplayBattles(*settings.fighting, records);
     battles_s += alone.cpu_s;
     battles += alone.battles;

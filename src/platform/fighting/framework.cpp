@@ -365,8 +365,17 @@ class RecordingInput : public InputSource {
                  std::size_t player)
       : inner_(std::move(inner)), records_(records), record_(record), player_(player) {}
   InputFrame Read(Battle& battle, const Fighter& self) override {
+    std::mt19937_64 before = battle.random();
     const InputFrame in = inner_->Read(battle, self);
-    if (record_ < records_->size()) (*records_)[record_].inputs[player_].push_back(in);
+    std::uint8_t drawn = 0;
+    while (before != battle.random() && drawn < 255) {
+      before();
+      ++drawn;
+    }
+    if (record_ < records_->size()) {
+      (*records_)[record_].inputs[player_].push_back(in);
+      (*records_)[record_].draws[player_].push_back(drawn);
+    }
     return in;
   }
 
@@ -378,18 +387,25 @@ class RecordingInput : public InputSource {
 
 class ReplayedInput : public InputSource {
  public:
-  explicit ReplayedInput(const std::vector<InputFrame>& frames) : frames_(frames) {}
-  InputFrame Read(Battle&, const Fighter&) override { return next_ < frames_.size() ? frames_[next_++] : InputFrame{}; }
+  ReplayedInput(const std::vector<InputFrame>& frames, const std::vector<std::uint8_t>& draws)
+      : frames_(frames), draws_(draws) {}
+  InputFrame Read(Battle& battle, const Fighter&) override {
+    if (next_ >= frames_.size()) return {};
+    if (next_ < draws_.size()) battle.random().discard(draws_[next_]);
+    return frames_[next_++];
+  }
 
  private:
   const std::vector<InputFrame>& frames_;
+  const std::vector<std::uint8_t>& draws_;
   std::size_t next_ = 0;
 };
 }  // namespace
 
 std::unique_ptr<Battle> BattleRecord::Replay(Framework& fw) const {
-  std::array<std::shared_ptr<InputSource>, 2> sources{std::make_shared<ReplayedInput>(inputs[0]),
-                                                      cpu2 ? cpu2() : std::make_shared<ReplayedInput>(inputs[1])};
+  std::array<std::shared_ptr<InputSource>, 2> sources{
+      std::make_shared<ReplayedInput>(inputs[0], draws[0]),
+      cpu2 ? cpu2() : std::make_shared<ReplayedInput>(inputs[1], draws[1])};
   return std::make_unique<Battle>(fw, *fw.config, p1, p2, stage, training, seed, std::move(sources));
 }
 
@@ -432,7 +448,7 @@ void Framework::StartBattle(float fadeTime) {
   const std::uint64_t seed = rt_->app().random()();
   if (records_) {
     BattleRecord& r = records_->emplace_back(BattleRecord{*players_[0], *players_[1], *stage_,
-                                                          game_mode_ == GameMode::TrainingRoom, seed, nullptr, {}});
+                                                          game_mode_ == GameMode::TrainingRoom, seed, nullptr, {}, {}});
     if (!input_override_[1] && cpu_[1]) {
       const DifficultySettings* d = GetAIDifficulty();
       const PlayStyle style = d ? PlayStyle::From(*d, step) : PlayStyle{};

@@ -146,6 +146,10 @@ struct BattleRecord {
   // recorded input is replayed instead.
   std::function<std::shared_ptr<InputSource>()> cpu2;
   std::array<std::vector<InputFrame>, 2> inputs;
+  // Per frame of `inputs`, the numbers the source drew from the battle's generator: a replayed
+  // input draws as many, so the AI on the other side sees the same numbers. Recording compares
+  // the generator before and after each read, which is dear: record in a run apart.
+  std::array<std::vector<std::uint8_t>, 2> draws;
 
   // A battle of `fw` (which must hold a configuration) set up as this one, player 1 pressing
   // what was recorded (nothing once the record runs out).
