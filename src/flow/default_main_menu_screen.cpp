@@ -1,11 +1,13 @@
 #include "flow/default_main_menu_screen.h"
 
+#include "platform/engine/preference_store.h"
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"
 #include "flow/interstitial_wait.h"
 #include "flow/open_page.h"
 #include "platform/engine/animator.h"
+#include "platform/engine/preference_store.h"
 #include "services/saved_keys.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -59,9 +61,16 @@ void DefaultMainMenuScreen::Start() {
   framework().SetCanvasRenderMode(engine::RenderMode::ScreenSpaceCamera);
 }
 
+// The store counts its changes: the label is written when "cash" may have moved (or the label
+// is a new one), which shows the same as writing it every frame.
 void DefaultMainMenuScreen::Update() {
-  if (engine::Text* t = RewardGoldText.Get())
-    t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
+  engine::Text* t = RewardGoldText.Get();
+  if (!t) return;
+  const std::uint64_t changes = runtime().prefs().changes();
+  if (cashShownOn_.Get() == t && changes == cashShownAt_) return;
+  t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
+  cashShownOn_ = t;
+  cashShownAt_ = changes;
 }
 
 void DefaultMainMenuScreen::DoFixedUpdate() {

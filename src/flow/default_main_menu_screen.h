@@ -11,7 +11,8 @@
 //    quit with the dialog open quits, cancel closes it and brings the small banner back;
 //  - the banner layout: the small banner at the top centre, the large one at the bottom right
 //    while `MovePanel` is open, after a quit interstitial and when the options open;
-//  - "cash" shown every frame, tutorial highlights, the pages the menu opens (settings).
+//  - "cash" shown on the label, written again whenever the store changed, tutorial highlights,
+//    the pages the menu opens (settings).
 //
 // Ordering: the creation sequence runs at Start, after OnEnable subscribed
 // `CloseResessionWaitPanel` to `ClosedInterstitial` and after the framework's screen-changed
@@ -23,6 +24,7 @@
 // The wait panel is never left up: when the returning-player interstitial is asked for and the
 // ad layer raises no `ClosedInterstitial` within InterstitialGiveUpSeconds, the screen closes
 // the panel and shows the small banner itself.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,9 @@ class DefaultMainMenuScreen : public fighting::MainMenuScreen {
   void ShowResessionAd();
   void ShowInterstitial();
   engine::Routine GiveUpOnResessionAd();
+
+  engine::Weak<engine::Text> cashShownOn_;  // the label "cash" was last written on
+  std::uint64_t cashShownAt_ = 0;           // the store's change count then
 
   int showBannerSubscriptions_ = 0;
   int showLargeBannerSubscriptions_ = 0;

@@ -6,6 +6,7 @@ namespace ringside::engine {
 
 class Button : public Cloneable<Button> {
  public:
+  Button() : Cloneable(kButtonKind) {}
   bool interactable = true;
   UiEvent<> onClick;
 
@@ -16,5 +17,7 @@ class Button : public Cloneable<Button> {
     return true;
   }
 };
+template <>
+inline constexpr std::uint8_t kKindOf<Button> = kButtonKind;
 
 }  // namespace ringside::engine

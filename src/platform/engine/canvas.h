@@ -11,9 +11,12 @@ enum class RenderMode : std::int32_t { ScreenSpaceOverlay = 0, ScreenSpaceCamera
 
 class Canvas : public Cloneable<Canvas> {
  public:
+  Canvas() : Cloneable(kCanvasKind) {}
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   std::string worldCamera;  // name of the camera object, for ScreenSpaceCamera
   std::int32_t sortingOrder = 0;
 };
+template <>
+inline constexpr std::uint8_t kKindOf<Canvas> = kCanvasKind;
 
 }  // namespace ringside::engine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 
 #include "platform/engine/game_object.h"
@@ -11,10 +12,35 @@
 namespace ringside::engine {
 
 namespace {
-[[maybe_unused]] std::pmr::memory_resource& ComponentPool() {  // not called under AddressSanitizer
-  // Shared by all runtimes (and threads); it only hands out memory and holds no game state.
-  static std::pmr::synchronized_pool_resource pool;
-  return pool;
+// One pool per thread that makes components (not used under AddressSanitizer). A pool shared by
+// all threads had every job of `simulate` take the same lock word on each allocation. A block
+// remembers its pool, so one freed on another thread goes back where it came from (that is
+// what the pool's own lock is for), and a pool outlives its thread until its last block is back.
+// Pools only hand out memory and hold no game state.
+struct ThreadPool {
+  std::mutex mutex;
+  std::pmr::unsynchronized_pool_resource pool;
+  std::size_t live = 0;
+  bool orphaned = false;  // its thread has ended
+};
+struct alignas(std::max_align_t) BlockHeader {
+  ThreadPool* pool;
+};
+struct PoolOwner {
+  ThreadPool* pool = new ThreadPool;
+  ~PoolOwner() {
+    bool last;
+    {
+      std::lock_guard<std::mutex> lock(pool->mutex);
+      pool->orphaned = true;
+      last = pool->live == 0;
+    }
+    if (last) delete pool;
+  }
+};
+[[maybe_unused]] ThreadPool& ThisThreadsPool() {
+  thread_local PoolOwner owner;
+  return *owner.pool;
 }
 }  // namespace
 
@@ -27,7 +53,12 @@ void* Component::operator new(std::size_t size) {
   if constexpr (kAddressSanitizer) {
     return ::operator new(size);
   } else {
-    return ComponentPool().allocate(size, alignof(std::max_align_t));
+    ThreadPool& tp = ThisThreadsPool();
+    std::lock_guard<std::mutex> lock(tp.mutex);
+    auto* header = static_cast<BlockHeader*>(tp.pool.allocate(sizeof(BlockHeader) + size, alignof(std::max_align_t)));
+    ++tp.live;
+    header->pool = &tp;
+    return header + 1;
   }
 }
 
@@ -35,7 +66,15 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
   if constexpr (kAddressSanitizer) {
     ::operator delete(p);
   } else {
-    ComponentPool().deallocate(p, size, alignof(std::max_align_t));
+    BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+    ThreadPool* tp = header->pool;
+    bool last;
+    {
+      std::lock_guard<std::mutex> lock(tp->mutex);
+      tp->pool.deallocate(header, sizeof(BlockHeader) + size, alignof(std::max_align_t));
+      last = --tp->live == 0 && tp->orphaned;
+    }
+    if (last) delete tp;
   }
 }
 

@@ -8,6 +8,7 @@
 //   auto* b = obj->AddComponent<Blinker>();
 //
 // The order in which the engine calls the notifications is the table in runtime.h.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,10 +21,24 @@ namespace ringside::engine {
 class GameObject;
 class Runtime;
 
+// The UI classes that layout and taps ask for on every object they look at. Each tags its
+// components with its bit (a derived class keeps its base's), so GetComponent of these types
+// tests a bit instead of casting every component of the object.
+enum ComponentKind : std::uint8_t {
+  kRectTransformKind = 1,
+  kCanvasKind = 2,
+  kButtonKind = 4,
+  kGraphicKind = 8,
+  kTextKind = 16,
+};
+// The bit of T when T is one of the tagged classes itself (not a class derived from one), else 0.
+template <class T>
+inline constexpr std::uint8_t kKindOf = 0;
+
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+  Component(const Component& other) : Object(other), enabled_(other.enabled_), kinds_(other.kinds_) {}
   ~Component() override = default;
 
   // Components come from pools by size, so the ones a frame walks sit close together in memory
@@ -38,6 +53,8 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and its enable notification has run.
   bool isActiveAndEnabled() const { return notified_enabled_; }
+  // The ComponentKind bits of this component's class and its bases.
+  std::uint8_t kinds() const { return kinds_; }
 
   template <class T>
   T* GetComponent() const;
@@ -61,6 +78,8 @@ class Component : public Object {
   friend class GameObject;
   friend class Runtime;
 
+  explicit Component(std::uint8_t kinds) : kinds_(kinds) {}
+
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
@@ -79,6 +98,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool notified_enabled_ = false;
+  std::uint8_t kinds_ = 0;
   std::size_t index_ = static_cast<std::size_t>(-1);  // slot in the runtime's behaviour list
 };
 

@@ -9,6 +9,7 @@
 // their parent). Objects are destroyed through Runtime::Destroy, never by hand.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -36,9 +37,14 @@ class GameObject : public Object {
   }
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_)
-      if (!c->destroying_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (kKindOf<std::remove_cv_t<T>> != 0) {
+      for (const auto& c : components_)
+        if (!c->destroying_ && (c->kinds_ & kKindOf<std::remove_cv_t<T>>)) return static_cast<T*>(c.get());
+    } else {
+      for (const auto& c : components_)
+        if (!c->destroying_)
+          if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>

@@ -1,7 +1,6 @@
 #include "platform/engine/hit_test.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 
 #include "platform/engine/canvas.h"
@@ -12,26 +11,11 @@ namespace ringside::engine {
 
 namespace {
 
-// The kinds of component an object holds that a tap asks about. Looking each kind up by a cast
-// over every component of every object is what taking the picture would spend most on, so the
-// kinds are told by the components' own types, each type worked out once (a scene has few).
-enum Kind : unsigned { kCanvas = 1, kButton = 2, kGraphic = 4 };
-
+// The kinds of component an object holds that a tap asks about, by the components' tags: a cast
+// over every component of every object is what taking the picture would spend most on.
 unsigned Kinds(const GameObject& o) {
-  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
   unsigned kinds = 0;
-  for (const auto& c : o.components()) {
-    const Component& component = *c;
-    const std::type_info* type = &typeid(component);
-    auto it = std::find_if(known.begin(), known.end(), [type](const auto& k) { return k.first == type; });
-    if (it == known.end()) {
-      const unsigned k = (dynamic_cast<const Canvas*>(&component) ? kCanvas : 0u) |
-                         (dynamic_cast<const Button*>(&component) ? kButton : 0u) |
-                         (dynamic_cast<const Graphic*>(&component) ? kGraphic : 0u);
-      it = known.insert(known.end(), {type, k});
-    }
-    kinds |= it->second;
-  }
+  for (const auto& c : o.components()) kinds |= c->kinds();
   return kinds;
 }
 
@@ -72,31 +56,45 @@ TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paus
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();
   for (const auto& root : rt.roots()) {
     drawnAlready = drawnAlready || root.get() == alsoRoot;
-    Visit(*root, 0);
+    Visit(*root, 0, npos);
   }
-  if (!drawnAlready) Visit(*alsoDrawn, SortingOrder(alsoDrawn->parent()));
+  if (!drawnAlready) Visit(*alsoDrawn, SortingOrder(alsoDrawn->parent()), npos);
 }
 
-void TapMap::Visit(GameObject& o, int parentOrder) {
+void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   if (!o.activeInHierarchy()) return;
   const unsigned kinds = Kinds(o);
-  const auto* canvas = kinds & kCanvas ? o.GetComponent<Canvas>() : nullptr;
+  const auto* canvas = kinds & kCanvasKind ? o.GetComponent<Canvas>() : nullptr;
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
   drawn_.push_back({&o, order, index});
   kinds_.push_back(kinds);
-  if (kinds & kGraphic) catchers_.push_back({index});
-  for (const auto& child : o.children()) Visit(*child, order);
+  layout_.push_back({kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr, up});
+  if (kinds & kGraphicKind) catchers_.push_back({index});
+  for (const auto& child : o.children()) Visit(*child, order, index);
   drawn_[index].end = drawn_.size() - 1;
+}
+
+// The parents' rectangles are worked out once for the whole picture rather than again up the
+// chain for every button and catcher under them: the same steps, so the same figures.
+Rect TapMap::WorldRectOf(std::size_t index) const {
+  Layout& l = layout_[index];
+  if (l.known) return l.world;
+  std::size_t up = l.up;
+  while (up != npos && !layout_[up].rect) up = layout_[up].up;
+  // Without a drawn parent rectangle the chain may still hold one outside the picture.
+  l.world = up != npos ? l.rect->WorldRectIn(WorldRectOf(up), layout_[up].rect->localScale) : l.rect->WorldRect();
+  l.known = true;
+  return l.world;
 }
 
 bool TapMap::CatchesAt(const Catcher& c, Vector2 p) const {
   if (c.catches < 0) {
     const GameObject* o = drawn_[c.index].object;
     const auto* g = o->GetComponent<Graphic>();
-    const auto* r = g && g->raycastTarget && g->isActiveAndEnabled() ? o->GetComponent<RectTransform>() : nullptr;
-    c.catches = r ? 1 : 0;
-    if (r) c.rect = r->WorldRect();
+    const bool catches = g && g->raycastTarget && g->isActiveAndEnabled() && layout_[c.index].rect;
+    c.catches = catches ? 1 : 0;
+    if (catches) c.rect = WorldRectOf(c.index);
   }
   return c.catches == 1 && Contains(c.rect, p);
 }
@@ -107,7 +105,7 @@ std::size_t TapMap::IndexOf(const GameObject& object) const {
   return npos;
 }
 
-bool TapMap::HoldsButton(std::size_t index) const { return index < kinds_.size() && (kinds_[index] & kButton); }
+bool TapMap::HoldsButton(std::size_t index) const { return index < kinds_.size() && (kinds_[index] & kButtonKind); }
 
 TapReach TapMap::Reach(const Button& button) const {
   const GameObject* o = button.gameObject();
@@ -124,9 +122,8 @@ TapReach TapMap::Reach(std::size_t index) const {
   if (!button || !button->isActiveAndEnabled()) return {TapBlock::Inactive};
   if (!button->interactable) return {TapBlock::NotInteractable};
   const TapReach open{paused_ ? TapBlock::UnderFullScreenAd : TapBlock::None};
-  const auto* r = b.object->GetComponent<RectTransform>();
-  if (!r) return open;
-  const Rect rect = r->WorldRect();
+  if (!layout_[index].rect) return open;
+  const Rect rect = WorldRectOf(index);
   const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
   const GameObject* cover = nullptr;
   int coverOrder = 0;

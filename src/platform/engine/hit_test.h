@@ -24,7 +24,7 @@
 // still answers Covered, so what the game shows under the ad can be told apart).
 //
 // The picture is taken once, at construction; where a catcher lies is worked out only when a
-// covering question needs it. It holds raw pointers: use it before the tree changes.
+// covering question needs it, each rectangle (and its parents') once per picture. It holds raw pointers: use it before the tree changes.
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -87,12 +87,22 @@ class TapMap {
     mutable signed char catches = -1;  // -1: not yet known
     mutable Rect rect{};
   };
+  // Of each drawn object: its RectTransform (null without one), the index of its parent in the
+  // drawing (npos for a root), and its world rectangle once worked out.
+  struct Layout {
+    const RectTransform* rect;
+    std::size_t up;
+    bool known = false;
+    Rect world{};
+  };
   bool CatchesAt(const Catcher& c, Vector2 p) const;
-  void Visit(GameObject& o, int parentOrder);
+  Rect WorldRectOf(std::size_t index) const;
+  void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
   std::vector<Drawn> drawn_;
   std::vector<unsigned> kinds_;  // per drawn object
+  mutable std::vector<Layout> layout_;  // per drawn object
   std::vector<Catcher> catchers_;
 };
 

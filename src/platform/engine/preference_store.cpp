@@ -506,6 +506,7 @@ void PreferenceStore::Store(std::string_view key, Value value) {
     return;
   }
   const int rc = Upsert(key, value);  // autocommit: one synced commit, as a healthy disk has always had
+  if (rc == SQLITE_DONE) ++commits_;
   if (rc != SQLITE_DONE) {
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     held_.insert_or_assign(std::string(key), value);
@@ -533,7 +534,10 @@ void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
-  if (rc == SQLITE_OK) return;
+  if (rc == SQLITE_OK) {
+    ++commits_;
+    return;
+  }
   if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
   std::string keys;
   for (const auto& [key, value] : entries) {
@@ -566,6 +570,7 @@ bool PreferenceStore::RetryUnsaved() {
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return false;
   }
+  ++commits_;
   log_.Info("preference store " + file_.string() + ": progress is being saved again (" + std::to_string(unsaved_) +
             (unsaved_ == 1 ? " write" : " writes") + " held in memory saved)");
   held_.clear();

@@ -95,6 +95,8 @@ class PreferenceStore {
   // or every one of them when the store fell back to memory at Open. Always 0 for OpenInMemory,
   // which is meant not to save.
   std::uint64_t unsaved_writes() const { return unsaved_; }
+  // The write transactions the disk has taken since Open, each one synced commit.
+  std::uint64_t commits() const { return commits_; }
   // Tries again to write the held values (nothing to do, and no disk access, when none are
   // held). True when nothing is left unsaved.
   bool RetryUnsaved();
@@ -126,6 +128,7 @@ class PreferenceStore {
   Map held_;  // values taken in memory that are not on disk yet, the latest of each key
   std::uint64_t changes_ = 0;
   std::uint64_t unsaved_ = 0;
+  std::uint64_t commits_ = 0;
 };
 
 }  // namespace ringside::engine

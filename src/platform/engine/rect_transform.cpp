@@ -42,6 +42,10 @@ Rect RectTransform::WorldRect() const {
     const Vector2 screen = runtime().app().screen_size();
     parent = {0, 0, screen.x, screen.y};
   }
+  return WorldRectIn(parent, scale);
+}
+
+Rect RectTransform::WorldRectIn(const Rect& parent, Vector2 scale) const {
   const float ax = parent.x + anchorMin.x * parent.width;
   const float ay = parent.y + anchorMin.y * parent.height;
   const float aw = (anchorMax.x - anchorMin.x) * parent.width;

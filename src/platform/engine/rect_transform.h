@@ -17,6 +17,7 @@ namespace ringside::engine {
 
 class RectTransform : public Cloneable<RectTransform> {
  public:
+  RectTransform() : Cloneable(kRectTransformKind) {}
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
   Vector2 pivot{0.5f, 0.5f};
@@ -27,6 +28,10 @@ class RectTransform : public Cloneable<RectTransform> {
 
   // The rectangle on screen, after the layout of every parent.
   Rect WorldRect() const;
+  // The rectangle on screen given the world rectangle and the scale of the nearest parent with a
+  // RectTransform (the screen and 1 without one): one step of WorldRect, for callers that keep
+  // the parents' rectangles at hand.
+  Rect WorldRectIn(const Rect& parent, Vector2 parentScale) const;
   // Where the pivot sits on screen.
   Vector2 WorldPosition() const;
   // Moves the pivot to `position` on screen by changing anchoredPosition (anchors stay).
@@ -43,5 +48,8 @@ class RectTransform : public Cloneable<RectTransform> {
   // scale and the rotation are kept as values, not recomputed).
   void SetParent(GameObject* parent, bool worldPositionStays);
 };
+
+template <>
+inline constexpr std::uint8_t kKindOf<RectTransform> = kRectTransformKind;
 
 }  // namespace ringside::engine

@@ -139,16 +139,28 @@ void Runtime::Step() {
     for (auto& t : tasks) Guarded(log_, "posted task", t);
   }
 
-  // Frame notifications walk the phase's list as it is now; components created meanwhile wait.
+  // Frame notifications reach, in creation order, the slots that exist when the walk begins and
+  // are live and want the phase when the walk comes to them; components created meanwhile wait.
+  // A slot that turns live during the walk is inserted in the list: if it lies after the
+  // component being called, the walk still comes to it.
   auto each = [&](Phase phase, const char* what, auto&& call) {
     if (wanting_[phase] == 0) return;
     const std::vector<std::uint32_t>& list = phase_lists_[phase];
-    const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const Behaviour& b = behaviours_[list[i]];
+    const std::size_t bound = behaviours_.size();
+    std::uint64_t changes = list_changes_[phase];
+    for (std::size_t pos = 0; pos < list.size();) {
+      const std::uint32_t slot = list[pos];
+      if (slot >= bound) break;
+      const Behaviour& b = behaviours_[slot];
       if (b.live && !b.skip[phase]) {
         Component* c = b.c;
         Guarded(log_, what, [&] { call(c); });
+      }
+      if (list_changes_[phase] != changes) {
+        changes = list_changes_[phase];
+        pos = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), slot) - list.begin());
+      } else {
+        ++pos;
       }
     }
   };
@@ -208,6 +220,7 @@ void Runtime::Step() {
 
   nesting.End();
   if (CompactDue()) Compact();
+  else if (lists_stale_ && !iterating_) PruneLists();
 }
 
 void Runtime::AdvanceFrames(int frames) {
@@ -238,7 +251,6 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
 void Runtime::Register(Component* c) {
   c->index_ = behaviours_.size();
   behaviours_.push_back({c});
-  for (auto& list : phase_lists_) list.push_back(static_cast<std::uint32_t>(c->index_));
 }
 
 void Runtime::Unregister(Component* c) {
@@ -253,8 +265,35 @@ void Runtime::Unregister(Component* c) {
 void Runtime::SetLive(Behaviour& b, bool live) {
   if (b.live == live) return;
   b.live = live;
-  for (int p = 0; p < kPhases; ++p)
-    if (!b.skip[p]) live ? ++wanting_[p] : --wanting_[p];
+  for (int p = 0; p < kPhases; ++p) {
+    if (b.skip[p]) continue;
+    live ? ++wanting_[p] : --wanting_[p];
+    if (!live) lists_stale_ = lists_stale_ || b.listed[p];
+    else if (!b.listed[p]) List(static_cast<std::uint32_t>(&b - behaviours_.data()), static_cast<Phase>(p));
+  }
+}
+
+void Runtime::List(std::uint32_t slot, Phase phase) {
+  std::vector<std::uint32_t>& list = phase_lists_[phase];
+  behaviours_[slot].listed[phase] = true;
+  // Slots usually turn live in creation order: the end is the common place.
+  if (list.empty() || list.back() < slot) list.push_back(slot);
+  else list.insert(std::lower_bound(list.begin(), list.end(), slot), slot);
+  ++list_changes_[phase];
+}
+
+void Runtime::PruneLists() {
+  for (int p = 0; p < kPhases; ++p) {
+    std::vector<std::uint32_t>& list = phase_lists_[p];
+    std::erase_if(list, [&](std::uint32_t slot) {
+      Behaviour& b = behaviours_[slot];
+      if (b.live && !b.skip[p]) return false;
+      b.listed[p] = false;
+      return true;
+    });
+    ++list_changes_[p];
+  }
+  lists_stale_ = false;
 }
 
 void Runtime::Skip(const Component* c, Phase phase) {
@@ -262,6 +301,7 @@ void Runtime::Skip(const Component* c, Phase phase) {
   if (!b || b->skip[phase]) return;
   b->skip[phase] = true;
   if (b->live) --wanting_[phase];
+  lists_stale_ = lists_stale_ || b->listed[phase];
   ++skipped_;
 }
 
@@ -273,12 +313,18 @@ void Runtime::Compact() {
     behaviours_[w++] = b;
   }
   behaviours_.resize(w);
-  for (auto& list : phase_lists_) list.clear();
-  for (std::uint32_t i = 0; i < w; ++i) {
-    const Behaviour& b = behaviours_[i];
-    for (int p = 0; p < kPhases; ++p)
-      if (!b.skip[p]) phase_lists_[p].push_back(i);
+  for (int p = 0; p < kPhases; ++p) {
+    phase_lists_[p].clear();
+    ++list_changes_[p];
   }
+  for (std::uint32_t i = 0; i < w; ++i) {
+    Behaviour& b = behaviours_[i];
+    for (int p = 0; p < kPhases; ++p) {
+      b.listed[p] = b.live && !b.skip[p];
+      if (b.listed[p]) phase_lists_[p].push_back(i);
+    }
+  }
+  lists_stale_ = false;
   dead_behaviours_ = 0;
   skipped_ = 0;
 }

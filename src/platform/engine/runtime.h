@@ -227,6 +227,7 @@ class Runtime {
     Component* c = nullptr;
     bool live = false;  // enabled, started and not going away: frame notifications reach it
     bool skip[kPhases] = {false, false, false};
+    bool listed[kPhases] = {false, false, false};  // in phase_lists_[phase]
   };
   struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;
@@ -245,6 +246,9 @@ class Runtime {
     if (Behaviour* b = SlotOf(c)) SetLive(*b, c->notified_enabled_ && c->started_ && !c->destroying_);
   }
   void SetLive(Behaviour& b, bool live);
+  void List(std::uint32_t slot, Phase phase);
+  // Drops the entries of the phase lists whose slot no longer wants the phase.
+  void PruneLists();
   void Register(Component* c);
   void Unregister(Component* c);
   void RunAwakeAndEnable(Component* c);
@@ -284,11 +288,15 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;      // creation order; null where destroyed
   std::vector<Weak<Component>> to_start_;  // enabled and not yet started
-  // Per frame notification, the slots that may still want it, in creation order; rebuilt when
-  // enough slots died or turned out to keep the do-nothing default. `wanting_` counts the live
-  // slots that want it, so a phase nobody wants costs one test (an idle game scene has inactive
-  // components in every list and none that updates).
+  // Per frame notification, the slots that were live and wanted it when they were listed, in
+  // creation order: a slot is inserted in place when it turns live, and entries whose slot has
+  // since gone quiet (disabled, destroyed, found to keep the default) are dropped between frames,
+  // so a frame walks only the few components that update, not every inactive one of the scene.
+  // `list_changes_` tells a walk under way that an insertion moved the entries after it.
+  // `wanting_` counts the live slots that want it, so a phase nobody wants costs one test.
   std::vector<std::uint32_t> phase_lists_[kPhases];
+  std::uint64_t list_changes_[kPhases] = {0, 0, 0};
+  bool lists_stale_ = false;
   std::size_t wanting_[kPhases] = {0, 0, 0};
   std::size_t skipped_ = 0;
   std::size_t dead_behaviours_ = 0;

@@ -301,12 +301,6 @@ void Framework::SetCanvasRenderMode(engine::RenderMode mode) {
   c->worldCamera = mode == engine::RenderMode::ScreenSpaceCamera && cam ? cam->gameObject()->name() : "";
 }
 
-std::optional<MenuButton> Framework::TakeMenuButton() {
-  if (menu_input_.empty()) return std::nullopt;
-  const MenuButton b = menu_input_.front();
-  menu_input_.pop_front();
-  return b;
-}
 
 // ---------------------------------------------------------------- matches
 
@@ -363,6 +357,64 @@ std::shared_ptr<InputSource> Framework::inputSourceOverride(int player) const {
   return player == 1 || player == 2 ? input_override_[static_cast<std::size_t>(player - 1)] : nullptr;
 }
 
+namespace {
+// Passes a source's input on and writes it down. By index, as the list grows under it.
+class RecordingInput : public InputSource {
+ public:
+  RecordingInput(std::shared_ptr<InputSource> inner, std::vector<BattleRecord>* records, std::size_t record,
+                 std::size_t player)
+      : inner_(std::move(inner)), records_(records), record_(record), player_(player) {}
+  InputFrame Read(Battle& battle, const Fighter& self) override {
+    std::mt19937_64 before = battle.random();
+    const InputFrame in = inner_->Read(battle, self);
+    std::uint8_t drawn = 0;
+    while (before != battle.random() && drawn < 255) {
+      before();
+      ++drawn;
+    }
+    if (record_ < records_->size()) {
+      (*records_)[record_].inputs[player_].push_back(in);
+      (*records_)[record_].draws[player_].push_back(drawn);
+    }
+    return in;
+  }
+
+ private:
+  std::shared_ptr<InputSource> inner_;
+  std::vector<BattleRecord>* records_;
+  std::size_t record_, player_;
+};
+
+class ReplayedInput : public InputSource {
+ public:
+  ReplayedInput(const std::vector<InputFrame>& frames, const std::vector<std::uint8_t>& draws)
+      : frames_(frames), draws_(draws) {}
+  InputFrame Read(Battle& battle, const Fighter&) override {
+    if (next_ >= frames_.size()) return {};
+    if (next_ < draws_.size()) battle.random().discard(draws_[next_]);
+    return frames_[next_++];
+  }
+
+ private:
+  const std::vector<InputFrame>& frames_;
+  const std::vector<std::uint8_t>& draws_;
+  std::size_t next_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<Battle> BattleRecord::Replay(Framework& fw) const {
+  std::array<std::shared_ptr<InputSource>, 2> sources{
+      std::make_shared<ReplayedInput>(inputs[0], draws[0]),
+      cpu2 ? cpu2() : std::make_shared<ReplayedInput>(inputs[1], draws[1])};
+  return std::make_unique<Battle>(fw, *fw.config, p1, p2, stage, training, seed, std::move(sources));
+}
+
+void Framework::StartReplay(const BattleRecord& record) {
+  EndGame();
+  battle_ = record.Replay(*this);
+  battle_->Begin();
+}
+
 void Framework::StartBattle(float fadeTime) {
   if (!config || !players_[0] || !players_[1] || !stage_) {
     rt_->log().Error("The battle cannot start without both fighters and a stage");
@@ -394,6 +446,21 @@ void Framework::StartBattle(float fadeTime) {
     }
   }
   const std::uint64_t seed = rt_->app().random()();
+  if (records_) {
+    BattleRecord& r = records_->emplace_back(BattleRecord{*players_[0], *players_[1], *stage_,
+                                                          game_mode_ == GameMode::TrainingRoom, seed, nullptr, {}, {}});
+    if (!input_override_[1] && cpu_[1]) {
+      const DifficultySettings* d = GetAIDifficulty();
+      const PlayStyle style = d ? PlayStyle::From(*d, step) : PlayStyle{};
+      const bool fuzzy = config->aiEngine == AIEngine::FuzzyAI;
+      r.cpu2 = [style, fuzzy]() -> std::shared_ptr<InputSource> {
+        if (fuzzy) return std::make_shared<FuzzyAI>(style);
+        return std::make_shared<RandomAI>(style);
+      };
+    }
+    for (std::size_t i = 0; i < 2; ++i)
+      if (inputs[i]) inputs[i] = std::make_shared<RecordingInput>(std::move(inputs[i]), records_, records_->size() - 1, i);
+  }
   battle_ = std::make_unique<Battle>(*this, *config, *players_[0], *players_[1], *stage_,
                                      game_mode_ == GameMode::TrainingRoom, seed, std::move(inputs));
   PlayMusic(stage_->music);

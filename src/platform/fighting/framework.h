@@ -125,14 +125,37 @@
 #include "platform/engine/runtime.h"
 #include "platform/fighting/audio_log.h"
 #include "platform/fighting/global_config.h"
+#include "platform/fighting/input_source.h"
 #include "platform/fighting/screen_kind.h"
 
 namespace ringside::fighting {
 
 class Battle;
+class Framework;
 class BattleGUI;
 class Camera;
 class Fighter;
+// A battle as it was set up and what its players pressed, frame by frame: enough to fight it
+// again with no screen, ad or store around it (Replay).
+struct BattleRecord {
+  CharacterInfo p1, p2;
+  StageOptions stage;
+  bool training = false;
+  std::uint64_t seed = 0;
+  // Player 2's AI as the battle got it, made afresh; null when player 2 was not the AI, and its
+  // recorded input is replayed instead.
+  std::function<std::shared_ptr<InputSource>()> cpu2;
+  std::array<std::vector<InputFrame>, 2> inputs;
+  // Per frame of `inputs`, the numbers the source drew from the battle's generator: a replayed
+  // input draws as many, so the AI on the other side sees the same numbers. Recording compares
+  // the generator before and after each read, which is dear: record in a run apart.
+  std::array<std::vector<std::uint8_t>, 2> draws;
+
+  // A battle of `fw` (which must hold a configuration) set up as this one, player 1 pressing
+  // what was recorded (nothing once the record runs out).
+  std::unique_ptr<Battle> Replay(Framework& fw) const;
+};
+
 class FrameworkHost;
 class InputSource;
 class Screen;
@@ -244,7 +267,13 @@ class Framework {
   // fixed update.
   void PressMenuButton(MenuButton button) { menu_input_.push_back(button); }
   // The oldest menu input not yet used, if any (screens' navigation).
-  std::optional<MenuButton> TakeMenuButton();
+  // Inline: asked every fixed update by every navigating screen, and nearly always empty.
+  std::optional<MenuButton> TakeMenuButton() {
+    if (menu_input_.empty()) return std::nullopt;
+    const MenuButton b = menu_input_.front();
+    menu_input_.pop_front();
+    return b;
+  }
 
   // ---- matches
   GameMode gameMode() const { return game_mode_; }
@@ -281,6 +310,12 @@ class Framework {
   // for a human, the AI engine for the CPU). Kept across battles.
   void SetInputSource(int player, std::shared_ptr<InputSource> source);
   std::shared_ptr<InputSource> inputSourceOverride(int player) const;
+  // With a list, every battle started from here on appends its record to it (null: no more
+  // records). For measuring what the fights alone cost; the battles play as they would.
+  void RecordBattles(std::vector<BattleRecord>* into) { records_ = into; }
+  // Ends the game under way and begins `record` again as the battle, no screen shown: the
+  // fight alone, stepped by the host like any other. `record` must outlive the battle.
+  void StartReplay(const BattleRecord& record);
   BattleGUI* battleGUI() const;
 
   // ---- touch controls and network
@@ -348,6 +383,7 @@ class Framework {
   std::array<const CharacterInfo*, 2> players_{nullptr, nullptr};
   const StageOptions* stage_ = nullptr;
   std::array<std::shared_ptr<InputSource>, 2> input_override_;
+  std::vector<BattleRecord>* records_ = nullptr;
   std::unique_ptr<Battle> battle_;
   std::vector<std::unique_ptr<Battle>> retired_;  // ended inside their own frame; freed next step
   bool paused_ = false;

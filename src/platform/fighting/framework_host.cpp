@@ -4,7 +4,10 @@
 
 namespace ringside::fighting {
 
-void FrameworkHost::Awake() { Framework::Of(runtime()).Attach(this); }
+void FrameworkHost::Awake() {
+  fw_ = &Framework::Of(runtime());
+  fw_->Attach(this);
+}
 
 void FrameworkHost::Start() {
   if (!showStartScreen) return;
@@ -16,8 +19,8 @@ void FrameworkHost::Start() {
   }
 }
 
-void FrameworkHost::FixedUpdate() { Framework::Of(runtime()).FixedStep(); }
-void FrameworkHost::Update() { Framework::Of(runtime()).FrameUpdate(); }
+void FrameworkHost::FixedUpdate() { fw_->FixedStep(); }
+void FrameworkHost::Update() { fw_->FrameUpdate(); }
 void FrameworkHost::OnDestroy() { Framework::Of(runtime()).Detach(this); }
 
 }  // namespace ringside::fighting

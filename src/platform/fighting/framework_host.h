@@ -33,6 +33,9 @@ class FrameworkHost : public engine::Component {
   void FixedUpdate() override;
   void Update() override;
   void OnDestroy() override;
+
+ private:
+  class Framework* fw_ = nullptr;  // its runtime's, found once at Awake: it steps every fixed update
 };
 
 }  // namespace ringside::fighting

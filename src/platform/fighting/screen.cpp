@@ -26,7 +26,12 @@ void Collect(const engine::GameObject& o, std::vector<engine::Component*>& out) 
 }
 }  // namespace
 
-Framework& Screen::framework() const { return Framework::Of(runtime()); }
+// Asked several times every fixed update (navigation, the screens' own steps); a screen never
+// changes runtime.
+Framework& Screen::framework() const {
+  if (!framework_) framework_ = &Framework::Of(runtime());
+  return *framework_;
+}
 
 void Screen::OnShow() { visible_ = true; }
 void Screen::OnHide() { visible_ = false; }
@@ -45,7 +50,7 @@ engine::Component* Screen::FindFirstSelectable() const {
 void Screen::HighlightOption(engine::Component* option) { highlighted_ = option; }
 
 void Screen::DefaultNavigationSystem(const AudioClip& selectSound, const AudioClip& moveCursorSound,
-                                     std::function<void()> cancelAction, const AudioClip& cancelSound) {
+                                     const std::function<void()>& cancelAction, const AudioClip& cancelSound) {
   Framework& fw = framework();
   while (std::optional<MenuButton> b = fw.TakeMenuButton()) {
     switch (*b) {

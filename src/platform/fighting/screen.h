@@ -51,7 +51,7 @@ class Screen : public engine::Component {
   // (with `moveCursorSound`), confirm presses it (`selectSound`), cancel runs `cancelAction` if
   // there is one (`cancelSound` either way). Left/right go to MoveSideways.
   void DefaultNavigationSystem(const AudioClip& selectSound, const AudioClip& moveCursorSound,
-                               std::function<void()> cancelAction, const AudioClip& cancelSound);
+                               const std::function<void()>& cancelAction, const AudioClip& cancelSound);
 
   ScreenKind kind() const { return kind_; }
   Framework& framework() const;
@@ -64,6 +64,7 @@ class Screen : public engine::Component {
   friend class Framework;
   bool visible_ = false;
   ScreenKind kind_ = ScreenKind::MainMenu;
+  mutable Framework* framework_ = nullptr;  // its runtime's, found on first use
   engine::Weak<engine::Component> highlighted_;
 };
 

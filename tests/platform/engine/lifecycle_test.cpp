@@ -117,6 +117,36 @@ TEST(Lifecycle, NotificationsResumeAfterFramesNobodyWantedThem) {
                       "R:OnEnable", "R:FixedUpdate", "R:Update", "R:LateUpdate"}));
 }
 
+// Only the live components are walked, so one that turns live again in the middle of a walk
+// must be taken into it: one created after the caller still gets this frame's Update, one
+// created before it waits for the next frame, and one the caller turns off is not called.
+TEST(Lifecycle, ComponentReEnabledDuringAWalkKeepsCreationOrder) {
+  Log log;  // outlives the runtime, whose teardown still notifies
+  Runtime rt(Options());
+  auto* before = rt.CreateObject("Before")->AddComponent<Recorder>(&log);
+  auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
+  auto* after = rt.CreateObject("After")->AddComponent<Recorder>(&log);
+  auto* off = rt.CreateObject("Off")->AddComponent<Recorder>(&log);
+  rt.AdvanceFrames(2);  // all started; some frames pass with the two switched off
+  before->SetEnabled(false);
+  after->SetEnabled(false);
+  rt.AdvanceFrames(3);
+  a->on_update = [&](Recorder&) {
+    before->SetEnabled(true);
+    after->SetEnabled(true);
+    off->SetEnabled(false);
+  };
+  log.clear();
+  rt.Step();
+  EXPECT_EQ(log, (Log{"A:FixedUpdate", "Off:FixedUpdate", "A:Update", "Before:OnEnable", "After:OnEnable",
+                      "Off:OnDisable", "After:Update", "Before:LateUpdate", "A:LateUpdate", "After:LateUpdate"}));
+  a->on_update = nullptr;
+  log.clear();
+  rt.Step();
+  EXPECT_EQ(log, (Log{"Before:Update", "A:Update", "After:Update", "Before:LateUpdate", "A:LateUpdate",
+                      "After:LateUpdate"}));
+}
+
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
   Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());

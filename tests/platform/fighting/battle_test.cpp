@@ -196,5 +196,60 @@ TEST_F(BattleTest, TouchControllerIsPlayerOnesInput) {
   EXPECT_EQ(b.fighter(1).position, held);
 }
 
+// A recorded battle fought again alone in another runtime is the same fight: the record keeps
+// the set-up, the seed, player 2's AI and what player 1 pressed (here the AI too, so a record
+// that missed a frame of player 1's input, or replayed player 2 from the wrong difficulty,
+// would part ways).
+TEST(BattleRecord, ReplayedAloneItIsTheSameFight) {
+  auto runtimeOptions = [] {
+    engine::RuntimeOptions o;
+    o.seed = 11;
+    o.frame_seconds = 0.02;
+    return o;
+  };
+  auto trace = [](engine::Runtime& rt, std::vector<float>& out) {
+    auto& fw = fighting::Framework::Of(rt);
+    for (int i = 0; i < 20000 && fw.battle()->phase() != Battle::Phase::Over; ++i) {
+      if (fw.battle()->phase() == Battle::Phase::BetweenRounds) fw.StartNewRound();
+      rt.Step();
+      const Battle& b = *fw.battle();
+      out.insert(out.end(), {b.fighter(1).position, b.fighter(2).position, b.fighter(1).currentLifePoints,
+                             b.fighter(2).currentLifePoints});
+    }
+  };
+  std::vector<fighting::BattleRecord> records;
+  std::vector<float> played, replayed;
+  {
+    engine::Runtime rt(runtimeOptions());
+    scenes::FightingScene::Build(rt, {}, false);
+    auto& fw = fighting::Framework::Of(rt);
+    fw.LoadConfig(ShippedFightingConfig());
+    fw.SetCpuControl(1, true);
+    fw.SetCpuControl(2, true);
+    fw.SetAIDifficulty(4);
+    const auto roster = fw.GetVersusModeSelectableCharacters();
+    fw.SetPlayer(1, roster[1]);
+    fw.SetPlayer(2, roster[4]);
+    fw.SetStage(&fw.config->stages[2]);
+    fw.RecordBattles(&records);
+    fw.StartBattle(0);
+    trace(rt, played);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_TRUE(records[0].cpu2);
+  EXPECT_FALSE(records[0].inputs[0].empty());
+  {
+    engine::Runtime rt(runtimeOptions());
+    scenes::FightingScene::Build(rt, {}, false);
+    auto& fw = fighting::Framework::Of(rt);
+    fw.LoadConfig(ShippedFightingConfig());
+    fw.SetAIDifficulty(0);  // the record's difficulty counts, not the replaying framework's
+    fw.StartReplay(records[0]);
+    trace(rt, replayed);
+  }
+  EXPECT_GT(played.size(), 400u);
+  EXPECT_EQ(played, replayed);
+}
+
 }  // namespace
 }  // namespace ringside::testing
