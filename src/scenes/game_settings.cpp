@@ -52,6 +52,7 @@ GameSettings::GameSettings(SettingsFile file) : file_(std::move(file)) {
   BindServiceManager(check, serviceManager);
   BindRest(check);
   BindPatience(check, patience);
+  BindSimulate(check, simulate);
   check.RejectUnknownKeys();
 }
 

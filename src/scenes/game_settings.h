@@ -6,7 +6,7 @@
 //
 // `[scenes]`, `[campaign]`, `[battle]`, `[pages]`, `[applovin]`, `[facade]`, `[remote]`, `[network]`,
 // `[serviceManager]`,
-// `[android]`, `[xr]`, `[feedback]` and `[patience]` are described in config/ringside.toml.
+// `[android]`, `[xr]`, `[feedback]`, `[patience]` and `[simulate]` are described in config/ringside.toml.
 // Without a file every value is the game's default.
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +94,8 @@ class GameSettings {
   std::optional<fighting::GlobalConfig> fighting;
   // The simulated player's patience with interstitials (the autopilot's, not the game's).
   PatienceSettings patience;
+  // How a lifetime's runs spread over days, for the figures per player-day.
+  SimulateSettings simulate;
 
   void ApplyTo(applovin::AdsManager_Applovin& adapter) const;
   void ApplyTo(mediation::AdsManagerGeneral& facade) const;

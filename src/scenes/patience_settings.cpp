@@ -10,4 +10,6 @@ void BindPatience(SettingsFile& f, PatienceSettings& p) {
   f.Bind("patience.fewerRuns", p.fewerRuns, 0, 1000);
 }
 
+void BindSimulate(SettingsFile& f, SimulateSettings& s) { f.Bind("simulate.runsPerDay", s.runsPerDay, 1, 1000); }
+
 }  // namespace ringside::scenes

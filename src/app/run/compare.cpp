@@ -271,6 +271,7 @@ SimulateOptions SideOptions(const CompareOptions& o, int side) {
   s.settingsFile = c.settingsFile;
   s.settingsHash = c.settingsHash;
   s.prepare = c.prepare;
+  s.assumptions = c.assumptions;
   s.json.clear();
   s.report.clear();
   return s;
@@ -415,6 +416,8 @@ std::string ComparisonHtml(const CompareOptions& o, const Comparison& c) {
                 Escape(SideLabel(o, side)).c_str(), broken ? "bad" : "", static_cast<long long>(t.wrongPayouts),
                 static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions),
                 Escape(FingerprintText(SideOptions(o, side))).c_str());
+    for (const auto& [name, text] : o.sides[static_cast<std::size_t>(side)].assumptions)
+      s += "<p class=\"assumption\">" + Escape(SideLabel(o, side)) + ": " + Escape(text) + "</p>\n";
   }
   s += "<p>" + Escape(kMethod) +
        ". Each row is drawn to its own scale, its ends at plus and minus the figure printed beside it; the dashed "
@@ -491,6 +494,7 @@ CompareShard ReadCompareShard(std::string_view text) {
   for (std::size_t side = 0; side < 2; ++side) {
     out.options.sides[side].settingsFile = files[side].String();
     out.options.sides[side].settingsHash = sides[side].run.settingsHash;
+    out.options.sides[side].assumptions = sides[side].run.assumptions;
     out.comparison.totals[side] = std::move(sides[side].totals);
   }
   return out;
@@ -520,6 +524,7 @@ int Report(const CompareOptions& o, const Comparison& c, std::FILE* out, std::FI
                  static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions));
     if (t.unsavedWrites) std::fprintf(out, "  %s\n", UnsavedProgressLine(t.unsavedWrites).c_str());
     std::fprintf(out, "  %s\n", FingerprintText(s).c_str());
+    for (const auto& [name, text] : s.assumptions) std::fprintf(out, "  %s\n", text.c_str());
     std::fputs(ReplayLines(s, t).c_str(), out);
     broken = broken || t.wrongPayouts + t.stuckFlows + t.exceptions > 0;
     unsaved = unsaved || t.unsavedWrites > 0;
@@ -550,6 +555,7 @@ int RunCompare(const SettingsPair& settings, const CompareOptions& o, std::FILE*
   }
   CompareOptions run = o;
   try {
+    for (std::size_t i = 0; i < run.sides.size(); ++i) run.sides[i].assumptions = Assumptions(*settings[i]);
     for (CompareSide& side : run.sides)
       if (side.settingsHash.empty())
         side.settingsHash = side.settingsFile.empty() ? "built-in defaults" : FileHash(side.settingsFile);

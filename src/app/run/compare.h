@@ -100,6 +100,7 @@ struct CompareSide {
   std::string settingsFile;
   std::string settingsHash;  // read from the file by RunCompare when empty
   std::function<void(GameRun&)> prepare;  // each run of this side, before it boots; for tests
+  std::map<std::string, std::string> assumptions;  // of its settings (Assumptions): set by RunCompare
 };
 
 struct CompareOptions {

@@ -184,6 +184,23 @@ std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index) {
   return z ^ (z >> 31);
 }
 
+bool HasEcpm(const maxsdk::SimulatedSdkConfig& network) {
+  return network.defaults.ecpm ||
+         std::any_of(network.units.begin(), network.units.end(), [](const auto& u) { return u.second.ecpm.has_value(); });
+}
+
+std::map<std::string, std::string> Assumptions(const scenes::GameSettings& settings) {
+  std::map<std::string, std::string> out;
+  if (settings.patience.enabled) out["patience"] = PatienceText(settings.patience);
+  if (HasEcpm(settings.network)) out["playerDays"] = RunsPerDayText(settings.simulate);
+  return out;
+}
+
+std::string RunsPerDayText(const scenes::SimulateSettings& s) {
+  return "player-days: " + std::to_string(s.runsPerDay) + (s.runsPerDay == 1 ? " run" : " runs") +
+         " a day; a lifetime's runs / " + std::to_string(s.runsPerDay) + ", rounded up, are its player-days";
+}
+
 SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSetup& setup) {
   SessionStats total;
   total.index = setup.index;
@@ -226,6 +243,10 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
     total.violations.push_back(std::string(kException) + e.what());
   }
   std::filesystem::remove_all(setup.folder, ec);
+  total.paid = HasEcpm(settings.network);
+  total.patience = settings.patience.enabled;
+  const std::int64_t perDay = std::max(1, settings.simulate.runsPerDay);
+  total.playerDays = (total.runs + perDay - 1) / perDay;
   return total;
 }
 

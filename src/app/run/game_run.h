@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,7 +131,16 @@ struct SessionSetup {
 };
 // The session's seed, a function of the simulation's seed and the session's index only.
 std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index);
+// Some unit of the network has an eCPM: a lifetime's revenue is counted (SessionStats::paid).
+bool HasEcpm(const maxsdk::SimulatedSdkConfig& network);
+// The assumption the figures per player-day rest on, on one line ("player-days: 2 runs a day; ...").
+std::string RunsPerDayText(const scenes::SimulateSettings& s);
+// The assumptions a result played under `settings` rests on, as "name" -> its line: "patience"
+// (PatienceText) while `[patience]` is on, "playerDays" (RunsPerDayText) while revenue is
+// counted; empty for neither.
+std::map<std::string, std::string> Assumptions(const scenes::GameSettings& settings);
 // Never throws: an exception of the game ends the session with an exception violation.
+// `paid`, `patience` and `playerDays` of the result come from `settings`.
 SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSetup& setup);
 
 }  // namespace ringside::app

@@ -1,6 +1,7 @@
 #include "app/run/play_observer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ads/applovin/ads_manager_applovin.h"
@@ -110,6 +111,16 @@ PlayObserver::PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, Obser
   levels_ = rt_.prefs().GetInt("levels", 0);
   prefsSeen_ = rt_.prefs().changes();
   progressAt_ = rt_.unscaledTime();
+  paid_ = sdk_.OnAdRevenuePaidEvent.Listen(
+      [this](const std::string& adUnitId, const maxsdk::AdInfo& info) { OnPaid(adUnitId, info); });
+}
+
+void PlayObserver::OnPaid(const std::string& adUnitId, const maxsdk::AdInfo& info) {
+  PlacementStats& p = stats_.placements[info.format + " " + adUnitId];
+  ++p.impressions;
+  // Once per event, to the nearest nano-USD: shards and sessions then add up exactly.
+  if (info.revenue >= 0) p.revenue += std::llround(info.revenue * 1e9);
+  FirstImpression();
 }
 
 PlayObserver::~PlayObserver() {
@@ -184,33 +195,28 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     }
     if (t.name == "ShowBanner" || t.name == "ShowMRec" || t.name == "HideBanner" || t.name == "HideMRec") {
       const bool show = t.name.rfind("Show", 0) == 0;
-      BannerShow& b = bannerShows_[t.format + " " + t.adUnitId];
-      b.adUnitId = t.adUnitId;
-      b.mrec = t.format == "MRec";
-      if (show && !b.shown) {
+      bool& shown = bannerShown_[t.format + " " + t.adUnitId];
+      if (show && !shown) {
         ++p.shows;
-        b.counted = false;
-        b.since = -1;
-        ++pendingShows_;
         line = (t.format == "Banner" ? "banner " : "mrec ") + t.adUnitId + " shown";
-      } else if (!show && b.shown) {
-        if (!b.counted) --pendingShows_;
+      } else if (!show && shown) {
         line = (t.format == "Banner" ? "banner " : "mrec ") + t.adUnitId + " hidden";
       }
-      b.shown = show;
+      shown = show;
     } else if (t.name == "Show" && !banner) {
       ++p.shows;
     }
   } else if (t.name == "OnAdLoadedEvent" || t.name == "OnAdLoadFailedEvent") {
     ++(t.name == "OnAdLoadedEvent" ? p.fills : p.noFills);
-    // A banner's refreshes answer no request: only an answer to one is timed.
+    // A banner's refreshes answer no request: only an answer to one is timed, and a refresh is
+    // a request of the network's own.
     if (const auto asked = loadAskedAt_.find(t.format + " " + t.adUnitId); asked != loadAskedAt_.end()) {
       p.loadLatency.Record(rt_.unscaledTime() - asked->second);
       loadAskedAt_.erase(asked);
+    } else if (banner) {
+      ++p.requests;
     }
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
-    ++p.impressions;
-    FirstImpression();
     rewardedShow_[t.format + " " + t.adUnitId] = false;
     if (t.format == "Rewarded") ++stats_.rewardedViews;
     line = (t.format == "Interstitial" ? "interstitial "
@@ -254,7 +260,6 @@ void PlayObserver::Tick() {
   ++frame_;
   const bool adOnScreen = sdk_.fullscreenShowing();
   if (attached_) ++(adOnScreen ? stats_.adFrames : stats_.playFrames);
-  if (pendingShows_) WatchBanners();
 
   // Every frame, but read again only when the store has changed: a payout is seen in its frame.
   const engine::PreferenceStore& prefs = rt_.prefs();
@@ -292,24 +297,6 @@ void PlayObserver::Tick() {
                       (name != "battle display" || fighting::Framework::Of(rt_).isPaused());
     const bool idle = menu && !OffersButtons(rt_, *top);
     Watch(idle_, idle, idle ? "the " + std::string(name) + " screen offered nothing to press" : std::string());
-  }
-}
-
-void PlayObserver::WatchBanners() {
-  const double now = rt_.unscaledTime();
-  for (auto& [key, b] : bannerShows_) {
-    if (!b.shown || b.counted) continue;
-    const maxsdk::BannerView* v = b.mrec ? sdk_.mrec(b.adUnitId) : sdk_.banner(b.adUnitId);
-    if (!v || !v->visible || !v->loaded) {
-      b.since = -1;
-      continue;
-    }
-    if (b.since < 0) b.since = now;
-    if (now - b.since < kImpressionSeconds) continue;
-    b.counted = true;
-    --pendingShows_;
-    ++stats_.placements[key].impressions;
-    FirstImpression();
   }
 }
 

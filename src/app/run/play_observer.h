@@ -14,9 +14,13 @@
 //    player can press, a panel of the screen), a battle event, a change of "cash" or "levels",
 //    an ad event of the SDK or an outcome callback.
 // The ad counts are the SDK's: a show is a show call (a banner's or MRec's from hidden to shown),
-// an impression a display event; a banner or MRec makes one impression per show once it has
-// been on screen with its ad loaded for kImpressionSeconds of real time in a row, so a show
-// hidden again at once makes none. An ad on screen when the run ends (RunEnded) is cut off,
+// a request a load call or a banner's or MRec's refresh (a load event that answers no call), a
+// fill or no-fill its loaded or load-failed event, and an impression one of the SDK's revenue
+// events, which it raises once per impression of every format, paid or not (its rule,
+// SimulatedSdk::kImpressionSeconds: a banner or MRec on screen with its ad for a second, once
+// per show and once more per refresh that loads while it is on screen). Each revenue event with
+// a revenue adds it to its placement, rounded once to the nearest nano-USD, so sums are exact;
+// the game itself never hears of revenue. An ad on screen when the run ends (RunEnded) is cut off,
 // neither closed nor abandoned; an impression that earned its reward is completed, unless it is
 // cut off. A load is timed in real time from its request to its loaded or load-failed event (a
 // banner's refreshes, which answer no request, are not). The first impression of the run is
@@ -127,7 +131,6 @@ struct ObserverOptions {
 class PlayObserver {
  public:
   static constexpr double kStuckSeconds = 30;
-  static constexpr double kImpressionSeconds = 1;
 
   PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, ObserverOptions options = {});
   ~PlayObserver();
@@ -193,19 +196,11 @@ class PlayObserver {
   bool attached_ = false;
   std::int32_t cash_ = 0, levels_ = 0;
   std::uint64_t prefsSeen_ = 0;  // the store's change count when cash_ and levels_ were read
-  // A banner's or MRec's current show, by placement.
-  struct BannerShow {
-    std::string adUnitId;
-    bool mrec = false;
-    bool shown = false;
-    bool counted = false;  // its impression is made
-    double since = -1;     // real time it has been on screen with its ad since; < 0: not now
-  };
-  void WatchBanners();
-  std::map<std::string, BannerShow> bannerShows_;
+  void OnPaid(const std::string& adUnitId, const maxsdk::AdInfo& info);
+  engine::Subscription paid_;
+  std::map<std::string, bool> bannerShown_;    // a banner's or MRec's show state, by placement
   std::map<std::string, double> loadAskedAt_;  // real time of a load request not answered yet, by placement
   std::map<std::string, bool> rewardedShow_;   // a full-screen ad's last impression, by placement: rewarded yet
-  int pendingShows_ = 0;                       // shows whose impression is not made yet
   engine::Weak<engine::Object> afterBattle_;   // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;

@@ -58,6 +58,14 @@ constexpr std::pair<const char*, std::int64_t Counts::*> kCounts[] = {
     {"exceptions", &Counts::exceptions},
 };
 
+// Written only when some session was paid (the first two) or played with patience (the others).
+constexpr std::pair<const char*, std::int64_t Counts::*> kOptionalCounts[] = {
+    {"paidSessions", &Counts::paidSessions},
+    {"playerDays", &Counts::playerDays},
+    {"patienceSessions", &Counts::patienceSessions},
+    {"impatientRuns", &Counts::impatientRuns},
+};
+
 constexpr std::pair<const char*, Distribution Counts::*> kDistributions[] = {
     {"playFramesPerSession", &Counts::playFramesDist},
     {"battlesPerSession", &Counts::battlesDist},
@@ -94,10 +102,12 @@ void AddDist(Distribution& d, const Distribution& o, const std::string& field) {
 void AddChecked(Counts& c, const Counts& o, const std::string& at) {
   for (const auto& [name, field] : kCounts) c.*field = Sum(c.*field, o.*field, at + name);
   c.unsavedWrites = Sum(c.unsavedWrites, o.unsavedWrites, at + "unsavedWrites");
+  for (const auto& [name, field] : kOptionalCounts) c.*field = Sum(c.*field, o.*field, at + name);
   for (const auto& [key, p] : o.placements) {
     PlacementStats& mine = c.placements[key];
     const std::string place = at + "placements." + PathName(key) + ".";
     for (const auto& [name, field] : kPlacementFields) mine.*field = Sum(mine.*field, p.*field, place + name);
+    mine.revenue = Sum(mine.revenue, p.revenue, place + "revenue");
     for (std::size_t b = 0; b < p.loadLatency.counts.size(); ++b)
       mine.loadLatency.counts[b] = Sum(mine.loadLatency.counts[b], p.loadLatency.counts[b], place + "loadLatency");
   }
@@ -110,9 +120,12 @@ nlohmann::json CountsJson(const Counts& c) {
   nlohmann::json j;
   for (const auto& [name, field] : kCounts) j[name] = c.*field;
   if (c.unsavedWrites) j["unsavedWrites"] = c.unsavedWrites;  // absent on a healthy disk
+  if (c.paidSessions) j["paidSessions"] = c.paidSessions, j["playerDays"] = c.playerDays;
+  if (c.patienceSessions) j["patienceSessions"] = c.patienceSessions, j["impatientRuns"] = c.impatientRuns;
   nlohmann::json& ps = j["placements"] = nlohmann::json::object();
   for (const auto& [key, p] : c.placements) {
     for (const auto& [name, field] : kPlacementFields) ps[key][name] = p.*field;
+    if (c.paidSessions) ps[key]["revenue"] = p.revenue;
     nlohmann::json bins = nlohmann::json::array();
     for (std::size_t b = 0; b < p.loadLatency.counts.size(); ++b)
       if (p.loadLatency.counts[b]) bins.push_back({b, p.loadLatency.counts[b]});
@@ -133,9 +146,30 @@ Counts CountsFromJson(const JsonField& root) {
   Counts t;
   for (const auto& [name, field] : kCounts) t.*field = root[name].Count();
   if (root.Has("unsavedWrites")) t.unsavedWrites = root["unsavedWrites"].Count();
+  // Each pair comes together, with a session behind it, or not at all.
+  if (root.Has("paidSessions") || root.Has("playerDays")) {
+    t.paidSessions = root["paidSessions"].Int(1, INT64_MAX);
+    t.playerDays = root["playerDays"].Count();
+    if (t.paidSessions > t.sessions)
+      root["paidSessions"].Fail(std::to_string(t.paidSessions) + ", more than its " + std::to_string(t.sessions) +
+                                " sessions");
+  }
+  if (root.Has("patienceSessions") || root.Has("impatientRuns")) {
+    t.patienceSessions = root["patienceSessions"].Int(1, INT64_MAX);
+    t.impatientRuns = root["impatientRuns"].Count();
+    if (t.patienceSessions > t.sessions)
+      root["patienceSessions"].Fail(std::to_string(t.patienceSessions) + ", more than its " +
+                                    std::to_string(t.sessions) + " sessions");
+    if (t.impatientRuns > t.runs)
+      root["impatientRuns"].Fail(std::to_string(t.impatientRuns) + ", more than its " + std::to_string(t.runs) +
+                                 " runs");
+  }
   for (const auto& [key, p] : root["placements"].Members()) {
     PlacementStats& ps = t.placements[key];
     for (const auto& [name, field] : kPlacementFields) ps.*field = p[name].Count();
+    // Revenue is counted only for paid sessions, and then for every placement.
+    if (t.paidSessions) ps.revenue = p["revenue"].Count();
+    else if (p.Has("revenue")) p["revenue"].Fail("revenue, but no session was paid (paidSessions: missing)");
     ReadPairs(p["loadLatency"], 0, LatencyHistogram::kBins,
               [&](std::int64_t b, std::int64_t c) { ps.loadLatency.counts[static_cast<std::size_t>(b)] = c; });
     // Every impression follows a show, and only an ad on screen is cut off.
@@ -236,6 +270,7 @@ std::optional<std::int64_t> Percentile(const Distribution& d, double p) {
 
 void PlacementStats::Add(const PlacementStats& o) {
   for (const auto& [name, field] : kPlacementFields) this->*field += o.*field;
+  revenue += o.revenue;
   loadLatency.Add(o.loadLatency);
 }
 
@@ -338,6 +373,8 @@ void Counts::Add(const SessionStats& s) {
   rewardedViews += s.rewardedViews;
   doublingsPaid += s.doublingsPaid;
   adCoins += s.adCoins;
+  if (s.paid) ++paidSessions, playerDays += s.playerDays;
+  if (s.patience) ++patienceSessions, impatientRuns += s.impatientRuns;
   wins += s.wins;
   rounds += s.rounds;
   unsavedWrites += s.unsavedWrites;
@@ -531,6 +568,12 @@ std::int64_t Interstitials(const std::map<std::string, PlacementStats>& placemen
     if (IsInterstitial(key)) n += p.impressions;
   return n;
 }
+
+// Revenue is counted in nano-USD and shown in USD (totals, eCPM) or US cents (per session or
+// player-day, where a player's figures are cents).
+constexpr double kUsd = 1e-9, kCents = 1e-7, kUsdPerThousand = 1e-6;
+constexpr const char* kCentsUnit = "US cents";
+constexpr const char* kEcpmUnit = "USD per 1000 impressions";
 }  // namespace
 
 std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
@@ -544,6 +587,14 @@ std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
     k.push_back({name + " impressions per minute", "per minute of play", p.impressions, playMinutesDen, perMinute});
     if (IsRewarded(name)) k.push_back({name + " completion rate", "%", p.completed, p.impressions - p.cutOff, 100});
   }
+  std::int64_t revenue = 0, impressions = 0;
+  for (const auto& [name, p] : s.placements) revenue += p.revenue, impressions += p.impressions;
+  if (s.paid)
+    for (const auto& [name, p] : s.placements) {
+      k.push_back({name + " revenue per session", kCentsUnit, p.revenue, 1, kCents});
+      k.push_back({name + " eCPM", kEcpmUnit, p.revenue, p.impressions, kUsdPerThousand});
+      k.push_back({name + " share of revenue", "%", p.revenue, revenue, 100});
+    }
   k.push_back({"coins per session", "", s.coinsPaid, 1, 1});
   k.push_back({"battles per session", "", s.battles, 1, 1});
   k.push_back({"level reached", "", s.levelReached, 1, 1});
@@ -556,6 +607,15 @@ std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
   k.push_back({"coins from ads", "% of coins paid", s.adCoins, s.coinsPaid, 100});
   k.push_back({"runs ended in the quit dialog", "% of runs", s.quitRuns, s.runs, 100});
   k.push_back({"sessions ended in the quit dialog", "% of sessions", s.quitAtEnd ? 1 : 0, 1, 100});
+  if (s.paid) {
+    k.push_back({"revenue per session", kCentsUnit, revenue, 1, kCents});
+    k.push_back({"revenue per player-day", kCentsUnit, revenue, s.playerDays, kCents});
+    k.push_back({"eCPM", kEcpmUnit, revenue, impressions, kUsdPerThousand});
+  }
+  if (s.patience) {
+    k.push_back({"runs per player", "", s.runs, 1, 1});
+    k.push_back({"runs left out of patience", "% of runs", s.impatientRuns, s.runs, 100});
+  }
   return k;
 }
 
@@ -600,7 +660,7 @@ struct Named {
 };
 
 // The figures per session and per run of one set of counts, named as SessionKpis names them.
-std::vector<Named> SessionFigures(const Counts& c, double frameSeconds) {
+std::vector<Named> SessionFigures(const Counts& c, double frameSeconds, bool paid, bool patience) {
   const double minutes = frameSeconds / 60.0;
   const auto n = [](double v) { return std::optional<double>(v); };
   std::vector<Named> f = {
@@ -635,10 +695,24 @@ std::vector<Named> SessionFigures(const Counts& c, double frameSeconds) {
       {"runs ended in the quit dialog", "% of runs", Ratio(c.quitRuns, c.runs, 100)},
       {"sessions ended in the quit dialog", "% of sessions", Ratio(c.quitSessions, c.sessions, 100)},
   };
+  if (paid) {
+    double revenue = 0, impressions = 0;
+    for (const auto& [key, p] : c.placements) revenue += D(p.revenue), impressions += D(p.impressions);
+    f.push_back({"revenue", "USD", n(revenue * kUsd)});
+    f.push_back({"revenue per session", kCentsUnit, Ratio(revenue, D(c.sessions), kCents)});
+    f.push_back({"player-days per session", "", Ratio(c.playerDays, c.sessions)});
+    f.push_back({"revenue per player-day", kCentsUnit, Ratio(revenue, D(c.playerDays), kCents)});
+    f.push_back({"eCPM", kEcpmUnit, Ratio(revenue, impressions, kUsdPerThousand)});
+  }
+  if (patience) {
+    f.push_back({"runs per player", "", Ratio(c.runs, c.sessions)});
+    f.push_back({"runs left out of patience", "% of runs", Ratio(c.impatientRuns, c.runs, 100)});
+  }
   return f;
 }
 
-void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double frameSeconds, const std::string& whose) {
+void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double frameSeconds, const std::string& whose,
+                     bool paid) {
   const auto n = [](std::int64_t v) { return std::optional<double>(static_cast<double>(v)); };
   FigureTable counts{"ad placements, " + whose + ": requests and shows",
                      "placement",
@@ -666,6 +740,19 @@ void PlacementTables(std::vector<FigureTable>& out, const Counts& c, double fram
   }
   out.push_back(std::move(counts));
   out.push_back(std::move(rates));
+  if (!paid) return;
+  FigureTable money{"ad placements, " + whose + ": revenue",
+                    "placement",
+                    {WithUnit("revenue", "USD"), WithUnit("eCPM", kEcpmUnit),
+                     WithUnit("revenue per session", kCentsUnit), WithUnit("share of revenue", "%")},
+                    {}};
+  double revenue = 0;
+  for (const auto& [key, p] : c.placements) revenue += D(p.revenue);
+  for (const auto& [key, p] : c.placements)
+    money.lines.push_back({key,
+                           {std::optional<double>(D(p.revenue) * kUsd), Ratio(p.revenue, p.impressions, kUsdPerThousand),
+                            Ratio(p.revenue, c.sessions, kCents), Ratio(D(p.revenue), revenue, 100)}});
+  out.push_back(std::move(money));
 }
 }  // namespace
 
@@ -673,15 +760,16 @@ std::vector<FigureTable> FigureTables(const Totals& t) {
   std::vector<FigureTable> out;
   FigureTable sessions{"per session and per run, all sessions and by profile", "figure", {"all"}, {}};
   for (const auto& [name, c] : t.profiles) sessions.columns.push_back(name);
-  const std::vector<Named> all = SessionFigures(t, t.frameSeconds);
+  const bool paid = t.paidSessions > 0, patience = t.patienceSessions > 0;
+  const std::vector<Named> all = SessionFigures(t, t.frameSeconds, paid, patience);
   for (const Named& f : all) sessions.lines.push_back({WithUnit(f.name, f.unit), {f.value}});
   for (const auto& [name, c] : t.profiles) {
-    const std::vector<Named> mine = SessionFigures(c, t.frameSeconds);
+    const std::vector<Named> mine = SessionFigures(c, t.frameSeconds, paid, patience);
     for (std::size_t i = 0; i < mine.size(); ++i) sessions.lines[i].values.push_back(mine[i].value);
   }
-  PlacementTables(out, t, t.frameSeconds, "all sessions");
+  PlacementTables(out, t, t.frameSeconds, "all sessions", paid);
   out.push_back(std::move(sessions));
-  for (const auto& [name, c] : t.profiles) PlacementTables(out, c, t.frameSeconds, "profile " + name);
+  for (const auto& [name, c] : t.profiles) PlacementTables(out, c, t.frameSeconds, "profile " + name, paid);
   for (FigureTable& table : out)
     for (FigureTable::Line& line : table.lines)
       for (std::optional<double>& v : line.values) v = Shown(v);

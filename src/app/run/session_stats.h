@@ -9,6 +9,11 @@
 // full disk: the game played on in memory). Totals keep the same counts per player profile and
 // exact per-session distributions (value -> sessions) of play time, battles, coins and time to
 // the first ad, but no row per session: those go to the JSON file as they come (SessionRow).
+// Played with a unit that has an eCPM (SessionStats::paid), a placement also adds up the revenue
+// the network reported, in nano-USD, and the totals the sessions so played and their
+// player-days; played with `[patience]` on, the sessions so played and the runs the player left
+// out of patience. Those members are in the JSON only when some session was so played, so a run
+// without them writes what it wrote before they were counted.
 //
 //   Totals all;
 //   all.Add(session);                    // in session order
@@ -107,6 +112,9 @@ struct PlacementStats {
   // Impressions that earned their reward (the video watched to its end), not counting one cut
   // off by the end of its run: at most impressions - cutOff.
   std::int64_t completed = 0;
+  // What the network reported for the impressions, in nano-USD (each report rounded once to the
+  // nearest); 0 for a unit without an eCPM.
+  std::int64_t revenue = 0;
   LatencyHistogram loadLatency;
   void Add(const PlacementStats& o);
   bool operator==(const PlacementStats&) const = default;
@@ -119,7 +127,10 @@ struct SessionStats {
   std::uint64_t seed = 0;
   std::string profile;
   std::int64_t runs = 0;
-  std::int64_t impatientRuns = 0;
+  std::int64_t impatientRuns = 0;  // runs the player left out of patience
+  // Set for the lifetime by its player: some unit has an eCPM, and `[patience]` was on.
+  bool paid = false, patience = false;
+  std::int64_t playerDays = 0;  // the lifetime's runs spread over days: runs / runsPerDay, rounded up
   std::map<std::string, PlacementStats> placements;  // "Interstitial inter-1", "Banner banner-1", ...
   std::int64_t closedInterstitial = 0, rewardTrue = 0, rewardFalse = 0;
   std::int64_t rewardedOffers = 0, rewardedViews = 0, coinsPaid = 0;
@@ -175,6 +186,9 @@ struct Counts {
   std::int64_t quitRuns = 0, quitSessions = 0;
   std::int64_t wrongPayouts = 0, stuckFlows = 0, exceptions = 0;
   std::int64_t unsavedWrites = 0;
+  // Sessions played with an eCPM and their player-days; sessions played with `[patience]` on and
+  // their runs left out of patience.
+  std::int64_t paidSessions = 0, playerDays = 0, patienceSessions = 0, impatientRuns = 0;
   // Per session: frames in play, battles, coins paid, and frames to the first impression.
   Distribution playFramesDist, battlesDist, coinsDist, firstAdFramesDist;
 
@@ -236,7 +250,10 @@ struct KpiTerm {
   double scale = 1;
 };
 // The figures of one session, in a fixed order for a given set of placements; `frameSeconds` is
-// the length of a frame, for figures per minute. The names are those of the report's tables (a
+// the length of a frame, for figures per minute. The revenue figures (per placement its revenue
+// per session, eCPM and share of the revenue; revenue per session, per player-day and eCPM of
+// all) come only for a paid session, and runs per player and the runs left out of patience only
+// for one played with patience, so a side without them compares as before. The names are those of the report's tables (a
 // placement's are its row and its column).
 std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds);
 
@@ -253,6 +270,8 @@ struct FigureTable {
   };
   std::vector<Line> lines;
 };
+// A table of each placement's revenue, and the revenue lines of the figures per session, come
+// only when some session was paid; the lines of patience only when some was played with it.
 std::vector<FigureTable> FigureTables(const Totals& t);
 // A figure as it is shown: whole numbers as they are, others with 2 decimals below 10, 1 below
 // 100 and none from there up; "-" for none.

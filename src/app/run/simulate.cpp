@@ -141,6 +141,7 @@ nlohmann::json FileHead(const SimulateOptions& o) {
                       {"version", o.version},       {"seed", o.seed},
                       {"profile", o.profile},       {"chaos", o.chaos}};
   if (o.shardCount > 1) j["shard"] = {{"index", o.shardIndex}, {"count", o.shardCount}};
+  if (!o.assumptions.empty()) j["assumptions"] = o.assumptions;
   return j;
 }
 
@@ -217,6 +218,12 @@ bool SimulationFile::Finish(const Totals& t) {
   return true;
 }
 
+std::string AssumptionLines(const std::map<std::string, std::string>& assumptions) {
+  std::string out;
+  for (const auto& [name, text] : assumptions) out += text + "\n";
+  return out;
+}
+
 std::string FingerprintText(const SimulateOptions& o) {
   return "fingerprint: settings " + o.settingsHash + ", fighting " + o.fightingHash + ", version " + o.version +
          ", seed " + std::to_string(o.seed) + ", profile " + o.profile + ", chaos " + (o.chaos ? "true" : "false");
@@ -285,6 +292,13 @@ std::string TotalsTable(const Totals& t) {
   out += Format("rewarded: offers %lld, videos watched %lld, coins paid %lld (%lld by %lld doublings)\n",
                 ll(t.rewardedOffers), ll(t.rewardedViews), ll(t.coinsPaid), ll(t.adCoins), ll(t.doublingsPaid));
   out += Format("battles %lld, wins %lld, rounds %lld\n", ll(t.battles), ll(t.wins), ll(t.rounds));
+  if (t.patienceSessions)
+    out += Format("patience: %lld of %lld runs left out of patience\n", ll(t.impatientRuns), ll(t.runs));
+  if (t.paidSessions) {
+    std::int64_t revenue = 0;
+    for (const auto& [key, p] : t.placements) revenue += p.revenue;
+    out += Format("revenue: %lld nano-USD over %lld player-days\n", ll(revenue), ll(t.playerDays));
+  }
   out += "levels reached:";
   for (std::size_t l = 0; l < t.levelFunnel.size(); ++l)
     if (t.levelFunnel[l]) out += Format(" %zu:%lld", l, ll(t.levelFunnel[l]));
@@ -405,7 +419,8 @@ std::string HtmlTable(const FigureTable& t) {
 
 }  // namespace
 
-std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint) {
+std::string TotalsHtml(const Totals& t, const std::string& title, const std::string& fingerprint,
+                       const std::map<std::string, std::string>& assumptions) {
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + Escape(title) +
                   "</title>\n<style>body{font-family:sans-serif;margin:2em auto;padding:0 1em;color:#222;max-width:" +
                   std::to_string(kPageWidth) +
@@ -415,6 +430,7 @@ std::string TotalsHtml(const Totals& t, const std::string& title, const std::str
                   "th:first-child{text-align:left}.bad{color:#b00}</style></head><body>\n";
   s += "<h1>" + Escape(title) + "</h1>\n";
   if (!fingerprint.empty()) s += "<p class=\"fingerprint\"><code>" + Escape(fingerprint) + "</code></p>\n";
+  for (const auto& [name, text] : assumptions) s += "<p class=\"assumption\">" + Escape(text) + "</p>\n";
   s += Format(
       "<p>%lld sessions (a session is one player's lifetime of several runs), %lld runs. Invariants: <span "
       "class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld exceptions</span>.</p>\n",
@@ -620,6 +636,8 @@ Shard ReadShard(std::istream& in, const std::function<void(const SessionRow&)>& 
     f.Fail(f.Shown() + ", but run.profile is " + root["run"]["profile"].Shown());
   if (const JsonField f = print["chaos"]; f.Bool() != s.run.chaos)
     f.Fail(f.Shown() + ", but run.chaos is " + (s.run.chaos ? "true" : "false"));
+  if (root.Has("assumptions"))
+    for (const auto& [name, text] : root["assumptions"].Members()) s.run.assumptions[name] = text.String();
   root[kRows].Items();  // a list, however long it was
   const JsonField totals = root["totals"];
   s.totals = Totals::FromJson(totals);
@@ -674,6 +692,7 @@ std::string RunText(const SimulateOptions& o) {
 
 // The table, the replay lines and the page; the JSON file is written as the sessions come.
 int Report(const SimulateOptions& o, const Totals& t, SimulationFile* json, std::FILE* out, std::FILE* err) {
+  std::fputs(AssumptionLines(o.assumptions).c_str(), out);
   std::fputs(TotalsTable(t).c_str(), out);
   std::fputs((FingerprintText(o) + "\n").c_str(), out);
   std::fputs(ReplayLines(o, t).c_str(), out);
@@ -681,7 +700,8 @@ int Report(const SimulateOptions& o, const Totals& t, SimulationFile* json, std:
     std::fprintf(err, "ringside simulate: cannot write %s\n", o.json.c_str());
     return kBadSetup;
   }
-  if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, ReportTitle(o), FingerprintText(o)), err))
+  if (!o.report.empty() &&
+      !WriteFile(o.report, TotalsHtml(t, ReportTitle(o), FingerprintText(o), o.assumptions), err))
     return kBadSetup;
   if (t.wrongPayouts + t.stuckFlows + t.exceptions) return kInvariantBroken;
   return t.unsavedWrites ? kProgressNotSaved : kAllHeld;
@@ -708,6 +728,7 @@ int RunSimulate(const scenes::GameSettings& settings, const SimulateOptions& o, 
     return kBadSetup;
   }
   SimulateOptions run = o;
+  run.assumptions = Assumptions(settings);
   try {
     if (run.settingsHash.empty())
       run.settingsHash = o.settingsFile.empty() ? "built-in defaults" : FileHash(o.settingsFile);
@@ -812,6 +833,7 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
   o.settingsHash = first->run.settingsHash;
   o.fightingHash = first->run.fightingHash;
   o.version = first->run.version;
+  o.assumptions = first->run.assumptions;
   o.shardIndex = o.shardCount = 1;
   std::optional<SimulationFile> json;
   if (!o.json.empty()) {

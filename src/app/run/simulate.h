@@ -18,7 +18,8 @@
 //
 // Every JSON file carries the fingerprint of what produced it: the content hashes of the settings
 // file and of the fighting configuration, the program's version, the seed, the profile mix and
-// the chaos switch. Merge refuses shards whose fingerprints differ, naming the field, and the
+// the chaos switch; and, when the settings make some, the assumptions about players the figures
+// rest on (patience, runs per player-day), which the table and the page print under the title. Merge refuses shards whose fingerprints differ, naming the field, and the
 // merged file keeps the shards' fingerprint.
 //
 // Bad input is refused with exit status 2 and a message naming the value, before any session
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <functional>
 #include <istream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,10 @@ struct SimulateOptions {
   // fighting configuration's; RunSimulate reads the files for them when empty.
   std::string settingsHash, fightingHash;
   std::string version = ProgramVersion();  // of the program that played the sessions
+  // The assumptions about players the figures rest on (Assumptions of the settings: "patience",
+  // "playerDays"), printed with every result and in the file's "assumptions"; RunSimulate reads
+  // them from the settings.
+  std::map<std::string, std::string> assumptions;
   // Called with each run before it boots (SessionSetup::prepare); for tests.
   std::function<void(GameRun&)> prepare;
   // Plays one lifetime in place of PlayLifetime; for tests of what is done with the results.
@@ -154,7 +160,10 @@ std::string ReplayLines(const SimulateOptions& o, const Totals& t);
 std::string TotalsTable(const Totals& totals);
 // The page's title for a run: the settings file, sessions, seed, profiles and chaos.
 std::string ReportTitle(const SimulateOptions& o);
-// `fingerprint`: a line under the title (empty: none).
-std::string TotalsHtml(const Totals& totals, const std::string& title, const std::string& fingerprint = {});
+// `fingerprint`: a line under the title (empty: none); `assumptions` the lines under it.
+std::string TotalsHtml(const Totals& totals, const std::string& title, const std::string& fingerprint = {},
+                       const std::map<std::string, std::string>& assumptions = {});
+// The assumptions' lines, one each ("patience: ...\n"); empty for none.
+std::string AssumptionLines(const std::map<std::string, std::string>& assumptions);
 
 }  // namespace ringside::app
