@@ -25,6 +25,9 @@ void DefaultStageSelectionScreen::OnDisable() {
 }
 
 void DefaultStageSelectionScreen::OnStageConfirmed() {
+  // Already on its way: a tap again neither asks for a second interstitial nor starts the wait
+  // over (a player tapping every second would otherwise never leave the screen).
+  if (waiting_) return;
   const std::int32_t level = campaign::LevelSelection::statics(runtime()).currentLevel;
   if (level < 2 || services::SavedKeys(runtime().prefs()).notFirstSession() != 1) {
     GoToLoadingBattleScreen();

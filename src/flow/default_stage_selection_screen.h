@@ -11,7 +11,8 @@
 //
 // The ad layer raises no `ClosedInterstitial` when it cannot hand the interstitial over (no ad
 // ready, the network lost, too little memory, a placeholder network first in the list), so the
-// wait ends by itself `interstitialWaitSeconds` of real time after the request. A
+// wait ends by itself `interstitialWaitSeconds` of real time after the request; a stage confirmed
+// again while the screen waits changes nothing. A
 // `ClosedInterstitial` that comes while no stage waits for it (an interstitial failing to load
 // elsewhere) does not move the screen on.
 #include "ads/mediation/ads_manager.h"

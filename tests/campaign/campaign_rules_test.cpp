@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(CampaignRules, StageStepTest,
 TEST(CampaignRules, TheStageStepGoesOnWhenTheAdLayerRaisesNothing) {
   // An interstitial that is not ready is loaded on the show request; the adapter's gate refuses
   // that load offline or short of memory, and a placeholder network serves nothing: no load
-  // failure, no hand-over, no callback.
+  // failure, no hand-over, no callback. A player who taps the stage again while the screen
+  // waits does not make the wait start over (it did, and a tapping player stayed there).
   struct Way {
     const char* name;
     bool filled;
@@ -172,6 +173,8 @@ TEST(CampaignRules, TheStageStepGoesOnWhenTheAdLayerRaisesNothing) {
          w.facade()->interstitialList = {mediation::NetworkType::Admob};
          w.facade()->currentNetworkTypeInterstitial = mediation::NetworkType::UTM;
        }},
+      {"interstitials off", false,
+       [](CampaignWorld&) { applovin::AdsManager_Applovin::Instance()->isInterstitial = false; }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -190,8 +193,13 @@ TEST(CampaignRules, TheStageStepGoesOnWhenTheAdLayerRaisesNothing) {
     mediation::_ads_manager::Instance()->ClosedInterstitial.Subscribe(&counter, &Count::On);
     way.spoil(w);
     ASSERT_TRUE(w.Press("Stages/Stage0"));
-    w.rt.AdvanceSeconds(1.9);
+    for (int tap = 0; tap < 3; ++tap) {
+      w.rt.AdvanceSeconds(0.5);
+      ASSERT_TRUE(w.Press("Stages/Stage0"));
+    }
+    w.rt.AdvanceSeconds(0.4);
     EXPECT_EQ(closed, 0) << "the ad layer said nothing";
+    EXPECT_EQ(w.LoggedStartingWith("here1"), 1) << "one request for one stage";
     EXPECT_EQ(w.screen()->kind(), ScreenKind::StageSelection);
     w.rt.AdvanceSeconds(0.2);
     EXPECT_EQ(w.screen()->kind(), ScreenKind::LoadingBattle);
