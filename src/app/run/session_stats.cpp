@@ -598,7 +598,7 @@ std::vector<KpiTerm> SessionKpis(const SessionStats& s, double frameSeconds) {
   k.push_back({"coins per session", "", s.coinsPaid, 1, 1});
   k.push_back({"battles per session", "", s.battles, 1, 1});
   k.push_back({"level reached", "", s.levelReached, 1, 1});
-  k.push_back({"time under an ad", "% of play time", s.adFrames, s.adFrames + play, 100});
+  k.push_back({"time under an ad", "% of time in the game", s.adFrames, s.adFrames + play, 100});
   k.push_back({"play time per session", "min", play, 1, frameSeconds / 60.0});
   k.push_back({"interstitials per battle", "", Interstitials(s.placements), s.battles, 1});
   k.push_back(
@@ -689,7 +689,7 @@ std::vector<Named> SessionFigures(const Counts& c, double frameSeconds, bool pai
       {"time to first ad p50", "s", Scaled(Percentile(c.firstAdFramesDist, 50), frameSeconds)},
       {"time to first ad p90", "s", Scaled(Percentile(c.firstAdFramesDist, 90), frameSeconds)},
       {"sessions with no impression", "", n(D(c.sessions) - D(c.firstAdSessions))},
-      {"time under an ad", "% of play time", Ratio(D(c.adFrames), D(c.adFrames) + D(c.playFrames), 100)},
+      {"time under an ad", "% of time in the game", Ratio(D(c.adFrames), D(c.adFrames) + D(c.playFrames), 100)},
       {"doublings paid per session", "", Ratio(c.doublingsPaid, c.sessions)},
       {"coins from ads", "% of coins paid", Ratio(c.adCoins, c.coinsPaid, 100)},
       {"runs ended in the quit dialog", "% of runs", Ratio(c.quitRuns, c.runs, 100)},

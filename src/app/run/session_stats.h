@@ -265,7 +265,7 @@ struct FigureTable {
   std::string what;                  // what a line is: "placement", "figure"
   std::vector<std::string> columns;  // with their units: "fill rate (%)"
   struct Line {
-    std::string label;  // with its unit: "time under an ad (% of play time)"
+    std::string label;  // with its unit: "time under an ad (% of time in the game)"
     std::vector<std::optional<double>> values;
   };
   std::vector<Line> lines;

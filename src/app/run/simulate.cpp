@@ -450,7 +450,7 @@ std::string TotalsHtml(const Totals& t, const std::string& title, const std::str
   };
   adShare.emplace_back("all sessions", share(t));
   for (const auto& [name, c] : t.profiles) adShare.emplace_back(name, share(c));
-  s += BarChart("Time under an ad, as a share of play time", adShare, "#c04f4f", "% of play time");
+  s += BarChart("Time under an ad, as a share of the time in the game", adShare, "#c04f4f", "% of time in the game");
   std::vector<std::pair<std::string, double>> funnel;
   std::int64_t reached = t.sessions;
   for (std::size_t l = 0; l < t.levelFunnel.size(); ++l) {

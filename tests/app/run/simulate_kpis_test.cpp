@@ -107,7 +107,7 @@ TEST(SimulateKpis, TheTableThePageAndTheJsonCarryTheSameFigures) {
   EXPECT_NE(page.find("<h1>Sessions of " + o.settingsFile + ": 4 sessions, seed 3, a mix of profiles, chaos on</h1>"),
             std::string::npos);
   EXPECT_NE(page.find("max-width:1100px"), std::string::npos);
-  EXPECT_NE(page.find(">% of play time</text>"), std::string::npos) << "a y axis with its unit";
+  EXPECT_NE(page.find(">% of time in the game</text>"), std::string::npos) << "a y axis with its unit";
 }
 
 TEST(SimulateKpis, PercentilesAreNearestRank) {
