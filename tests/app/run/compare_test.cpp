@@ -18,6 +18,7 @@
 #include "app/run/compare.h"
 #include "app/run/game_run.h"
 #include "scenes/game_settings.h"
+#include "support/shipped_game.h"
 #include "support/test_runtime.h"
 
 namespace {
@@ -27,24 +28,9 @@ using namespace ringside;
 // A settings file of the source tree, by its full path (the tests run elsewhere).
 std::string Source(const std::string& file) { return RINGSIDE_SOURCE_DIR "/" + file; }
 
-const scenes::GameSettings& Settings(const std::string& path) {
-  static std::map<std::string, scenes::GameSettings> loaded;
-  auto it = loaded.find(path);
-  if (it == loaded.end()) it = loaded.emplace(path, scenes::GameSettings::Load(path)).first;
-  return it->second;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string Slurp(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
+// With the shipped fighting configuration: sessions with battles to fight.
+const scenes::GameSettings& Settings(const std::string& path) { return ringside::testing::ShippedGame(path); }
+using ringside::testing::Slurp;
 
 const app::KpiDifference& Find(const std::vector<app::KpiDifference>& diffs, const std::string& name) {
   const auto it = std::find_if(diffs.begin(), diffs.end(), [&](const auto& d) { return d.name == name; });
@@ -65,8 +51,9 @@ TEST(CompareArithmetic, TheIntervalIsTheDeltaMethodsOverThePairs) {
   } cases[] = {
       {"a rate with varying requests", 100, {{3, 4, 1, 4}, {5, 5, 2, 6}, {0, 2, 0, 1}, {7, 9, 3, 8}, {2, 2, 2, 3}}},
       {"a mean per session", 1, {{120, 1, 150, 1}, {90, 1, 95, 1}, {300, 1, 280, 1}, {0, 1, 40, 1}}},
-      {"large counts that barely vary", 1, {{1000000007, 1, 1000000001, 1}, {1000000003, 1, 1000000002, 1},
-                                            {1000000004, 1, 1000000009, 1}}},
+      {"large counts that barely vary",
+       1,
+       {{1000000007, 1, 1000000001, 1}, {1000000003, 1, 1000000002, 1}, {1000000004, 1, 1000000009, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,8 +105,7 @@ TEST(CompareArithmetic, WhatCannotBeComputedIsNotApplicable) {
   EXPECT_FALSE(single.low) << "one session has no spread";
 
   app::PairedKpis kpis;
-  for (int i = 0; i < 3; ++i)
-    kpis.Add({{"fill", "%", 0, 0, 100}}, {{"fill", "%", i, 2, 100}, {"only B", "", i, 1, 1}});
+  for (int i = 0; i < 3; ++i) kpis.Add({{"fill", "%", 0, 0, 100}}, {{"fill", "%", i, 2, 100}, {"only B", "", i, 1, 1}});
   const std::vector<app::KpiDifference> d = kpis.Differences();
   EXPECT_FALSE(Find(d, "fill").a) << "no requests on A";
   EXPECT_EQ(*Find(d, "fill").b, 50);
@@ -142,7 +128,8 @@ TEST(CompareArithmetic, RefusesSumsItCannotHaveWritten) {
       {"nA", "12a", "kpis[0].nA: \"12a\" is not a whole number in decimal"},
       {"nA", "012", "kpis[0].nA: \"012\" is not a whole number in decimal"},
       {"nA", 5, "kpis[0].nA: 5 is not a text"},
-      {"nB", "170141183460469231731687303715884105728", "kpis[0].nB: \"170141183460469231731687303715884105... is past 128 bits"},
+      {"nB", "170141183460469231731687303715884105728",
+       "kpis[0].nB: \"170141183460469231731687303715884105... is past 128 bits"},
       {"dBdB", "-1", "kpis[0].dBdB: \"-1\" is a sum of squares below 0"},
   };
   for (const auto& c : cases) {
@@ -206,7 +193,7 @@ TEST(Compare, ShardsMergeIntoTheFileOfOneRunAndOnlyTheirOwn) {
   app::SimulateOptions output;
   output.json = (dir.path() / "merged.json").string();
   EXPECT_EQ(app::RunCompareMerge({s2, s1}, output, sink, sink), 0) << Slurp(sink);
-  EXPECT_EQ(Read(output.json), Read(whole));
+  EXPECT_EQ(ringside::testing::ReadFile(output.json), ringside::testing::ReadFile(whole));
 
   // A simulate shard of the same sessions, beside a compare one.
   app::SimulateOptions sim;
@@ -246,7 +233,7 @@ TEST(Compare, ShardsMergeIntoTheFileOfOneRunAndOnlyTheirOwn) {
   EXPECT_NE(mixed.err.find(sim.json + ": a file of simulate, not of compare"), std::string::npos) << mixed.err;
   launch.args = {"simulate", "merge", s1, s2, "--json", output.json};
   EXPECT_EQ(ringside::test_support::RunRingside(launch).status, 0);
-  EXPECT_EQ(Read(output.json), Read(whole));
+  EXPECT_EQ(ringside::testing::ReadFile(output.json), ringside::testing::ReadFile(whole));
   std::fclose(sink);
 }
 
@@ -256,13 +243,26 @@ TEST(Compare, TheExamplePairMovesWhatItsOneSettingMoves) {
   ringside::testing::TempDir dir;
   const std::string json = (dir.path() / "pair.json").string(), page = (dir.path() / "pair.html").string();
   ringside::test_support::ProgramLaunch launch;
-  launch.args = {"simulate", "compare", "examples/compare_a.toml", "examples/compare_b.toml", "--sessions", "20",
-                 "--jobs", "4", "--seed", "3", "--chaos", "--json", json, "--report", page};
+  launch.args = {"simulate",
+                 "compare",
+                 "examples/compare_a.toml",
+                 "examples/compare_b.toml",
+                 "--sessions",
+                 "20",
+                 "--jobs",
+                 "4",
+                 "--seed",
+                 "3",
+                 "--chaos",
+                 "--json",
+                 json,
+                 "--report",
+                 page};
   const auto run = ringside::test_support::RunRingside(launch);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Interstitial inter-1 impressions per session"), std::string::npos) << run.out;
 
-  const app::CompareShard file = app::ReadCompareShard(Read(json));
+  const app::CompareShard file = app::ReadCompareShard(ringside::testing::ReadFile(json));
   const std::vector<app::KpiDifference> d = file.comparison.kpis.Differences();
   for (const char* name : {"Interstitial inter-1 impressions per session", "time under an ad"}) {
     SCOPED_TRACE(name);
@@ -274,7 +274,7 @@ TEST(Compare, TheExamplePairMovesWhatItsOneSettingMoves) {
     EXPECT_GE(*k.high, *k.diff);
   }
   EXPECT_EQ(*Find(d, "Interstitial inter-1 fill rate").b, 0);
-  const std::string html = Read(page);
+  const std::string html = ringside::testing::ReadFile(page);
   EXPECT_NE(html.find("examples/compare_a.toml) against B (examples/compare_b.toml)"), std::string::npos);
   EXPECT_NE(html.find("<svg"), std::string::npos);
 }
@@ -322,9 +322,9 @@ TEST(Compare, RefusesBadOptionsBeforeAnySession) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "nothing played";
   }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"simulate", "compare", a}, {"simulate", "--sessions", "5", "compare", a, b},
-        {"simulate", "compare", a, "examples/missing.toml"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"simulate", "compare", a},
+                                               {"simulate", "--sessions", "5", "compare", a, b},
+                                               {"simulate", "compare", a, "examples/missing.toml"}}) {
     ringside::test_support::ProgramLaunch launch;
     launch.args = args;
     launch.limit = std::chrono::seconds(20);

@@ -18,6 +18,7 @@
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
 #include "services/saved_keys.h"
+#include "support/shipped_game.h"
 
 namespace {
 
@@ -116,15 +117,7 @@ class GameFault : public engine::Component {
   std::int32_t levelsBefore_ = 0;
 };
 
-// The shipped settings with the shipped fighting configuration: battles to play.
-const scenes::GameSettings& Settings() {
-  static const scenes::GameSettings s = [] {
-    scenes::GameSettings g = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
-    g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
-    return g;
-  }();
-  return s;
-}
+const scenes::GameSettings& Settings() { return ringside::testing::ShippedGame(); }
 
 TEST(SimulateVerdict, ReportsEachFaultPutIntoTheGame) {
   scenes::GameSettings noVideo = Settings();

@@ -16,32 +16,16 @@
 #include "app/run/simulate.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
+#include "support/shipped_game.h"
 #include "support/test_runtime.h"
 
 namespace {
 
 using namespace ringside;
+using ringside::testing::ReadFile;
+using ringside::testing::Slurp;
 
-const scenes::GameSettings& Settings() {
-  static const scenes::GameSettings s = [] {
-    scenes::GameSettings g = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
-    g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
-    return g;
-  }();
-  return s;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string Slurp(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
+const scenes::GameSettings& Settings() { return ringside::testing::ShippedGame(); }
 
 std::vector<std::string> Words(const std::string& s) {
   std::istringstream in(s);
@@ -64,7 +48,7 @@ TEST(SimulateKpis, TheTableThePageAndTheJsonCarryTheSameFigures) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   ASSERT_EQ(app::RunSimulate(Settings(), o, out, err), 0) << Slurp(err);
-  const std::string table = Slurp(out), page = Read(o.report), file = Read(o.json);
+  const std::string table = Slurp(out), page = ReadFile(o.report), file = ReadFile(o.json);
   std::fclose(out);
   std::fclose(err);
 

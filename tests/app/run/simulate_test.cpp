@@ -17,16 +17,14 @@
 #include "app/run/simulate.h"
 #include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
+#include "support/shipped_game.h"
 #include "support/test_runtime.h"
 
 namespace {
 
 using namespace ringside;
 
-const scenes::GameSettings& Settings() {
-  static const scenes::GameSettings s = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
-  return s;
-}
+const scenes::GameSettings& Settings() { return ringside::testing::ShippedGame(); }
 
 TEST(Simulate, SameSeedSameTotalsWhateverTheJobsAndShardsMergeExactly) {
   app::SimulateOptions o;
@@ -85,12 +83,7 @@ std::string Write(const std::filesystem::path& path, const nlohmann::json& j) {
   return path.string();
 }
 
-std::string Slurp(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-  return s;
-}
+using ringside::testing::Slurp;
 
 TEST(Simulate, MergeRefusesShardsThatDoNotBelongTogether) {
   ringside::testing::TempDir dir;
@@ -381,11 +374,7 @@ TEST(PlayObserver, ReportsAStuckFlow) {
 // left its blocking panel over the stage selection.
 TEST(GameRun, TheAutopilotDoesNotPressUnderAFullScreenAd) {
   ringside::testing::TempDir dir;
-  static const scenes::GameSettings shipped = [] {
-    scenes::GameSettings g = Settings();
-    g.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
-    return g;
-  }();
+  const scenes::GameSettings& shipped = Settings();
   const app::SessionStats s = app::PlayLifetime(
       shipped, {.index = 370, .seed = 0, .profile = "mix", .chaos = true, .folder = dir.path() / "s", .prepare = {}});
   EXPECT_TRUE(s.violations.empty()) << ::testing::PrintToString(s.violations);
