@@ -1,6 +1,6 @@
-// The network's own impressions, counted by the rule the session statistics have always used
-// (a banner or MRec on screen with its ad for a second, once per show; a full-screen ad at its
-// displayed event): with refresh off both must count the same in a played game, per placement.
+// The session statistics count the network's impressions, one per revenue-paid event, each on
+// the placement the game asked for: in a played game every placement's count is the network's
+// own count for that format and unit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +15,7 @@
 namespace ringside::app {
 namespace {
 
-TEST(SdkImpressions, MatchTheObserversCountInAPlayedGame) {
+TEST(SdkImpressions, TheObserverCountsEachOnThePlacementOfItsFormatAndUnit) {
   scenes::GameSettings settings = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
   settings.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
   for (auto& [id, unit] : settings.network.units) unit.refreshSeconds = 0;
