@@ -333,7 +333,9 @@ class Framework {
   void Detach(FrameworkHost* host);
   FrameworkHost* host() const;
   void FixedStep();
-  void FrameUpdate();
+  // Writes the fade's alpha on the host's fade image; false once the fade is over and its last
+  // alpha written, until the next screen starts a fade.
+  bool FrameUpdate();
   // Fixed updates the framework has run.
   std::int64_t fixedSteps() const { return fixed_steps_; }
 
