@@ -466,6 +466,7 @@ void PreferenceStore::Remember(std::string_view key, Value value) {
   } else {
     values_.emplace(std::string(key), std::move(value));
   }
+  if (!changed_.empty()) changed_.Raise();
 }
 
 int PreferenceStore::Upsert(std::string_view key, const Value& value) {
