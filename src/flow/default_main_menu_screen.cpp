@@ -26,11 +26,13 @@ void SetActive(const engine::Weak<engine::GameObject>& o, bool active) {
 }  // namespace
 
 void DefaultMainMenuScreen::OnEnable() {
+  runtime().prefs().changed().Subscribe(this, &DefaultMainMenuScreen::StoreChanged);
   if (_ads_manager* m = _ads_manager::Instance())
     m->ClosedInterstitial.Subscribe(this, &DefaultMainMenuScreen::CloseResessionWaitPanel);
 }
 
 void DefaultMainMenuScreen::OnDisable() {
+  runtime().prefs().changed().Unsubscribe(this, &DefaultMainMenuScreen::StoreChanged);
   _ads_manager* m = _ads_manager::Instance();
   if (!m) return;
   m->ClosedInterstitial.Unsubscribe(this, &DefaultMainMenuScreen::CloseResessionWaitPanel);
@@ -62,16 +64,22 @@ void DefaultMainMenuScreen::Start() {
 }
 
 // The store counts its changes: the label is written when "cash" may have moved (or the label
-// is a new one), which shows the same as writing it every frame.
+// is a new one), which shows the same as writing it every frame. Once written, frames leave the
+// menu alone until the store raises a change: the frame that would have seen the count move
+// wakes it in time.
 void DefaultMainMenuScreen::Update() {
   engine::Text* t = RewardGoldText.Get();
   if (!t) return;
   const std::uint64_t changes = runtime().prefs().changes();
-  if (cashShownOn_.Get() == t && changes == cashShownAt_) return;
-  t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
-  cashShownOn_ = t;
-  cashShownAt_ = changes;
+  if (cashShownOn_.Get() != t || changes != cashShownAt_) {
+    t->set_text(std::to_string(services::SavedKeys(runtime().prefs()).cash()));
+    cashShownOn_ = t;
+    cashShownAt_ = changes;
+  }
+  set_updating(false);
 }
+
+void DefaultMainMenuScreen::StoreChanged() { set_updating(true); }
 
 void DefaultMainMenuScreen::DoFixedUpdate() {
   MainMenuScreen::DoFixedUpdate();

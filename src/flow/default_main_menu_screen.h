@@ -11,7 +11,8 @@
 //    quit with the dialog open quits, cancel closes it and brings the small banner back;
 //  - the banner layout: the small banner at the top centre, the large one at the bottom right
 //    while `MovePanel` is open, after a quit interstitial and when the options open;
-//  - "cash" shown on the label, written again whenever the store changed, tutorial highlights,
+//  - "cash" shown on the label, written again whenever the store changed (the menu's frames
+//    sleep until the store says so), tutorial highlights,
 //    the pages the menu opens (settings).
 //
 // Ordering: the creation sequence runs at Start, after OnEnable subscribed
@@ -76,6 +77,7 @@ class DefaultMainMenuScreen : public fighting::MainMenuScreen {
   void ShowLargeBanner();
   void ShowBanner();
   void CloseResessionWaitPanel();
+  void StoreChanged();
   void ShowResessionAd();
   void ShowInterstitial();
   engine::Routine GiveUpOnResessionAd();

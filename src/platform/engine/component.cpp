@@ -106,6 +106,12 @@ void Component::Update() { runtime().Skip(this, Runtime::kUpdate); }
 void Component::LateUpdate() { runtime().Skip(this, Runtime::kLate); }
 void Component::FixedUpdate() { runtime().Skip(this, Runtime::kFixed); }
 
+void Component::set_updating(bool updating) { runtime().SetResting(this, Runtime::kUpdate, !updating); }
+bool Component::updating() const {
+  const Runtime::Behaviour* b = runtime().SlotOf(this);
+  return !b || !b->resting[Runtime::kUpdate];
+}
+
 void Component::CancelInvoke(Scheduler::Id id) { runtime().Cancel(id); }
 
 }  // namespace ringside::engine

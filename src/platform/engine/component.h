@@ -80,6 +80,13 @@ class Component : public Object {
 
   explicit Component(std::uint8_t kinds) : kinds_(kinds) {}
 
+  // A component whose Update has nothing to do until something it watches changes may stop
+  // being called for it, and ask again when the change comes; it is called from the next
+  // update walk that reaches it (this frame's, if the walk has not passed it yet). The setting
+  // outlasts disabling and re-enabling.
+  void set_updating(bool updating);
+  bool updating() const;
+
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}

@@ -300,8 +300,17 @@ std::optional<std::string> ForeignBytes(const fs::path& file) {
   return std::nullopt;
 }
 
+// Each store's connection is used by one thread, and nothing reads the library's count of the
+// memory it holds: that count sits behind one process-wide lock taken on every allocation, which
+// the simulator's jobs would queue on. Set before the library starts, i.e. before the first open.
+void ConfigureLibraryOnce() {
+  static const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)rc;  // refused only if the library already started; it then keeps counting, as before
+}
+
 // Opens for reading and writing; null with `failure` set when the file cannot be opened so.
 sqlite3* OpenFile(const fs::path& file, std::string& failure) {
+  ConfigureLibraryOnce();
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -466,6 +475,7 @@ void PreferenceStore::Remember(std::string_view key, Value value) {
   } else {
     values_.emplace(std::string(key), std::move(value));
   }
+  if (!changed_.empty()) changed_.Raise();
 }
 
 int PreferenceStore::Upsert(std::string_view key, const Value& value) {

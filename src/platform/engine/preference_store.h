@@ -48,6 +48,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/engine/event.h"
 #include "platform/engine/log.h"
 
 struct sqlite3;
@@ -91,6 +92,8 @@ class PreferenceStore {
   // Counts the changes to the values held (each Set, saved or not): a reader that keeps values
   // needs to look again only when it has moved.
   std::uint64_t changes() const { return changes_; }
+  // Raised after each change counted there, so a reader can wait for one instead of looking.
+  Signal<PreferenceStore>& changed() { return changed_; }
   // The Set and SetInts calls whose values are in memory only: since the disk last took a write,
   // or every one of them when the store fell back to memory at Open. Always 0 for OpenInMemory,
   // which is meant not to save.
@@ -127,6 +130,7 @@ class PreferenceStore {
   Map values_;
   Map held_;  // values taken in memory that are not on disk yet, the latest of each key
   std::uint64_t changes_ = 0;
+  Signal<PreferenceStore> changed_;
   std::uint64_t unsaved_ = 0;
   std::uint64_t commits_ = 0;
 };

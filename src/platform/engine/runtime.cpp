@@ -152,7 +152,7 @@ void Runtime::Step() {
       const std::uint32_t slot = list[pos];
       if (slot >= bound) break;
       const Behaviour& b = behaviours_[slot];
-      if (b.live && !b.skip[phase]) {
+      if (b.Wants(phase)) {
         Component* c = b.c;
         Guarded(log_, what, [&] { call(c); });
       }
@@ -266,7 +266,7 @@ void Runtime::SetLive(Behaviour& b, bool live) {
   if (b.live == live) return;
   b.live = live;
   for (int p = 0; p < kPhases; ++p) {
-    if (b.skip[p]) continue;
+    if (b.skip[p] || b.resting[p]) continue;
     live ? ++wanting_[p] : --wanting_[p];
     if (!live) lists_stale_ = lists_stale_ || b.listed[p];
     else if (!b.listed[p]) List(static_cast<std::uint32_t>(&b - behaviours_.data()), static_cast<Phase>(p));
@@ -287,7 +287,7 @@ void Runtime::PruneLists() {
     std::vector<std::uint32_t>& list = phase_lists_[p];
     std::erase_if(list, [&](std::uint32_t slot) {
       Behaviour& b = behaviours_[slot];
-      if (b.live && !b.skip[p]) return false;
+      if (b.Wants(p)) return false;
       b.listed[p] = false;
       return true;
     });
@@ -300,9 +300,23 @@ void Runtime::Skip(const Component* c, Phase phase) {
   Behaviour* b = SlotOf(c);
   if (!b || b->skip[phase]) return;
   b->skip[phase] = true;
-  if (b->live) --wanting_[phase];
+  if (b->live && !b->resting[phase]) --wanting_[phase];
   lists_stale_ = lists_stale_ || b->listed[phase];
   ++skipped_;
+}
+
+void Runtime::SetResting(const Component* c, Phase phase, bool resting) {
+  Behaviour* b = SlotOf(c);
+  if (!b || b->resting[phase] == resting) return;
+  b->resting[phase] = resting;
+  if (!b->live || b->skip[phase]) return;
+  if (resting) {
+    --wanting_[phase];
+    lists_stale_ = lists_stale_ || b->listed[phase];
+  } else {
+    ++wanting_[phase];
+    if (!b->listed[phase]) List(static_cast<std::uint32_t>(b - behaviours_.data()), phase);
+  }
 }
 
 void Runtime::Compact() {
@@ -320,7 +334,7 @@ void Runtime::Compact() {
   for (std::uint32_t i = 0; i < w; ++i) {
     Behaviour& b = behaviours_[i];
     for (int p = 0; p < kPhases; ++p) {
-      b.listed[p] = b.live && !b.skip[p];
+      b.listed[p] = b.Wants(p);
       if (b.listed[p]) phase_lists_[p].push_back(i);
     }
   }

@@ -49,6 +49,8 @@
 //   - SetActive(false): OnDisable at once, and the routines of every component of the subtree
 //     that becomes inactive stop (disabled components' too).
 //   - SetEnabled(false): OnDisable at once; the component's routines go on running.
+//   - set_updating(false): the component gets no Update until set_updating(true); woken during
+//     phase 5 it is called in this frame's walk if the walk has not passed it yet.
 //   - StartCoroutine on a component whose object is inactive in the hierarchy is refused with an
 //     error line in the log; on a disabled component of an active object the routine runs.
 //   - Destroy(target) only records the request. Until phase 9 the target lives on in every
@@ -222,12 +224,15 @@ class Runtime {
   enum Phase { kFixed, kUpdate, kLate, kPhases };
   // One slot per live component, in creation order. A skip flag is set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
-  // components that really update.
+  // components that really update. A resting flag is the component's own word that it has
+  // nothing to do for now (Component::set_updating).
   struct Behaviour {
     Component* c = nullptr;
     bool live = false;  // enabled, started and not going away: frame notifications reach it
     bool skip[kPhases] = {false, false, false};
+    bool resting[kPhases] = {false, false, false};
     bool listed[kPhases] = {false, false, false};  // in phase_lists_[phase]
+    bool Wants(int phase) const { return live && !skip[phase] && !resting[phase]; }
   };
   struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;
@@ -240,6 +245,10 @@ class Runtime {
   Behaviour* SlotOf(const Component* c) {
     return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_] : nullptr;
   }
+  const Behaviour* SlotOf(const Component* c) const {
+    return c->index_ < behaviours_.size() && behaviours_[c->index_].c == c ? &behaviours_[c->index_] : nullptr;
+  }
+  void SetResting(const Component* c, Phase phase, bool resting);
   // The component ran the default of `phase`: it is not called for it again.
   void Skip(const Component* c, Phase phase);
   void Refresh(const Component* c) {

@@ -269,6 +269,7 @@ Screen* Framework::ShowScreen(ScreenKind kind, float fadeTime) {
   if (fadeTime < 0) fadeTime = config ? config->fades.screenFadeTime : 0;
   fade_start_ = rt_->unscaledTime();
   fade_length_ = fadeTime > 0 && std::isfinite(fadeTime) ? fadeTime : 0;
+  if (FrameworkHost* h = host()) h->FadeStarted();
   return current_.Get();
 }
 
@@ -559,11 +560,11 @@ void Framework::Detach(FrameworkHost* host) {
 FrameworkHost* Framework::host() const { return host_.Get(); }
 
 void Framework::FixedStep() {
-  retired_.clear();
+  if (!retired_.empty()) retired_.clear();
   ++fixed_steps_;
   // 1: delayed actions due now; ones they ask for wait for the next step at the earliest.
-  auto end = std::find_if(delayed_.begin(), delayed_.end(), [&](const Delayed& d) { return d.due > fixed_steps_; });
-  if (end != delayed_.begin()) {
+  if (!delayed_.empty() && delayed_.front().due <= fixed_steps_) {
+    auto end = std::find_if(delayed_.begin(), delayed_.end(), [&](const Delayed& d) { return d.due > fixed_steps_; });
     std::vector<Delayed> due(std::make_move_iterator(delayed_.begin()), std::make_move_iterator(end));
     delayed_.erase(delayed_.begin(), end);
     for (Delayed& d : due) {
@@ -579,7 +580,7 @@ void Framework::FixedStep() {
   if (BattleGUI* gui = battleGUI())
     if (Screen* pause = gui->pauseScreenInstance()) pause->DoFixedUpdate();
   if (Screen* s = current_.Get()) s->DoFixedUpdate();
-  menu_input_.clear();
+  if (!menu_input_.empty()) menu_input_.clear();
   // 3: the fight
   if (battle_ && !paused_) {
     battle_->Step();
@@ -591,13 +592,14 @@ void Framework::FixedStep() {
   }
 }
 
-void Framework::FrameUpdate() {
+bool Framework::FrameUpdate() {
   const FrameworkHost* h = host();
   if (engine::Image* i = h ? h->fadeImage.Get() : nullptr) {
     engine::Color c = i->color();
     c.a = fadeAlpha();
     i->set_color(c);
   }
+  return fade_length_ > 0 && rt_->unscaledTime() - fade_start_ < fade_length_;
 }
 
 }  // namespace ringside::fighting

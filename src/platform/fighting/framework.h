@@ -110,7 +110,8 @@
 //   2. the screens' DoFixedUpdate: the battle display's pause screen (on top, so its navigation
 //      gets the menu input first), then the current screen; then unread menu input is dropped;
 //   3. one frame of the battle, unless the framework is paused (battle.h has its own order).
-// Screen fades run on real time, in the host's Update.
+// Screen fades run on real time, in the host's Update, which sleeps from a fade's last alpha to
+// the next screen's fade.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -333,7 +334,9 @@ class Framework {
   void Detach(FrameworkHost* host);
   FrameworkHost* host() const;
   void FixedStep();
-  void FrameUpdate();
+  // Writes the fade's alpha on the host's fade image; false once the fade is over and its last
+  // alpha written, until the next screen starts a fade.
+  bool FrameUpdate();
   // Fixed updates the framework has run.
   std::int64_t fixedSteps() const { return fixed_steps_; }
 

@@ -20,7 +20,9 @@ void FrameworkHost::Start() {
 }
 
 void FrameworkHost::FixedUpdate() { fw_->FixedStep(); }
-void FrameworkHost::Update() { fw_->FrameUpdate(); }
+void FrameworkHost::Update() {
+  if (!fw_->FrameUpdate()) set_updating(false);
+}
 void FrameworkHost::OnDestroy() { Framework::Of(runtime()).Detach(this); }
 
 }  // namespace ringside::fighting

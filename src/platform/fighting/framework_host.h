@@ -2,6 +2,8 @@
 // The framework's object in the game scene: its canvas, the main camera, the touch-control
 // object, the fade overlay and the templates of its screens. While it exists it drives the
 // framework: fixed updates step delayed actions, screens and the battle; frames run the fades.
+// Between fades its frames have nothing to do: once a fade's last alpha is written it leaves the
+// update walk until the framework shows the next screen.
 // When the scene starts it shows the intro screen if one is authored, else the main menu.
 //
 //   auto* host = AddConfigured<FrameworkHost>(obj, [&](FrameworkHost& h) {
@@ -26,6 +28,8 @@ class FrameworkHost : public engine::Component {
   bool showStartScreen = true;
 
   ScreenTemplate& screen(ScreenKind kind) { return screens[static_cast<std::size_t>(kind)]; }
+  // A new screen's fade begins: frames write its alpha again.
+  void FadeStarted() { set_updating(true); }
 
  protected:
   void Awake() override;

@@ -147,6 +147,48 @@ TEST(Lifecycle, ComponentReEnabledDuringAWalkKeepsCreationOrder) {
                       "After:LateUpdate"}));
 }
 
+// A component that has nothing to do leaves the update walk until it asks again: one woken by a
+// component updating before it is still called this frame, one created before the waker waits
+// for the next frame, and the rest outlasts disabling and re-enabling; the other notifications
+// go on.
+struct Sleeper : Recorder {
+  using Recorder::Recorder;
+  using Component::set_updating;
+  using Component::updating;
+};
+
+TEST(Lifecycle, RestingComponentsLeaveTheUpdateWalkUntilTheyAskAgain) {
+  Log log;  // outlives the runtime, whose teardown still notifies
+  Runtime rt(Options());
+  auto* before = rt.CreateObject("Before")->AddComponent<Sleeper>(&log);
+  auto* a = rt.CreateObject("A")->AddComponent<Recorder>(&log);
+  auto* after = rt.CreateObject("After")->AddComponent<Sleeper>(&log);
+  rt.AdvanceFrames(2);
+  before->set_updating(false);
+  after->set_updating(false);
+  after->SetEnabled(false);
+  after->SetEnabled(true);
+  EXPECT_FALSE(after->updating());
+  log.clear();
+  rt.AdvanceFrames(2);
+  EXPECT_EQ(log, (Log{"A:Update", "Before:LateUpdate", "A:LateUpdate",
+                      "After:LateUpdate", "Before:FixedUpdate", "A:FixedUpdate", "After:FixedUpdate", "A:Update",
+                      "Before:LateUpdate", "A:LateUpdate", "After:LateUpdate"}));
+  a->on_update = [&](Recorder&) {
+    before->set_updating(true);
+    after->set_updating(true);
+  };
+  log.clear();
+  rt.Step();
+  EXPECT_TRUE(before->updating());
+  EXPECT_EQ(log, (Log{"A:Update", "After:Update", "Before:LateUpdate", "A:LateUpdate", "After:LateUpdate"}));
+  a->on_update = nullptr;
+  log.clear();
+  rt.Step();
+  EXPECT_EQ(log, (Log{"Before:FixedUpdate", "A:FixedUpdate", "After:FixedUpdate", "Before:Update", "A:Update",
+                      "After:Update", "Before:LateUpdate", "A:LateUpdate", "After:LateUpdate"}));
+}
+
 TEST(Lifecycle, ObjectActivatedInsideAnotherHandlerStartsNextFrame) {
   Log log;  // outlives the runtime, whose teardown still notifies
   Runtime rt(Options());

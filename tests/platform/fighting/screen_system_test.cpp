@@ -109,10 +109,13 @@ TEST_F(ScreenSystemTest, FadesRunOnRealTime) {
   EXPECT_NEAR(fw.fadeAlpha(), 0.5f, 1e-3);
   rt.AdvanceFrames(30);
   EXPECT_EQ(fw.fadeAlpha(), 0.0f);
+  EXPECT_EQ(host->fadeImage->color().a, 0.0f);
   fw.StartMainMenuScreen(0);
   EXPECT_EQ(fw.fadeAlpha(), 0.0f);
   fw.StartOptionsScreen();  // the configured default
   EXPECT_NEAR(fw.fadeAlpha(), 1.0f, 1e-3);
+  rt.Step();  // the overlay covers the new screen again after frames with no fade
+  EXPECT_GT(host->fadeImage->color().a, 0.9f);
   rt.set_timeScale(1);
   rt.AdvanceFrames(static_cast<int>(fw.config->fades.screenFadeTime / 0.02f) + 1);
   EXPECT_EQ(fw.fadeAlpha(), 0.0f);
