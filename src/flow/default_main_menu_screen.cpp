@@ -1,6 +1,5 @@
 #include "flow/default_main_menu_screen.h"
 
-#include "platform/engine/preference_store.h"
 #include "ads/mediation/ad_requests.h"
 #include "ads/mediation/ads_manager.h"
 #include "ads/mediation/ads_manager_general.h"

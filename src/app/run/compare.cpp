@@ -50,7 +50,9 @@ __int128 Add128(__int128 a, __int128 b, const std::string& field) {
 // a x b, or nothing past 128 bits (by hand: a library call clang would need is not in libgcc).
 std::optional<__int128> Mul128(__int128 a, __int128 b) {
   if (a == 0 || b == 0) return __int128{0};
-  const auto magnitude = [](__int128 v) { return v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v); };
+  const auto magnitude = [](__int128 v) {
+    return v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  };
   const unsigned __int128 ma = magnitude(a), mb = magnitude(b), max = (~static_cast<unsigned __int128>(0)) >> 1;
   if (ma > max / mb) return std::nullopt;
   const auto m = static_cast<__int128>(ma * mb);
@@ -292,14 +294,13 @@ Comparison Compare(const SettingsPair& settings, const CompareOptions& o,
         const std::uint64_t i = first + k * step;
         std::array<SessionStats, 2> pair;
         for (std::size_t side = 0; side < 2; ++side)
-          pair[side] = PlayLifetime(*settings[side],
-                                    {.index = i,
-                                     .seed = o.run.seed,
-                                     .profile = o.run.profile,
-                                     .chaos = o.run.chaos,
-                                     .folder = scratch.path() / (std::string(kSideNames[side]) + "-session-" +
-                                                                 std::to_string(i)),
-                                     .prepare = o.sides[side].prepare});
+          pair[side] = PlayLifetime(*settings[side], {.index = i,
+                                                      .seed = o.run.seed,
+                                                      .profile = o.run.profile,
+                                                      .chaos = o.run.chaos,
+                                                      .folder = scratch.path() / (std::string(kSideNames[side]) +
+                                                                                  "-session-" + std::to_string(i)),
+                                                      .prepare = o.sides[side].prepare});
         return pair;
       },
       [&](std::array<SessionStats, 2>&& pair) {
@@ -320,7 +321,7 @@ nlohmann::json ComparisonJson(const CompareOptions& o, const Comparison& c) {
   j["compare"]["settingsFiles"] = {o.sides[0].settingsFile, o.sides[1].settingsFile};
   for (int side = 0; side < 2; ++side)
     j[kSideNames[side]] = SimulationJson(SideOptions(o, side), c.totals[static_cast<std::size_t>(side)],
-                                              c.rows[static_cast<std::size_t>(side)]);
+                                         c.rows[static_cast<std::size_t>(side)]);
   return j;
 }
 
@@ -411,11 +412,12 @@ std::string ComparisonHtml(const CompareOptions& o, const Comparison& c) {
   for (int side = 0; side < 2; ++side) {
     const Totals& t = c.totals[static_cast<std::size_t>(side)];
     const std::int64_t broken = t.wrongPayouts + t.stuckFlows + t.exceptions;
-    s += Format("<p>%s: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld exceptions</span><br><code>%s"
-                "</code></p>\n",
-                Escape(SideLabel(o, side)).c_str(), broken ? "bad" : "", static_cast<long long>(t.wrongPayouts),
-                static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions),
-                Escape(FingerprintText(SideOptions(o, side))).c_str());
+    s += Format(
+        "<p>%s: <span class=\"%s\">%lld wrong payouts, %lld stuck flows, %lld exceptions</span><br><code>%s"
+        "</code></p>\n",
+        Escape(SideLabel(o, side)).c_str(), broken ? "bad" : "", static_cast<long long>(t.wrongPayouts),
+        static_cast<long long>(t.stuckFlows), static_cast<long long>(t.exceptions),
+        Escape(FingerprintText(SideOptions(o, side))).c_str());
     for (const auto& [name, text] : o.sides[static_cast<std::size_t>(side)].assumptions)
       s += "<p class=\"assumption\">" + Escape(SideLabel(o, side)) + ": " + Escape(text) + "</p>\n";
   }
@@ -443,6 +445,12 @@ std::string ComparisonHtml(const CompareOptions& o, const Comparison& c) {
 
 // ------------------------------------------------------------------ reading shards
 
+namespace {
+
+bool IsCompareJson(const nlohmann::json& j) { return j.is_object() && j.contains("compare"); }
+
+}  // namespace
+
 CompareShard ReadCompareShard(std::string_view text) {
   nlohmann::json j;
   try {
@@ -450,6 +458,7 @@ CompareShard ReadCompareShard(std::string_view text) {
   } catch (const nlohmann::json::exception& e) {
     throw StatsError(std::string("not JSON: ") + e.what());
   }
+  if (!IsCompareJson(j)) throw StatsError("a file of simulate, not of compare: the two do not merge together");
   const JsonField root(j, "");
   const JsonField compare = root["compare"];
   CompareShard out;
@@ -511,8 +520,6 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-bool IsCompareJson(const nlohmann::json& j) { return j.is_object() && j.contains("compare"); }
-
 int Report(const CompareOptions& o, const Comparison& c, std::FILE* out, std::FILE* err) {
   std::fputs(ComparisonTable(c).c_str(), out);
   bool broken = false, unsaved = false;
@@ -537,11 +544,20 @@ int Report(const CompareOptions& o, const Comparison& c, std::FILE* out, std::FI
 }  // namespace
 
 bool IsCompareFile(const std::string& path) {
+  // Only the top level's names are kept: a simulate shard of any size is read through once
+  // without being held, as its own merge reads it.
+  std::ifstream f(path, std::ios::binary);
+  bool compare = false;
   try {
-    return IsCompareJson(nlohmann::json::parse(ReadText(path)));
+    [[maybe_unused]] const nlohmann::json top =
+        nlohmann::json::parse(f, [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+          if (depth == 1 && event == nlohmann::json::parse_event_t::key && parsed == "compare") compare = true;
+          return depth == 0;
+        });
   } catch (const std::exception&) {
     return false;  // simulate's merge says what is wrong with it
   }
+  return compare;
 }
 
 // ------------------------------------------------------------------ the commands
@@ -589,30 +605,17 @@ int RunCompareMerge(const std::vector<std::string>& files, const SimulateOptions
   Comparison sum;
   for (const std::string& file : files) {
     try {
-      const std::string text = ReadText(file);
-      nlohmann::json j;
-      try {
-        j = nlohmann::json::parse(text);
-      } catch (const nlohmann::json::exception& e) {
-        throw StatsError(std::string("not JSON: ") + e.what());
-      }
-      if (!IsCompareJson(j)) throw StatsError("a file of simulate, not of compare: the two do not merge together");
-      CompareShard s = ReadCompareShard(text);
+      CompareShard s = ReadCompareShard(ReadText(file));
       if (!first) {
         first = s;
         firstFile = file;
       }
       // Figures of other settings, another fighting configuration or another build do not add up.
-      for (int side = 0; side < 2; ++side) {
-        const nlohmann::json mine = SimulationJson(SideOptions(s.options, side), {})["fingerprint"],
-                             theirs = SimulationJson(SideOptions(first->options, side), {})["fingerprint"];
-        for (const auto& [field, value] : mine.items())
-          if (value != theirs[field]) {
-            const auto shown = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-            throw StatsError(std::string(kSideNames[side]) + ".fingerprint." + field + ": " + shown(value) +
-                             " is not that of " + firstFile + " (" + shown(theirs[field]) + ")");
-          }
-      }
+      for (int side = 0; side < 2; ++side)
+        if (const std::string why =
+                FingerprintMismatch(SideOptions(s.options, side), SideOptions(first->options, side), firstFile);
+            !why.empty())
+          throw StatsError(std::string(kSideNames[side]) + "." + why);
       const SimulateOptions &a = s.options.run, &b = first->options.run;
       if (a.sessions != b.sessions)
         throw StatsError("a run of " + std::to_string(a.sessions) + " sessions, not of " + std::to_string(b.sessions) +

@@ -224,6 +224,17 @@ std::string AssumptionLines(const std::map<std::string, std::string>& assumption
   return out;
 }
 
+std::string FingerprintMismatch(const SimulateOptions& a, const SimulateOptions& b, const std::string& bFile) {
+  const auto flag = [](bool v) { return std::string(v ? "true" : "false"); };
+  for (const auto& [field, mine, theirs] :
+       {std::tuple{"settings", a.settingsHash, b.settingsHash}, std::tuple{"fighting", a.fightingHash, b.fightingHash},
+        std::tuple{"version", a.version, b.version}, std::tuple{"seed", std::to_string(a.seed), std::to_string(b.seed)},
+        std::tuple{"profile", a.profile, b.profile}, std::tuple{"chaos", flag(a.chaos), flag(b.chaos)}})
+    if (mine != theirs)
+      return std::string("fingerprint.") + field + ": " + mine + " is not that of " + bFile + " (" + theirs + ")";
+  return {};
+}
+
 std::string FingerprintText(const SimulateOptions& o) {
   return "fingerprint: settings " + o.settingsHash + ", fighting " + o.fightingHash + ", version " + o.version +
          ", seed " + std::to_string(o.seed) + ", profile " + o.profile + ", chaos " + (o.chaos ? "true" : "false");
@@ -700,8 +711,7 @@ int Report(const SimulateOptions& o, const Totals& t, SimulationFile* json, std:
     std::fprintf(err, "ringside simulate: cannot write %s\n", o.json.c_str());
     return kBadSetup;
   }
-  if (!o.report.empty() &&
-      !WriteFile(o.report, TotalsHtml(t, ReportTitle(o), FingerprintText(o), o.assumptions), err))
+  if (!o.report.empty() && !WriteFile(o.report, TotalsHtml(t, ReportTitle(o), FingerprintText(o), o.assumptions), err))
     return kBadSetup;
   if (t.wrongPayouts + t.stuckFlows + t.exceptions) return kInvariantBroken;
   return t.unsavedWrites ? kProgressNotSaved : kAllHeld;
@@ -793,19 +803,7 @@ int RunMerge(const std::vector<std::string>& files, const SimulateOptions& outpu
       const SimulateOptions& a = s.run;
       const SimulateOptions& b = first->run;
       // Figures of other settings, another fighting configuration or another build do not add up.
-      for (const auto& [field, mine, theirs] :
-           {std::tuple{"settings", &a.settingsHash, &b.settingsHash},
-            std::tuple{"fighting", &a.fightingHash, &b.fightingHash}, std::tuple{"version", &a.version, &b.version}})
-        if (*mine != *theirs)
-          throw std::runtime_error(std::string("fingerprint.") + field + ": " + *mine + " is not that of " + firstFile +
-                                   " (" + *theirs + ")");
-      for (const auto& [field, mine, theirs] :
-           {std::tuple{"seed", std::to_string(a.seed), std::to_string(b.seed)},
-            std::tuple{"profile", a.profile, b.profile},
-            std::tuple{"chaos", std::string(a.chaos ? "true" : "false"), std::string(b.chaos ? "true" : "false")}})
-        if (mine != theirs)
-          throw std::runtime_error(std::string("fingerprint.") + field + ": " + mine + " is not that of " + firstFile +
-                                   " (" + theirs + ")");
+      if (const std::string why = FingerprintMismatch(a, b, firstFile); !why.empty()) throw std::runtime_error(why);
       if (a.sessions != b.sessions || a.seed != b.seed || a.profile != b.profile || a.chaos != b.chaos)
         throw std::runtime_error("its run (" + RunText(a) + ") is not that of " + firstFile + " (" + RunText(b) + ")");
       if (a.shardCount != b.shardCount)

@@ -19,8 +19,8 @@
 // Every JSON file carries the fingerprint of what produced it: the content hashes of the settings
 // file and of the fighting configuration, the program's version, the seed, the profile mix and
 // the chaos switch; and, when the settings make some, the assumptions about players the figures
-// rest on (patience, runs per player-day), which the table and the page print under the title. Merge refuses shards whose fingerprints differ, naming the field, and the
-// merged file keeps the shards' fingerprint.
+// rest on (patience, runs per player-day), which the table and the page print under the title. Merge refuses shards
+// whose fingerprints differ, naming the field, and the merged file keeps the shards' fingerprint.
 //
 // Bad input is refused with exit status 2 and a message naming the value, before any session
 // is played: a shard that is not I/N with 1 <= I <= N <= 2^31 - 1, a --json or --report path in
@@ -110,6 +110,9 @@ class SimulationFile {
   std::FILE* file_ = nullptr;
   bool rows_ = false, failed_ = false;
 };
+// What tells a's fingerprint from b's, the first field that differs, as merge refuses it
+// ("fingerprint.settings: sha256:... is not that of b.json (sha256:...)"); empty when they match.
+std::string FingerprintMismatch(const SimulateOptions& a, const SimulateOptions& b, const std::string& bFile);
 // The fingerprint on one line, as the table and the page print it.
 std::string FingerprintText(const SimulateOptions& options);
 
