@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/player/player_profile.h"
 #include "app/run/game_run.h"
@@ -42,6 +43,14 @@ struct IdleRun {
   void Until(const std::function<bool()>& done) {
     for (int i = 0; i < 60 * 30 && !done(); ++i) Frames(1);
     ASSERT_TRUE(done());
+  }
+  // Loads a full-screen ad of `unit` once the SDK is up, shows it, and plays on until it is displayed.
+  void ShowDisplayed(maxsdk::FullscreenFormat format, const std::string& unit) {
+    Until([&] { return sdk().initialized(); });
+    sdk().Load(format, unit);
+    Until([&] { return sdk().IsReady(format, unit); });
+    sdk().Show(format, unit);
+    Until([&] { return sdk().openAd() && sdk().openAd()->displayed; });
   }
 };
 

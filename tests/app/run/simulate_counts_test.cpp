@@ -61,11 +61,7 @@ TEST(SimulateCounts, ABannerMakesOneImpressionPerShowOfASecond) {
 
 TEST(SimulateCounts, ARunEndingUnderARewardedVideoCutsItOff) {
   IdleRun r;
-  r.Until([&] { return r.sdk().initialized(); });
-  r.sdk().Load(maxsdk::FullscreenFormat::Rewarded, "probe-video");
-  r.Until([&] { return r.sdk().IsReady(maxsdk::FullscreenFormat::Rewarded, "probe-video"); });
-  r.sdk().Show(maxsdk::FullscreenFormat::Rewarded, "probe-video");
-  r.Until([&] { return r.sdk().openAd() && r.sdk().openAd()->displayed; });
+  r.ShowDisplayed(maxsdk::FullscreenFormat::Rewarded, "probe-video");
   r.run->Finish();
   const app::PlacementStats& p = r.placement("Rewarded probe-video");
   EXPECT_EQ(p.shows, 1);
@@ -87,11 +83,7 @@ TEST(SimulateCounts, ARewardedVideoWatchedToItsEndIsCompleted) {
   for (const bool cut : {false, true}) {
     SCOPED_TRACE(cut ? "cut off after its reward" : "closed");
     IdleRun r;
-    r.Until([&] { return r.sdk().initialized(); });
-    r.sdk().Load(maxsdk::FullscreenFormat::Rewarded, "probe-video");
-    r.Until([&] { return r.sdk().IsReady(maxsdk::FullscreenFormat::Rewarded, "probe-video"); });
-    r.sdk().Show(maxsdk::FullscreenFormat::Rewarded, "probe-video");
-    r.Until([&] { return r.sdk().openAd() && r.sdk().openAd()->displayed; });
+    r.ShowDisplayed(maxsdk::FullscreenFormat::Rewarded, "probe-video");
     // The reward before the close, as the network's late events deliver it; a second one for
     // the same impression is no second completion.
     const maxsdk::SdkTrace reward{
