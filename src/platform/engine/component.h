@@ -41,11 +41,6 @@ class Component : public Object {
   Component(const Component& other) : Object(other), enabled_(other.enabled_), kinds_(other.kinds_) {}
   ~Component() override = default;
 
-  // Components come from pools by size, so the ones a frame walks sit close together in memory
-  // (not under AddressSanitizer, which must see a stale pointer's write as a use after free).
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
-
   GameObject* gameObject() const { return owner_; }
   Runtime& runtime() const;
 
