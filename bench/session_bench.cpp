@@ -30,6 +30,8 @@ class CommitCounter : public engine::Component {
 
 void BM_SessionVsItsBattles(benchmark::State& state) {
   const scenes::GameSettings& settings = bench::ShippedSettings();
+  // As simulate plays its sessions: the scene checked once for the batch.
+  const bool checked = app::SceneStarts(settings);
   constexpr int kSessions = 8;
   double sessions_s = 0, battles_s = 0;
   std::int64_t battles = 0, commits = 0, sessions = 0;
@@ -46,6 +48,7 @@ void BM_SessionVsItsBattles(benchmark::State& state) {
       setup.profile = "mix";
       setup.chaos = true;
       setup.folder = dir.path() / ("s" + std::to_string(setup.index));
+      setup.sceneChecked = checked;
       // The same session twice: once watched (its battles recorded, its commits counted), once
       // timed as simulate plays it.
       setup.prepare = [&](app::GameRun& run) {

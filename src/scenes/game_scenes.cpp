@@ -59,7 +59,7 @@ GameObject* Plate(Runtime& rt, GameObject* parent, const char* name, Vector2 siz
 }
 }  // namespace
 
-void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck) {
+void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck, bool checked) {
   if (settings.device.android) android::AndroidPhone::Install(rt, settings.device.phone);
   android::XrDisplaySubsystems::Of(rt) = settings.device.xrDisplays;
   android::UserReporting::SetDefaultSettings(rt, settings.device.feedback);
@@ -68,7 +68,7 @@ void GameScenes::Register(Runtime& rt, const GameSettings& settings, BuiltHook b
   // Checked at the run's first load: the same settings build the same scene on every reload.
   // (The runtime calls a copy of the builder, so the flag is shared.)
   rt.RegisterScene(
-      kGame, [&settings, beforeCheck = std::move(beforeCheck), checked = std::make_shared<bool>(false)](Runtime& r) {
+      kGame, [&settings, beforeCheck = std::move(beforeCheck), checked = std::make_shared<bool>(checked)](Runtime& r) {
         BuildGame(r, settings);
         if (*checked) return;
         if (beforeCheck) beforeCheck(r);

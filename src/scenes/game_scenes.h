@@ -47,8 +47,10 @@ class GameScenes {
   // Runs on the built game scene just before its check; tests take authored objects away in it.
   using BuiltHook = std::function<void(engine::Runtime&)>;
 
-  // `settings` must outlive the runtime's scene loads.
-  static void Register(engine::Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck = {});
+  // `settings` must outlive the runtime's scene loads. The game scene is checked at the runtime's
+  // first load of it, unless `checked` says that these settings passed Check already.
+  static void Register(engine::Runtime& rt, const GameSettings& settings, BuiltHook beforeCheck = {},
+                       bool checked = false);
   // Builds the game scene once in a runtime of its own (in-memory store) and drops it: throws the
   // load's engine::SceneError, for a command that plays the game on runtimes it cannot watch.
   static void Check(const GameSettings& settings);

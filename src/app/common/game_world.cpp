@@ -30,7 +30,7 @@ GameWorld::GameWorld(const scenes::GameSettings& settings, GameWorldOptions opti
       device_(std::move(options.device)) {
   rt_->log().SetCapture(false);
   device_.Apply(*rt_);
-  scenes::GameScenes::Register(*rt_, settings);
+  scenes::GameScenes::Register(*rt_, settings, {}, options.sceneChecked);
 }
 
 void GameWorld::LoadSplash() {

@@ -31,6 +31,7 @@ struct GameWorldOptions {
   std::uint64_t seed = 0;          // the runtime's
   maxsdk::SimulatedSdkConfig network;
   StagedDevice device;
+  bool sceneChecked = false;  // the settings passed scenes::GameScenes::Check: no check at the load
 };
 
 class GameWorld {

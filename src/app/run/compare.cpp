@@ -287,6 +287,10 @@ Comparison Compare(const SettingsPair& settings, const CompareOptions& o,
   const std::uint64_t count =
       o.run.sessions < o.run.shardIndex ? 0 : static_cast<std::uint64_t>(o.run.sessions - o.run.shardIndex) / step + 1;
   ScratchDir scratch("ringside-compare", ScratchDir::InMemory());
+  // As simulate does: each side's scene checked once for the batch.
+  std::array<bool, 2> checked{};
+  for (std::size_t side = 0; side < 2; ++side)
+    checked[side] = !o.sides[side].prepare && count > 0 && SceneStarts(*settings[side]);
   Comparison c;
   PlayInOrder<std::array<SessionStats, 2>>(
       count, o.run.jobs,
@@ -300,7 +304,8 @@ Comparison Compare(const SettingsPair& settings, const CompareOptions& o,
                                                       .chaos = o.run.chaos,
                                                       .folder = scratch.path() / (std::string(kSideNames[side]) +
                                                                                   "-session-" + std::to_string(i)),
-                                                      .prepare = o.sides[side].prepare});
+                                                      .prepare = o.sides[side].prepare,
+                                                      .sceneChecked = checked[side]});
         return pair;
       },
       [&](std::array<SessionStats, 2>&& pair) {

@@ -11,6 +11,7 @@
 #include "ads/mediation/ads_manager_general.h"
 #include "app/common/exit_status.h"
 #include "platform/engine/preference_store.h"
+#include "platform/engine/scene_error.h"
 #include "scenes/game_scenes.h"
 #include "scenes/game_settings.h"
 
@@ -29,7 +30,8 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
       world_(settings, {.data_dir = options_.data_dir,
                         .seed = options_.seed,
                         .network = RunNetwork(settings, options_.seed, options_.chaos),
-                        .device = StagedDevice(options_.device_dir)}),
+                        .device = StagedDevice(options_.device_dir),
+                        .sceneChecked = options_.sceneChecked}),
       rt_(world_.runtime()),
       sdk_(world_.sdk()),
       observer_(
@@ -201,6 +203,15 @@ std::string RunsPerDayText(const scenes::SimulateSettings& s) {
          " a day; a lifetime's runs / " + std::to_string(s.runsPerDay) + ", rounded up, are its player-days";
 }
 
+bool SceneStarts(const scenes::GameSettings& settings) {
+  try {
+    scenes::GameScenes::Check(settings);
+    return true;
+  } catch (const engine::SceneError&) {
+    return false;
+  }
+}
+
 SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSetup& setup) {
   SessionStats total;
   total.index = setup.index;
@@ -224,6 +235,7 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
       o.chaos = setup.chaos;
       o.seconds = std::uniform_real_distribution<double>(40, 120)(rng);
       o.adLines = false;
+      o.sceneChecked = setup.sceneChecked;
       GameRun run(settings, o);
       if (setup.prepare) setup.prepare(run);
       run.Boot();

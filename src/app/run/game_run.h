@@ -55,6 +55,7 @@ struct GameRunOptions {
   double seconds = 120;
   int levels = 0;
   bool adLines = true;  // ad placements on the timeline
+  bool sceneChecked = false;  // the settings passed scenes::GameScenes::Check: the load skips it
 };
 
 class GameRun {
@@ -128,7 +129,13 @@ struct SessionSetup {
   std::filesystem::path folder;  // the session's own folder (created, then removed)
   // Called with each run before it boots; tests put their faults into the game here.
   std::function<void(GameRun&)> prepare;
+  // The settings passed scenes::GameScenes::Check (SceneStarts): the runs do not check the game
+  // scene again at their loads. The same settings build the same scene in every run.
+  bool sceneChecked = false;
 };
+// Whether the game scene of `settings` passes its check (scenes::GameScenes::Check), for the
+// sessions of one batch to skip it: false when it throws, and then each run checks and fails.
+bool SceneStarts(const scenes::GameSettings& settings);
 // The session's seed, a function of the simulation's seed and the session's index only.
 std::uint64_t SessionSeed(std::uint64_t seed, std::uint64_t index);
 // Some unit of the network has an eCPM: a lifetime's revenue is counted (SessionStats::paid).

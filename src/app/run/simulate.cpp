@@ -92,6 +92,9 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
   // Each lifetime's store is thrown away with it: kept in memory, the synced writes of many jobs
   // do not queue for one disk (on a disk, J = 8 ran at under half of 8 times one job).
   ScratchDir scratch("ringside-simulate", ScratchDir::InMemory());
+  // Checked once for the batch rather than at every run's load; a fault put in by `prepare` may
+  // be one the check should see, so such runs check for themselves.
+  const bool checked = !o.play && !o.prepare && count > 0 && SceneStarts(settings);
   Totals totals;
   PlayInOrder<SessionStats>(
       count, o.jobs,
@@ -102,7 +105,8 @@ Totals Simulate(const scenes::GameSettings& settings, const SimulateOptions& o,
                                  .profile = o.profile,
                                  .chaos = o.chaos,
                                  .folder = scratch.path() / ("session-" + std::to_string(i)),
-                                 .prepare = o.prepare};
+                                 .prepare = o.prepare,
+                                 .sceneChecked = checked};
         return o.play ? o.play(setup) : PlayLifetime(settings, setup);
       },
       [&](SessionStats&& s) {
