@@ -502,6 +502,17 @@ int PreferenceStore::Upsert(std::string_view key, const Value& value) {
 
 // Memory takes every write at once, saved or not: a game that read back an old value after a
 // failed write would pay no win at all while the disk stays full.
+// The file holds `value` for `key` already: nothing is held back, so memory is what was saved.
+// Floats compare by their bits (0 and -0 are different values to keep; NaN is written).
+bool PreferenceStore::Saved(std::string_view key, const Value& value) const {
+  if (!held_.empty()) return false;
+  const auto it = values_.find(key);
+  if (it == values_.end() || it->second.index() != value.index()) return false;
+  if (const auto* f = std::get_if<float>(&value))
+    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(it->second)) && *f == *f;
+  return it->second == value;
+}
+
 void PreferenceStore::Store(std::string_view key, Value value) {
   if (!db_) {
     if (!file_.empty()) ++unsaved_;
@@ -513,6 +524,10 @@ void PreferenceStore::Store(std::string_view key, Value value) {
     Remember(key, std::move(value));
     ++unsaved_;
     RetryUnsaved();
+    return;
+  }
+  if (Saved(key, value)) {
+    Remember(key, std::move(value));
     return;
   }
   const int rc = Upsert(key, value);  // autocommit: one synced commit, as a healthy disk has always had
@@ -527,7 +542,10 @@ void PreferenceStore::Store(std::string_view key, Value value) {
 
 void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
   if (entries.empty()) return;
+  const bool saved = db_ && std::all_of(entries.begin(), entries.end(),
+                                        [&](const IntEntry& e) { return Saved(e.first, Value(e.second)); });
   for (const auto& [key, value] : entries) Remember(key, Value(value));
+  if (saved) return;
   if (!db_) {
     if (!file_.empty()) ++unsaved_;
     return;

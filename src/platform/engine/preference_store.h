@@ -18,6 +18,8 @@
 //   RetryUnsaved (the runtime calls it when the application pauses or quits) and closing the
 //   store try again, writing every held value in one transaction; the first that succeeds logs
 //   once that progress is saved again. unsaved_writes() tells how many writes are held.
+//   A Set (or SetInts) of what the file holds already, with nothing held, commits nothing: the
+//   file is as it would be after the write. (Another process's later write of that key stays.)
 // - SetInts writes several integers in one transaction: after a crash or a kill the file holds
 //   all of them or none (two entries that must move together, such as a level and its payout).
 //   Held values are written together with the next write, so a batch that could not be saved
@@ -106,6 +108,7 @@ class PreferenceStore {
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
+  bool Saved(std::string_view key, const Value& value) const;
   struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }

@@ -498,6 +498,51 @@ TEST_F(PreferenceStoreTest, TheChangeCountMovesWithEverySetAndNoRead) {
   }
 }
 
+// A write of what the file already holds needs no commit; anything else that differs, down to a
+// float's sign or a NaN, still reaches the disk.
+TEST_F(PreferenceStoreTest, AWriteOfWhatTheFileHoldsCommitsNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<void(PreferenceStore&)> write;
+    std::uint64_t commits;
+  } cases[] = {
+      {"the same int", [](PreferenceStore& p) { p.SetInt("cash", 100); }, 0},
+      {"another int", [](PreferenceStore& p) { p.SetInt("cash", 101); }, 1},
+      {"the same string", [](PreferenceStore& p) { p.SetString("UCSM", "x"); }, 0},
+      {"the same float", [](PreferenceStore& p) { p.SetFloat("volume", 0.0f); }, 0},
+      {"minus zero for zero", [](PreferenceStore& p) { p.SetFloat("volume", -0.0f); }, 1},
+      {"NaN again", [nan](PreferenceStore& p) { p.SetFloat("odd", nan); }, 1},
+      {"the int as a float", [](PreferenceStore& p) { p.SetFloat("levels", 2.0f); }, 1},
+      {"a batch of the same", [](PreferenceStore& p) { p.SetInts({{"cash", 100}, {"levels", 2}}); }, 0},
+      {"a batch with one new", [](PreferenceStore& p) { p.SetInts({{"cash", 100}, {"levels", 3}}); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path().parent_path());
+    {
+      auto prefs = Open();
+      prefs->SetInts({{"cash", 100}, {"levels", 2}});
+      prefs->SetString("UCSM", "x");
+      prefs->SetFloat("volume", 0.0f);
+      prefs->SetFloat("odd", nan);
+    }
+    auto prefs = Reopen();
+    const std::uint64_t changes = prefs->changes();
+    c.write(*prefs);
+    EXPECT_EQ(prefs->commits(), c.commits);
+    EXPECT_GT(prefs->changes(), changes) << "still a write to whoever watches the store";
+    const auto again = Reopen();
+    for (const char* key : {"cash", "levels", "UCSM"})
+      EXPECT_EQ(again->GetString(key, "-") + std::to_string(again->GetInt(key, -1)),
+                prefs->GetString(key, "-") + std::to_string(prefs->GetInt(key, -1)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(again->GetFloat("volume")),
+              std::bit_cast<std::uint32_t>(prefs->GetFloat("volume")));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(again->GetFloat("levels", -1)),
+              std::bit_cast<std::uint32_t>(prefs->GetFloat("levels", -1)));
+  }
+}
+
 // A full disk, made with a real file size limit in a child (SIGXFSZ ignored, so a write past it
 // fails as on a full disk). The game keeps playing on what it wrote; the file keeps what it had
 // until the disk takes a write again, and then takes every held value at once.
