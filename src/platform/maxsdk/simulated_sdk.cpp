@@ -133,7 +133,7 @@ void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string for
              std::move(format),
              std::move(adUnitId),
              std::move(detail)};
-  trace_.push_back(t);
+  trace_.push_back(std::move(t));
   traces_.Raise(trace_.back());
 }
 
