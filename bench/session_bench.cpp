@@ -37,7 +37,9 @@ void BM_SessionVsItsBattles(benchmark::State& state) {
   std::int64_t battles = 0, commits = 0, sessions = 0;
   std::uint64_t next = 0;
   for (auto _ : state) {
-    app::ScratchDir dir("ringside-bench");
+    // Where simulate keeps its lifetimes' stores: in memory, so that a synced commit costs its
+    // work and not a wait for the disk (the commits are counted apart below).
+    app::ScratchDir dir("ringside-bench", app::ScratchDir::InMemory());
     std::vector<fighting::BattleRecord> records;
     std::uint64_t session_commits = 0;
     double cpu_s = 0;
