@@ -171,7 +171,7 @@ void Battle::Step() {
 }
 
 // Inline: twice every fight frame.
-inline void Battle::Act(Fighter& f, InputFrame in) {
+[[gnu::always_inline]] inline void Battle::Act(Fighter& f, InputFrame in) {
   const CharacterInfo& c = *f.character;
   switch (f.state) {
     case FighterState::KnockedOut: return;
