@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/fighting/cpu_player.h"
 #include "platform/fighting/framework.h"
 
 namespace ringside::fighting {
@@ -30,17 +31,27 @@ Battle::Battle(Framework& fw, const GlobalConfig& config, const CharacterInfo& p
       f1_(1, p1),
       f2_(2, p2),
       inputs_(std::move(inputs)),
-      random_(seed) {}
+      random_(seed) {
+  for (std::size_t i = 0; i < inputs_.size(); ++i) cpu_[i] = dynamic_cast<CpuPlayer*>(inputs_[i].get());
+}
+
+// Inline: asked for both players every fight frame.
+inline InputFrame Battle::Read(std::size_t player, const Fighter& f) {
+  if (CpuPlayer* cpu = cpu_[player]) return cpu->Read(*this, f);
+  return inputs_[player] ? inputs_[player]->Read(*this, f) : InputFrame{};
+}
 
 std::int64_t Battle::Frames(float seconds) const {
   if (!(seconds > 0)) return 0;
   return std::max<std::int64_t>(1, std::llround(seconds / frame_seconds_));
 }
 
-float Battle::secondsLeft() const {
-  if (timer_ < 0) return -1;
-  return static_cast<float>(static_cast<double>(timer_) * frame_seconds_);
+float Battle::SecondsOf(std::int64_t frames, double frameSeconds) {
+  if (frames < 0) return -1;
+  return static_cast<float>(static_cast<double>(frames) * frameSeconds);
 }
+
+float Battle::secondsLeft() const { return SecondsOf(timer_, frame_seconds_); }
 
 void Battle::Begin() {
   fw_.NotifyGameBegin(&f1_, &f2_);
@@ -111,14 +122,15 @@ void Battle::Step() {
   }
 
   // 1-2: inputs and actions
-  const InputFrame in1 = inputs_[0] ? inputs_[0]->Read(*this, f1_) : InputFrame{};
-  const InputFrame in2 = inputs_[1] ? inputs_[1]->Read(*this, f2_) : InputFrame{};
+  const InputFrame in1 = Read(0, f1_);
+  const InputFrame in2 = Read(1, f2_);
   Act(f1_, in1);
   Act(f2_, in2);
 
   // 3: facing and positions
   const float half = stage_->halfWidth;
-  for (Fighter* f : {&f1_, &f2_}) f->position = std::clamp(f->position, -half, half);
+  f1_.position = std::clamp(f1_.position, -half, half);
+  f2_.position = std::clamp(f2_.position, -half, half);
   const float gap = f2_.position - f1_.position;
   if (std::fabs(gap) < kBodyWidth) {
     const float mid = std::clamp((f1_.position + f2_.position) / 2, -half + kBodyWidth / 2, half - kBodyWidth / 2);
@@ -126,13 +138,14 @@ void Battle::Step() {
     f1_.position = mid - side * kBodyWidth / 2;
     f2_.position = mid + side * kBodyWidth / 2;
   }
-  for (Fighter* f : {&f1_, &f2_})
-    if (f->isFree()) f->facing = opponent(*f).position >= f->position ? 1 : -1;
+  if (f1_.isFree()) f1_.facing = f2_.position >= f1_.position ? 1 : -1;
+  if (f2_.isFree()) f2_.facing = f1_.position >= f2_.position ? 1 : -1;
 
   // 4: hits, checked on the same positions, then applied
   bool blocked1 = false, blocked2 = false;
-  const MoveInfo* hit1 = Resolve(f1_, f2_, blocked1);
-  const MoveInfo* hit2 = Resolve(f2_, f1_, blocked2);
+  // Only an attacker can hit: most frames nobody is attacking.
+  const MoveInfo* hit1 = f1_.state == FighterState::Attacking ? Resolve(f1_, f2_, blocked1) : nullptr;
+  const MoveInfo* hit2 = f2_.state == FighterState::Attacking ? Resolve(f2_, f1_, blocked2) : nullptr;
   if (hit1) ApplyHit(f1_, *hit1, f2_, blocked1);
   if (stopped_) return;
   if (hit2) ApplyHit(f2_, *hit2, f1_, blocked2);
@@ -157,7 +170,8 @@ void Battle::Step() {
   }
 }
 
-void Battle::Act(Fighter& f, InputFrame in) {
+// Inline: twice every fight frame.
+[[gnu::always_inline]] inline void Battle::Act(Fighter& f, InputFrame in) {
   const CharacterInfo& c = *f.character;
   switch (f.state) {
     case FighterState::KnockedOut: return;

@@ -31,6 +31,7 @@
 
 namespace ringside::fighting {
 
+class CpuPlayer;
 class Framework;
 
 class Battle {
@@ -62,6 +63,8 @@ class Battle {
   // Frames of the round's fight left on the timer (negative: no time limit).
   std::int64_t timerFrames() const { return timer_; }
   float secondsLeft() const;
+  // What secondsLeft shows for a timer of `frames` at `frameSeconds` a frame.
+  static float SecondsOf(std::int64_t frames, double frameSeconds);
   std::int64_t frame() const { return frame_; }
   double frameSeconds() const { return frame_seconds_; }
   std::mt19937_64& random() { return random_; }
@@ -69,6 +72,7 @@ class Battle {
 
  private:
   void StartRound();
+  InputFrame Read(std::size_t player, const Fighter& f);
   void Act(Fighter& f, InputFrame in);
   const MoveInfo* Resolve(const Fighter& attacker, const Fighter& defender, bool& blocked) const;
   void ApplyHit(Fighter& attacker, const MoveInfo& m, Fighter& defender, bool blocked);
@@ -82,6 +86,8 @@ class Battle {
   const double frame_seconds_;
   Fighter f1_, f2_;
   std::array<std::shared_ptr<InputSource>, 2> inputs_;
+  // inputs_ that are the framework's AI, read without the virtual call (null: the others).
+  std::array<CpuPlayer*, 2> cpu_{};
   std::mt19937_64 random_;
   Phase phase_ = Phase::Intro;
   int round_ = 0;

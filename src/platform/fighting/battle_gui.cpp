@@ -96,13 +96,45 @@ void BattleGUI::OnHide() {
   Screen::OnHide();
 }
 
+namespace {
+int ShownSeconds(std::int64_t frames, double dt) {
+  const float left = Battle::SecondsOf(frames, dt);
+  return left < 0 ? -1 : static_cast<int>(std::ceil(left));
+}
+
+// The fewest frames that still show `seconds`, as `frames` does (the shown second never falls
+// as the frames grow). Starts from the estimate and walks a few frames to the edge; an estimate
+// that far off leaves a narrower range, which only means working the second out sooner.
+std::int64_t FirstFrameOfSecond(std::int64_t frames, double dt, int seconds) {
+  constexpr int kWalk = 4;
+  const double estimate = seconds > 0 ? (seconds - 1) / dt : 0;
+  std::int64_t lo = estimate > 0 && estimate < static_cast<double>(frames) ? static_cast<std::int64_t>(estimate) : frames;
+  for (int i = 0; i < kWalk && lo < frames && ShownSeconds(lo, dt) != seconds; ++i) ++lo;
+  if (ShownSeconds(lo, dt) != seconds) return frames;
+  for (int i = 0; i < kWalk && lo > 0 && ShownSeconds(lo - 1, dt) == seconds; ++i) --lo;
+  return lo;
+}
+}  // namespace
+
 void BattleGUI::DoFixedUpdate() {
   Screen::DoFixedUpdate();
   engine::Text* t = timer.Get();
   const Battle* b = framework().battle();
   if (!t || !b) return;
-  const float left = b->secondsLeft();
-  const int seconds = left < 0 ? -1 : static_cast<int>(std::ceil(left));
+  const std::int64_t frames = b->timerFrames();
+  // Most frames show the second the last one did: no arithmetic on them.
+  if (frames >= timer_lo_ && frames <= timer_hi_ && b->frameSeconds() == timer_dt_) return;
+  const double dt = b->frameSeconds();
+  const int seconds = ShownSeconds(frames, dt);
+  timer_dt_ = dt;
+  if (seconds < 0) {
+    timer_lo_ = std::numeric_limits<std::int64_t>::min();
+    timer_hi_ = -1;
+  } else {
+    // The timer only counts down within a round: the frames below this one are the ones to know.
+    timer_lo_ = dt > 0 ? FirstFrameOfSecond(frames, dt, seconds) : frames;
+    timer_hi_ = frames;
+  }
   if (seconds == shown_seconds_) return;
   shown_seconds_ = seconds;
   t->set_text(seconds < 0 ? "" : std::to_string(seconds));

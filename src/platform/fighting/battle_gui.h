@@ -11,10 +11,14 @@
 //   OnGamePaused  with a pause screen configured: pausing creates it under the framework's
 //                 canvas and shows it; continuing hides and destroys it
 //   OnGameEnd     nothing of its own
-// The timer label shows the whole seconds left (rounded up) and changes once a second.
+// The timer label shows the whole seconds left (rounded up) and changes once a second; the
+// seconds are worked out again only when the battle's timer leaves the frames of the second on
+// show.
 // The next round is the display's to start: a display derived from this one calls
 // Framework::StartNewRound from its round-end handler (only without a display does the
 // framework start it itself).
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,10 @@ class BattleGUI : public Screen {
   bool hiding_ = false;
   engine::Weak<Screen> pause_instance_;
   int shown_seconds_ = -2;
+  // The timer frames [lo, hi] that show shown_seconds_ at `timer_dt_` seconds a frame (which
+  // battle they belong to does not matter); lo > hi: none yet.
+  double timer_dt_ = 0;
+  std::int64_t timer_lo_ = 0, timer_hi_ = -1;
 };
 
 }  // namespace ringside::fighting

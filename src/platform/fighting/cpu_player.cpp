@@ -43,38 +43,31 @@ InputButton CpuPlayer::ButtonOf(const CharacterInfo& c, const MoveInfo* m) {
   return m == &c.special ? InputButton::Special : m == &c.heavy ? InputButton::Heavy : InputButton::Light;
 }
 
-InputFrame CpuPlayer::Read(Battle& battle, const Fighter& self) {
-  const Fighter& other = battle.opponent(self);
-  // An attack the opponent starts is seen once, and answered after the reaction time.
-  if (other.inStartUp() &&
-      (other.currentMove != seen_attack_ || battle.frame() - seen_frame_ > other.currentMove->totalFrames())) {
-    seen_attack_ = other.currentMove;
-    seen_frame_ = battle.frame();
-    // Nobody reacts in the same time twice: between 0.4 and 1.6 times the usual.
-    reflex_ = std::max(1, static_cast<int>(std::lround(style_.reactionFrames * std::uniform_real_distribution<double>(
-                                                                                   0.4, 1.6)(battle.random()))));
-  }
+void CpuPlayer::SeeAttack(Battle& battle, const Fighter& other) {
+  seen_attack_ = other.currentMove;
+  seen_frame_ = battle.frame();
+  // Nobody reacts in the same time twice: between 0.4 and 1.6 times the usual.
+  reflex_ = std::max(1, static_cast<int>(std::lround(style_.reactionFrames * std::uniform_real_distribution<double>(
+                                                                                 0.4, 1.6)(battle.random()))));
+}
+
+bool CpuPlayer::React(Battle& battle, const Fighter& self, const Fighter& other) {
+  const bool threat =
+      (other.inStartUp() || other.inActiveFrames()) && Distance(battle, self) <= other.currentMove->range + 0.3f;
+  if (!threat || !Chance(battle, style_.blockChance)) return false;
+  hold_ = static_cast<std::uint8_t>(InputButton::Block);
+  next_look_ = other.currentMove->totalFrames() - other.moveFrame;  // hold it through the attack
+  return true;
+}
+
+InputFrame CpuPlayer::Look(Battle& battle, const Fighter& self) {
+  const int jitter = style_.reactionFrames / 2;
+  next_look_ =
+      style_.reactionFrames + (jitter > 0 ? std::uniform_int_distribution<int>(-jitter, jitter)(battle.random()) : 0);
+  const Decision d = Decide(battle, self);
+  hold_ = d.hold;
   InputFrame out;
-  if (reflex_ >= 0 && --reflex_ < 0) {
-    const bool threat =
-        (other.inStartUp() || other.inActiveFrames()) && Distance(battle, self) <= other.currentMove->range + 0.3f;
-    if (threat && Chance(battle, style_.blockChance)) {
-      hold_ = static_cast<std::uint8_t>(InputButton::Block);
-      next_look_ = other.currentMove->totalFrames() - other.moveFrame;  // hold it through the attack
-      out.buttons = hold_;
-      return out;
-    }
-  }
-  if (--next_look_ <= 0) {
-    const int jitter = style_.reactionFrames / 2;
-    next_look_ =
-        style_.reactionFrames + (jitter > 0 ? std::uniform_int_distribution<int>(-jitter, jitter)(battle.random()) : 0);
-    const Decision d = Decide(battle, self);
-    hold_ = d.hold;
-    out.buttons = static_cast<std::uint8_t>(d.hold | d.press);
-    return out;
-  }
-  out.buttons = hold_;
+  out.buttons = static_cast<std::uint8_t>(d.hold | d.press);
   return out;
 }
 

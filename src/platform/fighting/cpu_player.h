@@ -6,8 +6,13 @@
 // hold (walk, crouch, block, jump) and whether to press an attack; an attack is pressed on the
 // deciding frame only. Between looks it reacts once to an attack the opponent starts: after
 // 0.4 to 1.6 times `reactionFrames` it blocks with `blockChance` if that attack still threatens.
+//
+// Read is asked twice every fight frame and nearly always only holds on: that part is inline (a
+// battle calls it directly, without the virtual call), the looks and reactions are not.
 #include <cstdint>
 
+#include "platform/fighting/battle.h"
+#include "platform/fighting/fighter.h"
 #include "platform/fighting/global_config.h"
 #include "platform/fighting/input_source.h"
 
@@ -45,6 +50,13 @@ class CpuPlayer : public InputSource {
   virtual Decision Decide(Battle& battle, const Fighter& self) = 0;
 
  private:
+  // The opponent's attack `other` is starting is seen: the reaction comes after a reflex.
+  void SeeAttack(Battle& battle, const Fighter& other);
+  // The reflex is due: true when it blocks (held through the attack).
+  bool React(Battle& battle, const Fighter& self, const Fighter& other);
+  // A look at the fight: the next look is set and a decision taken.
+  InputFrame Look(Battle& battle, const Fighter& self);
+
   PlayStyle style_;
   int next_look_ = 0;                  // frames until the next decision
   int reflex_ = -1;                    // frames until the reaction to an attack; -1: none pending
@@ -52,5 +64,21 @@ class CpuPlayer : public InputSource {
   std::int64_t seen_frame_ = -1;
   std::uint8_t hold_ = 0;
 };
+
+inline InputFrame CpuPlayer::Read(Battle& battle, const Fighter& self) {
+  const Fighter& other = battle.opponent(self);
+  // An attack the opponent starts is seen once, and answered after the reaction time.
+  if (other.inStartUp() &&
+      (other.currentMove != seen_attack_ || battle.frame() - seen_frame_ > other.currentMove->totalFrames()))
+    SeeAttack(battle, other);
+  InputFrame out;
+  if (reflex_ >= 0 && --reflex_ < 0 && React(battle, self, other)) {
+    out.buttons = hold_;
+    return out;
+  }
+  if (--next_look_ <= 0) return Look(battle, self);
+  out.buttons = hold_;
+  return out;
+}
 
 }  // namespace ringside::fighting

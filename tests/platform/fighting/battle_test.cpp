@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/fighting/battle_gui.h"
 #include "platform/fighting/fighting_fixture.h"
 #include "platform/fighting/touch_controller.h"
@@ -171,6 +173,69 @@ TEST(BattleDeterminism, SameSeedSameBattle) {
   const auto a = play(7);
   EXPECT_EQ(a, play(7));
   EXPECT_NE(a, play(8));
+}
+
+// The display's timer label shows the seconds left rounded up on every fixed step: across
+// whole rounds, the jump back to a full timer at each new round, a pause, fixed steps that do
+// not divide a second, and rounds with no time limit (an empty label).
+TEST(BattleTimerLabel, ShowsTheSecondsLeftRoundedUpOnEveryStep) {
+  struct Case {
+    double step;
+    float roundTime;
+  };
+  for (const Case c : {Case{0.02, 4}, Case{1.0 / 60, 3.5f}, Case{0.07, 2.3f}, Case{0.7, 5}, Case{0.02, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "step " << c.step << ", round time " << c.roundTime);
+    engine::RuntimeOptions o;
+    o.seed = 5;
+    o.frame_seconds = c.step;
+    o.fixed_step_seconds = c.step;
+    engine::Runtime rt(o);
+    engine::Text* label = nullptr;
+    fighting::ScreenTemplates t;
+    t[static_cast<std::size_t>(fighting::ScreenKind::BattleGUI)] = [&label](engine::GameObject* parent) -> fighting::Screen* {
+      engine::GameObject* obj = parent->runtime().CreateObject("Battle", parent);
+      obj->SetActive(false);
+      auto* gui = obj->AddComponent<fighting::BattleGUI>();
+      gui->timer = label = parent->runtime().CreateObject("Timer", obj)->AddComponent<engine::Text>();
+      return gui;
+    };
+    scenes::FightingScene::Build(rt, std::move(t), false);
+    auto& fw = fighting::Framework::Of(rt);
+    fighting::GlobalConfig config = ShippedFightingConfig();
+    config.rounds.roundTime = c.roundTime;
+    fw.LoadConfig(std::move(config));
+    // Nobody moves: with a time limit every round runs out.
+    fw.SetInputSource(1, std::make_shared<ScriptedInput>(std::vector<ScriptedInput::Press>{}));
+    fw.SetInputSource(2, std::make_shared<ScriptedInput>(std::vector<ScriptedInput::Press>{}));
+    const auto roster = fw.GetVersusModeSelectableCharacters();
+    fw.SetPlayer(1, roster[0]);
+    fw.SetPlayer(2, roster[1]);
+    fw.SetStage(&fw.config->stages[0]);
+    fw.StartBattle(0);
+    ASSERT_NE(label, nullptr);
+    int rounds_seen = 0, labels_seen = 0;
+    std::string last;
+    for (int i = 0; i < 4000 && fw.battle()->phase() != Battle::Phase::Over; ++i) {
+      if (fw.battle()->phase() == Battle::Phase::BetweenRounds) fw.StartNewRound();
+      if (i == 150) fw.PauseGame(true);
+      if (i == 170) fw.PauseGame(false);
+      // The display steps before the fight does: it shows the timer the step starts with.
+      const Battle& b = *fw.battle();
+      const std::string expected =
+          b.timerFrames() < 0 ? "" : std::to_string(static_cast<int>(std::ceil(b.secondsLeft())));
+      const std::int64_t steps = fw.fixedSteps();
+      rt.Step();
+      if (fw.fixedSteps() != steps + 1) continue;  // a frame with no fixed step (or two)
+      ASSERT_EQ(label->text(), expected) << "step " << i << ", round " << b.round();
+      rounds_seen = b.round();
+      if (label->text() != last) ++labels_seen;
+      last = label->text();
+    }
+    if (c.roundTime > 0) {
+      EXPECT_GE(rounds_seen, 2);  // the timer went back up at least once
+      EXPECT_GT(labels_seen, 3);
+    }
+  }
 }
 
 // Player 1's touch controller drives it; disabled, it drives nothing.
