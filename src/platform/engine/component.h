@@ -21,15 +21,17 @@ namespace ringside::engine {
 class GameObject;
 class Runtime;
 
-// The UI classes that layout and taps ask for on every object they look at. Each tags its
-// components with its bit (a derived class keeps its base's), so GetComponent of these types
-// tests a bit instead of casting every component of the object.
+// The UI classes that layout, taps and menu navigation ask for on every object they look at.
+// Each tags its components with its bit (a derived class keeps its base's), so GetComponent of
+// these types tests a bit instead of casting every component of the object.
 enum ComponentKind : std::uint8_t {
   kRectTransformKind = 1,
   kCanvasKind = 2,
   kButtonKind = 4,
   kGraphicKind = 8,
   kTextKind = 16,
+  kSliderKind = 32,
+  kToggleKind = 64,
 };
 // The bit of T when T is one of the tagged classes itself (not a class derived from one), else 0.
 template <class T>

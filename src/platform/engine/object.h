@@ -35,6 +35,8 @@ class Object {
   // table in runtime.h) the object lives on: it is updated, found by lookups, and weak
   // references to it still read as the object.
   bool destroy_requested() const { return destroy_requested_; }
+  // True once the engine carries the destruction out (its handlers run): lookups skip it.
+  bool destroying() const { return destroying_; }
 
   const std::shared_ptr<Object*>& handle() const { return self_; }
 

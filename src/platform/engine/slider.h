@@ -9,6 +9,7 @@ namespace ringside::engine {
 
 class Slider : public Cloneable<Slider> {
  public:
+  Slider() : Cloneable(kSliderKind) {}
   float minValue = 0;
   float maxValue = 1;
   bool wholeNumbers = false;
@@ -29,5 +30,7 @@ class Slider : public Cloneable<Slider> {
  private:
   float value_ = 0;
 };
+template <>
+inline constexpr std::uint8_t kKindOf<Slider> = kSliderKind;
 
 }  // namespace ringside::engine

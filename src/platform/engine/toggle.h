@@ -6,6 +6,7 @@ namespace ringside::engine {
 
 class Toggle : public Cloneable<Toggle> {
  public:
+  Toggle() : Cloneable(kToggleKind) {}
   bool interactable = true;
   UiEvent<bool> onValueChanged;
 
@@ -19,5 +20,7 @@ class Toggle : public Cloneable<Toggle> {
  private:
   bool is_on_ = false;
 };
+template <>
+inline constexpr std::uint8_t kKindOf<Toggle> = kToggleKind;
 
 }  // namespace ringside::engine

@@ -493,9 +493,15 @@ engine::GameObject* Framework::touchControlObject() const {
   return h ? h->touchControls.Get() : nullptr;
 }
 
+// The one found last while it is still the first of its object's live components of its type:
+// components are only ever added after it, and a destroyed one leaves the handle empty.
 TouchController* Framework::touchController() const {
   engine::GameObject* o = touchControlObject();
-  return o ? o->GetComponent<TouchController>() : nullptr;
+  if (!o) return nullptr;
+  if (TouchController* c = touch_.Get(); c && c->gameObject() == o && !c->destroying()) return c;
+  TouchController* c = o->GetComponent<TouchController>();
+  touch_ = c;
+  return c;
 }
 
 // ---------------------------------------------------------------- notifications

@@ -373,6 +373,8 @@ class Framework {
   engine::Runtime* rt_ = nullptr;
   engine::Weak<FrameworkHost> host_;
   engine::Weak<Screen> current_;
+  // The touch controller found last, asked for every fixed step of a touch-played battle.
+  mutable engine::Weak<TouchController> touch_;
   BattleGUI* current_gui_ = nullptr;  // current_ as a battle display, cast once when it is shown
   AudioLog audio_;
   std::vector<Delayed> delayed_;  // small; kept sorted by (due, order)

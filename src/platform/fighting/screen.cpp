@@ -10,12 +10,15 @@
 namespace ringside::fighting {
 
 namespace {
+// Told by the components' kind tags: a cast of every component under a screen is what a
+// navigation step would spend most on.
 bool Selectable(engine::Component* c) {
-  if (!c->isActiveAndEnabled()) return false;
-  if (auto* b = dynamic_cast<engine::Button*>(c)) return b->interactable;
-  if (auto* s = dynamic_cast<engine::Slider*>(c)) return s->interactable;
-  if (auto* t = dynamic_cast<engine::Toggle*>(c)) return t->interactable;
-  return false;
+  const std::uint8_t kinds = c->kinds();
+  if (!(kinds & (engine::kButtonKind | engine::kSliderKind | engine::kToggleKind)) || !c->isActiveAndEnabled())
+    return false;
+  if (kinds & engine::kButtonKind) return static_cast<engine::Button*>(c)->interactable;
+  if (kinds & engine::kSliderKind) return static_cast<engine::Slider*>(c)->interactable;
+  return static_cast<engine::Toggle*>(c)->interactable;
 }
 
 void Collect(const engine::GameObject& o, std::vector<engine::Component*>& out) {

@@ -259,6 +259,14 @@ TEST_F(BattleTest, TouchControllerIsPlayerOnesInput) {
   const float held = b.fighter(1).position;
   rt.AdvanceFrames(10);
   EXPECT_EQ(b.fighter(1).position, held);
+  // One put in its place drives player 1 from then on.
+  rt.Destroy(pad);
+  rt.Step();
+  auto* next = fw.touchControlObject()->AddComponent<fighting::TouchController>();
+  EXPECT_EQ(fw.touchController(), next);
+  next->Press(fighting::TouchButton::Left);
+  rt.AdvanceFrames(10);
+  EXPECT_LT(b.fighter(1).position, held);
 }
 
 // A recorded battle fought again alone in another runtime is the same fight: the record keeps
