@@ -250,7 +250,11 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
 
 void Runtime::Register(Component* c) {
   c->index_ = behaviours_.size();
-  behaviours_.push_back({c});
+  Behaviour b{c};
+  if (!defaults_.empty())
+    if (const auto it = defaults_.find(&typeid(*c)); it != defaults_.end())
+      for (int p = 0; p < kPhases; ++p) b.skip[p] = (it->second >> p) & 1;
+  behaviours_.push_back(b);
 }
 
 void Runtime::Unregister(Component* c) {
@@ -300,6 +304,7 @@ void Runtime::Skip(const Component* c, Phase phase) {
   Behaviour* b = SlotOf(c);
   if (!b || b->skip[phase]) return;
   b->skip[phase] = true;
+  defaults_[&typeid(*c)] |= static_cast<std::uint8_t>(1u << phase);
   if (b->live && !b->resting[phase]) --wanting_[phase];
   lists_stale_ = lists_stale_ || b->listed[phase];
   ++skipped_;

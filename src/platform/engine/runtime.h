@@ -76,6 +76,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -224,7 +226,8 @@ class Runtime {
   enum Phase { kFixed, kUpdate, kLate, kPhases };
   // One slot per live component, in creation order. A skip flag is set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
-  // components that really update. A resting flag is the component's own word that it has
+  // components that really update; the class is remembered with it, and its components made
+  // afterwards start with the flag set (a class either overrides a notification or it does not). A resting flag is the component's own word that it has
   // nothing to do for now (Component::set_updating).
   struct Behaviour {
     Component* c = nullptr;
@@ -309,6 +312,8 @@ class Runtime {
   std::size_t wanting_[kPhases] = {0, 0, 0};
   std::size_t skipped_ = 0;
   std::size_t dead_behaviours_ = 0;
+  // Per component class (its type_info), a bit per phase whose do-nothing default it ran.
+  std::unordered_map<const std::type_info*, std::uint8_t> defaults_;
   int iterating_ = 0;
   std::vector<Weak<Object>> pending_destroy_;
 
