@@ -54,16 +54,35 @@ struct TapReach {
 
 class TapMap {
  public:
-  // One drawn object: its sorting order and the index of the last object of its subtree.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // One drawn object: its sorting order, the index of the last object of its subtree and of its
+  // parent (npos for a root), and what it holds that a tap asks about.
   struct Drawn {
     GameObject* object;
     int order;
     std::size_t end;
+    std::size_t up;
+    unsigned kinds;             // ComponentKind bits of its components
+    const RectTransform* rect;  // null without one
+
+   private:
+    friend class TapMap;
+    Drawn(GameObject* o, int order, std::size_t index, std::size_t up, unsigned kinds, const RectTransform* rect)
+        : object(o), order(order), end(index), up(up), kinds(kinds), rect(rect) {}
+    std::size_t nextGraphic_ = npos;  // the next drawn object holding a Graphic
+    // What a covering question has worked out of it, once per picture.
+    mutable signed char catches_ = -1;  // -1: not yet known
+    mutable bool placed_ = false;       // world_ is worked out
+    mutable Rect world_{};
   };
 
   // `alsoDrawn`, when it is not under one of the roots (a subtree kept outside the scene), is
   // drawn after them at its parent's order.
   explicit TapMap(Runtime& rt, GameObject* alsoDrawn = nullptr);
+  ~TapMap();
+  TapMap(const TapMap&) = delete;
+  TapMap& operator=(const TapMap&) = delete;
 
   TapReach Reach(const Button& button) const;
   // Of the drawn object at `index` (drawn()), which must hold a Button.
@@ -77,33 +96,17 @@ class TapMap {
   const std::vector<Drawn>& drawn() const { return drawn_; }
   // Index in drawn() of `object`, or npos when it is not drawn.
   std::size_t IndexOf(const GameObject& object) const;
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   // Whether the drawn object holds a Button (told without a cast over its components).
   bool HoldsButton(std::size_t index) const;
 
  private:
-  struct Catcher {
-    std::size_t index;
-    mutable signed char catches = -1;  // -1: not yet known
-    mutable Rect rect{};
-  };
-  // Of each drawn object: its RectTransform (null without one), the index of its parent in the
-  // drawing (npos for a root), and its world rectangle once worked out.
-  struct Layout {
-    const RectTransform* rect;
-    std::size_t up;
-    bool known = false;
-    Rect world{};
-  };
-  bool CatchesAt(const Catcher& c, Vector2 p) const;
+  bool CatchesAt(std::size_t index, Vector2 p) const;
   Rect WorldRectOf(std::size_t index) const;
   void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
-  std::vector<Drawn> drawn_;
-  std::vector<unsigned> kinds_;  // per drawn object
-  mutable std::vector<Layout> layout_;  // per drawn object
-  std::vector<Catcher> catchers_;
+  std::vector<Drawn> drawn_;  // its storage is handed on to the next picture of the thread
+  std::size_t firstGraphic_ = npos, lastGraphic_ = npos;
 };
 
 }  // namespace ringside::engine
