@@ -17,10 +17,6 @@ int SortingOrder(const GameObject* o) {
   return 0;
 }
 
-bool Contains(const Rect& r, Vector2 p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
-
 bool Pressable(const Button& b) { return b.interactable && b.isActiveAndEnabled(); }
 
 }  // namespace
@@ -69,11 +65,17 @@ void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
   drawn_.push_back(Drawn(&o, order, index, up, kinds, kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr));
-  if (kinds & kGraphicKind) {
-    (lastGraphic_ == npos ? firstGraphic_ : drawn_[lastGraphic_].nextGraphic_) = index;
-    lastGraphic_ = index;
+  if ((kinds & kGraphicKind) && drawn_[index].rect)
+    if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
+      (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
+      lastCatcher_ = index;
+    }
+  if (kinds & kButtonKind) {
+    (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
+    lastButton_ = index;
   }
-  for (const auto& child : o.children()) Visit(*child, order, index);
+  for (const auto& child : o.children())
+    if (child->activeInHierarchy()) Visit(*child, order, index);
   drawn_[index].end = drawn_.size() - 1;
 }
 
@@ -88,17 +90,6 @@ Rect TapMap::WorldRectOf(std::size_t index) const {
   d.world_ = up != npos ? d.rect->WorldRectIn(WorldRectOf(up), drawn_[up].rect->localScale) : d.rect->WorldRect();
   d.placed_ = true;
   return d.world_;
-}
-
-bool TapMap::CatchesAt(std::size_t index, Vector2 p) const {
-  const Drawn& d = drawn_[index];
-  if (d.catches_ < 0) {
-    const auto* g = d.object->GetComponent<Graphic>();
-    const bool catches = g && g->raycastTarget && g->isActiveAndEnabled() && d.rect;
-    d.catches_ = catches ? 1 : 0;
-    if (catches) WorldRectOf(index);
-  }
-  return d.catches_ == 1 && Contains(d.world_, p);
 }
 
 std::size_t TapMap::IndexOf(const GameObject& object) const {
@@ -129,7 +120,7 @@ TapReach TapMap::Reach(std::size_t index) const {
   const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
   const GameObject* cover = nullptr;
   int coverOrder = 0;
-  for (std::size_t c = firstGraphic_; c != npos; c = drawn_[c].nextGraphic_) {
+  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_) {
     const Drawn& d = drawn_[c];
     if (d.order < b.order || (c >= index && c <= b.end)) continue;
     // Drawn before it: at its order it lies under it, and one that holds it (drawn in pre-order,
@@ -146,7 +137,7 @@ TapReach TapMap::Reach(std::size_t index) const {
 
 const GameObject* TapMap::CatcherAt(Vector2 point) const {
   std::size_t top = npos;
-  for (std::size_t c = firstGraphic_; c != npos; c = drawn_[c].nextGraphic_)
+  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_)
     if ((top == npos || drawn_[c].order >= drawn_[top].order) && CatchesAt(c, point)) top = c;
   return top == npos ? nullptr : drawn_[top].object;
 }

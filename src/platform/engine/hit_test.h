@@ -23,8 +23,10 @@
 // a button that nothing of the game's covers answers UnderFullScreenAd then (one that is covered
 // still answers Covered, so what the game shows under the ad can be told apart).
 //
-// The picture is taken once, at construction; where a catcher lies is worked out only when a
-// covering question needs it, each rectangle (and its parents') once per picture. It holds raw pointers: use it before the tree changes.
+// The picture is taken once, at construction (which objects are drawn, at which order, which
+// catch taps); where a catcher or a button lies is worked out only when a covering question
+// needs it, each rectangle (and its parents') once per picture. A button's own state is read
+// when it is asked about. It holds raw pointers: use it before the tree changes.
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -70,10 +72,10 @@ class TapMap {
     friend class TapMap;
     Drawn(GameObject* o, int order, std::size_t index, std::size_t up, unsigned kinds, const RectTransform* rect)
         : object(o), order(order), end(index), up(up), kinds(kinds), rect(rect) {}
-    std::size_t nextGraphic_ = npos;  // the next drawn object holding a Graphic
-    // What a covering question has worked out of it, once per picture.
-    mutable signed char catches_ = -1;  // -1: not yet known
-    mutable bool placed_ = false;       // world_ is worked out
+    std::size_t nextCatcher_ = npos;  // the next tap catcher in drawing order
+    std::size_t nextButton_ = npos;   // the next drawn object holding a Button
+    // Its rectangle on screen, worked out when a covering question first needs it.
+    mutable bool placed_ = false;
     mutable Rect world_{};
   };
 
@@ -98,15 +100,23 @@ class TapMap {
   std::size_t IndexOf(const GameObject& object) const;
   // Whether the drawn object holds a Button (told without a cast over its components).
   bool HoldsButton(std::size_t index) const;
+  // The drawn objects holding a Button, in drawing order: the first, and the one after `index`
+  // (npos after the last).
+  std::size_t FirstButton() const { return firstButton_; }
+  std::size_t NextButton(std::size_t index) const { return drawn_[index].nextButton_; }
 
  private:
-  bool CatchesAt(std::size_t index, Vector2 p) const;
+  bool CatchesAt(std::size_t index, Vector2 p) const { return Contains(WorldRectOf(index), p); }
+  static bool Contains(const Rect& r, Vector2 p) {
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+  }
   Rect WorldRectOf(std::size_t index) const;
   void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
   std::vector<Drawn> drawn_;  // its storage is handed on to the next picture of the thread
-  std::size_t firstGraphic_ = npos, lastGraphic_ = npos;
+  std::size_t firstCatcher_ = npos, lastCatcher_ = npos;
+  std::size_t firstButton_ = npos, lastButton_ = npos;
 };
 
 }  // namespace ringside::engine
