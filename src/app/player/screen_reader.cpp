@@ -93,7 +93,7 @@ struct Reach {
     }
   }
   bool reachable(std::size_t k) const {
-    const engine::TapBlock b = map.Reach(found[k]).block;
+    const engine::TapBlock b = map.BlockOf(found[k]);
     return b == engine::TapBlock::None || b == engine::TapBlock::UnderFullScreenAd;
   }
   GameObject* object(std::size_t k) const { return map.drawn()[found[k]].object; }

@@ -109,7 +109,11 @@ TapReach TapMap::Reach(const Button& button) const {
   return Reach(index);
 }
 
-TapReach TapMap::Reach(std::size_t index) const {
+TapReach TapMap::Reach(std::size_t index) const { return Reach(index, false); }
+
+TapBlock TapMap::BlockOf(std::size_t index) const { return Reach(index, true).block; }
+
+TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
   const Drawn& b = drawn_[index];
   const auto* button = b.object->GetComponent<Button>();
   if (!button || !button->isActiveAndEnabled()) return {TapBlock::Inactive};
@@ -130,6 +134,7 @@ TapReach TapMap::Reach(std::size_t index) const {
     if ((!cover || d.order >= coverOrder) && CatchesAt(c, centre)) {
       cover = d.object;
       coverOrder = d.order;
+      if (anyCover) break;
     }
   }
   return cover ? TapReach{TapBlock::Covered, cover} : open;

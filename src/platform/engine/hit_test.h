@@ -89,6 +89,8 @@ class TapMap {
   TapReach Reach(const Button& button) const;
   // Of the drawn object at `index` (drawn()), which must hold a Button.
   TapReach Reach(std::size_t index) const;
+  // What Reach(index).block says, without looking for the topmost cover once one is found.
+  TapBlock BlockOf(std::size_t index) const;
   // The catcher a tap at `point` lands on, or null.
   const GameObject* CatcherAt(Vector2 point) const;
   // The button a tap at `point` presses: the nearest at or above the catcher there that can be
@@ -106,7 +108,12 @@ class TapMap {
   std::size_t NextButton(std::size_t index) const { return drawn_[index].nextButton_; }
 
  private:
-  bool CatchesAt(std::size_t index, Vector2 p) const { return Contains(WorldRectOf(index), p); }
+  bool CatchesAt(std::size_t index, Vector2 p) const {
+    const Drawn& d = drawn_[index];
+    return Contains(d.placed_ ? d.world_ : WorldRectOf(index), p);
+  }
+  // Reach(index); with `anyCover` the first cover found is named, not the topmost.
+  TapReach Reach(std::size_t index, bool anyCover) const;
   static bool Contains(const Rect& r, Vector2 p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
   }
