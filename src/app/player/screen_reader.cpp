@@ -59,8 +59,11 @@ void AppendPath(const GameObject& o, const GameObject& base, std::string& path) 
 struct Reach {
   GameObject* screenObject = nullptr;
   TapMap map;
-  std::vector<std::size_t> found;  // indexes in the map's drawing, active and interactable
-  std::vector<GameObject*> base;   // of each found one: the screen's object or the root it is under
+  struct Found {
+    std::size_t index;  // in the map's drawing: active and interactable
+    GameObject* base;   // the screen's object or the root it is under
+  };
+  std::vector<Found> found;
 
   Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()), map(rt, screenObject) {
     const std::vector<TapMap::Drawn>& drawn = map.drawn();
@@ -71,14 +74,14 @@ struct Reach {
     const std::size_t ownRoot = map.IndexOf(*top);  // npos for a screen outside the roots, drawn last
     const int screenOrder = SortingOrder(screenObject);
     const std::size_t screenEnd = drawn[at].end;
+    found.reserve(16);  // a screen's worth, in one allocation
     auto candidate = [&](std::size_t i) {
       const auto* b = drawn[i].object->GetComponent<engine::Button>();
       return b && b->interactable && b->isActiveAndEnabled();
     };
     for (std::size_t i = map.FirstButton(); i != TapMap::npos && i <= screenEnd; i = map.NextButton(i))
       if (i >= at && candidate(i)) {
-        found.push_back(i);
-        base.push_back(screenObject);
+        found.push_back({i, screenObject});
       }
     // The others, root by root (the screen's own root, or the screen itself when it has none
     // among the roots, lies under the screen).
@@ -87,16 +90,15 @@ struct Reach {
       while (i > drawn[root].end) root = drawn[root].end + 1;
       if (root == ownRoot || root == at) continue;
       if (drawn[i].order > screenOrder && candidate(i)) {
-        found.push_back(i);
-        base.push_back(drawn[root].object);
+        found.push_back({i, drawn[root].object});
       }
     }
   }
   bool reachable(std::size_t k) const {
-    const engine::TapBlock b = map.BlockOf(found[k]);
+    const engine::TapBlock b = map.BlockOf(found[k].index);
     return b == engine::TapBlock::None || b == engine::TapBlock::UnderFullScreenAd;
   }
-  GameObject* object(std::size_t k) const { return map.drawn()[found[k]].object; }
+  GameObject* object(std::size_t k) const { return map.drawn()[found[k].index].object; }
 };
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
@@ -143,7 +145,7 @@ std::optional<ScreenView> ReadScreen(engine::Runtime& rt) {
   for (std::size_t i = 0; i < reach.found.size(); ++i) {
     if (!reach.reachable(i)) continue;
     GameObject& o = *reach.object(i);
-    GameObject& base = *reach.base[i];
+    GameObject& base = *reach.found[i].base;
     const auto* text = o.GetComponentInChildren<engine::Text>();
     UiButton& b = view.buttons.emplace_back();
     if (&base != reach.screenObject) b.path = base.name();

@@ -120,7 +120,8 @@ PlayObserver::PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, Obser
       sdk_(sdk),
       options_(std::move(options)),
       ledger_(rt.prefs().GetInt("cash", 0), rt.prefs().GetInt("levels", 0)),
-      self_(std::make_shared<PlayObserver*>(this)) {
+      self_(std::make_shared<PlayObserver*>(this)),
+      panels_(rt) {
   cash_ = rt_.prefs().GetInt("cash", 0);
   levels_ = rt_.prefs().GetInt("levels", 0);
   prefsSeen_ = rt_.prefs().changes();
@@ -299,8 +300,8 @@ void PlayObserver::Tick() {
   stats_.levelReached = levels;
   if (options_.gameTexts) WatchLabels();
 
-  Watch(waitPanel_, AdStackView::WaitPanelUp(rt_), "the ad wait panel stayed up");
-  Watch(overlay_, AdStackView::OverlayUp(rt_), "the loading overlay stayed up");
+  Watch(waitPanel_, panels_.WaitPanelUp(), "the ad wait panel stayed up");
+  Watch(overlay_, panels_.OverlayUp(), "the loading overlay stayed up");
   Watch(frozen_, rt_.timeScale() == 0 && !adOnScreen, "time scale 0 with no ad on screen");
   if (frame_ % kIdleCheckFrames == 0) {
     // A paused fight counts as a menu: its panel must offer a way back. The buttons are looked
