@@ -64,8 +64,9 @@ void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   const auto* canvas = kinds & kCanvasKind ? o.GetComponent<Canvas>() : nullptr;
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
-  drawn_.push_back(Drawn(&o, order, index, up, kinds, kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr));
-  if ((kinds & kGraphicKind) && drawn_[index].rect)
+  const auto* rect = kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr;
+  drawn_.emplace_back(&o, order, index, up, kinds, rect);
+  if ((kinds & kGraphicKind) && rect)
     if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
       (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
       lastCatcher_ = index;

@@ -68,10 +68,12 @@ class TapMap {
     unsigned kinds;             // ComponentKind bits of its components
     const RectTransform* rect;  // null without one
 
-   private:
-    friend class TapMap;
+    // Made by the map as it takes the picture.
     Drawn(GameObject* o, int order, std::size_t index, std::size_t up, unsigned kinds, const RectTransform* rect)
         : object(o), order(order), end(index), up(up), kinds(kinds), rect(rect) {}
+
+   private:
+    friend class TapMap;
     std::size_t nextCatcher_ = npos;  // the next tap catcher in drawing order
     std::size_t nextButton_ = npos;   // the next drawn object holding a Button
     // Its rectangle on screen, worked out when a covering question first needs it.
