@@ -121,8 +121,9 @@ GameObject* FindPath(GameObject& root, std::string_view path) {
 
 }  // namespace
 
-fighting::Screen* TopScreen(engine::Runtime& rt) {
-  fighting::Framework& fw = fighting::Framework::Of(rt);
+fighting::Screen* TopScreen(engine::Runtime& rt) { return TopScreen(fighting::Framework::Of(rt)); }
+
+fighting::Screen* TopScreen(fighting::Framework& fw) {
   if (!fw.host()) return nullptr;
   fighting::BattleGUI* gui = fw.battleGUI();
   if (fighting::Screen* pause = gui ? gui->pauseScreenInstance() : nullptr; pause && pause->IsVisible()) return pause;
