@@ -17,8 +17,9 @@ namespace ringside::app {
 namespace {
 
 using Adapter = applovin::AdsManager_Applovin;
-constexpr std::string_view kOverlayName = "LoadingAdBG";
 using Facade = mediation::AdsManagerGeneral;
+
+constexpr std::string_view kOverlayName = "LoadingAdBG";  // the facade's child
 
 std::string Num(float v) {
   char buf[32];

@@ -80,18 +80,14 @@ struct Reach {
       return b && b->interactable && b->isActiveAndEnabled();
     };
     for (std::size_t i = map.FirstButton(); i != TapMap::npos && i <= screenEnd; i = map.NextButton(i))
-      if (i >= at && candidate(i)) {
-        found.push_back({i, screenObject});
-      }
+      if (i >= at && candidate(i)) found.push_back({i, screenObject});
     // The others, root by root (the screen's own root, or the screen itself when it has none
     // among the roots, lies under the screen).
     std::size_t root = 0;
     for (std::size_t i = map.FirstButton(); i != TapMap::npos; i = map.NextButton(i)) {
       while (i > drawn[root].end) root = drawn[root].end + 1;
       if (root == ownRoot || root == at) continue;
-      if (drawn[i].order > screenOrder && candidate(i)) {
-        found.push_back({i, drawn[root].object});
-      }
+      if (drawn[i].order > screenOrder && candidate(i)) found.push_back({i, drawn[root].object});
     }
   }
   bool reachable(std::size_t k) const {
