@@ -19,6 +19,8 @@ namespace {
 using Adapter = applovin::AdsManager_Applovin;
 using Facade = mediation::AdsManagerGeneral;
 
+constexpr std::string_view kOverlayName = "LoadingAdBG";  // the facade's child
+
 std::string Num(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
@@ -89,12 +91,41 @@ AdStackView::AdStackView(engine::Runtime& runtime, maxsdk::SimulatedSdk& sdk) : 
 
 bool AdStackView::OverlayUp(engine::Runtime& runtime) {
   Facade* facade = FacadeOf(runtime);
-  const engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, "LoadingAdBG");
+  const engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, kOverlayName);
   return overlay && overlay->activeInHierarchy();
 }
 
 bool AdStackView::WaitPanelUp(engine::Runtime& runtime) {
   mediation::_ads_manager* manager = runtime.Statics<mediation::_ads_manager::Statics>().instance.Get();
+  const engine::GameObject* panel = manager ? manager->adWaitCanvas.Get() : nullptr;
+  return panel && panel->activeInHierarchy();
+}
+
+bool AdStackView::PanelWatch::OverlayUp() {
+  if (!facade_) facade_ = &runtime_.Statics<Facade::Statics>().instance;
+  const Facade* facade = facade_->Get();
+  engine::GameObject* parent = facade ? facade->gameObject() : nullptr;
+  if (!parent) return false;
+  // Still what FindChild would find: the first child of the name, where it was found.
+  const engine::GameObject* overlay = overlay_.Get();
+  const auto& children = parent->children();
+  bool still = overlay && overlayParent_.Get() == parent && overlayAt_ < children.size() &&
+               children[overlayAt_].get() == overlay && overlay->name() == kOverlayName;
+  for (std::size_t i = 0; still && i < overlayAt_; ++i) still = children[i]->name() != kOverlayName;
+  if (!still) {
+    engine::GameObject* found = parent->FindChild(kOverlayName);
+    overlayParent_ = parent;
+    overlay_ = found;
+    overlayAt_ = 0;
+    while (found && children[overlayAt_].get() != found) ++overlayAt_;
+    overlay = found;
+  }
+  return overlay && overlay->activeInHierarchy();
+}
+
+bool AdStackView::PanelWatch::WaitPanelUp() {
+  if (!manager_) manager_ = &runtime_.Statics<mediation::_ads_manager::Statics>().instance;
+  const mediation::_ads_manager* manager = manager_->Get();
   const engine::GameObject* panel = manager ? manager->adWaitCanvas.Get() : nullptr;
   return panel && panel->activeInHierarchy();
 }

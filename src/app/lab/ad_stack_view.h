@@ -22,12 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/object.h"
 #include "platform/engine/ui_types.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
 namespace ringside::engine {
 class Runtime;
-}
+class GameObject;
+}  // namespace ringside::engine
+namespace ringside::mediation {
+class AdsManagerGeneral;
+class _ads_manager;
+}  // namespace ringside::mediation
 
 namespace ringside::app {
 
@@ -41,6 +47,24 @@ class AdStackView {
   // Whether the facade's loading overlay, and the ad wait panel, are up right now.
   static bool OverlayUp(engine::Runtime& runtime);
   static bool WaitPanelUp(engine::Runtime& runtime);
+
+  // The same two questions for a watcher that asks every frame: the registered facade and
+  // manager are reached without a lookup, and the overlay found under the facade is held by a
+  // weak handle and looked for again only when it is gone, renamed or moved (or the facade is
+  // another). The runtime must outlive it.
+  class PanelWatch {
+   public:
+    explicit PanelWatch(engine::Runtime& runtime) : runtime_(runtime) {}
+    bool OverlayUp();
+    bool WaitPanelUp();
+
+   private:
+    engine::Runtime& runtime_;
+    const engine::Weak<mediation::AdsManagerGeneral>* facade_ = nullptr;  // the registered one
+    const engine::Weak<mediation::_ads_manager>* manager_ = nullptr;
+    engine::Weak<engine::GameObject> overlayParent_, overlay_;
+    std::size_t overlayAt_ = 0;  // its place among the parent's children
+  };
 
  private:
   struct Banner {

@@ -92,7 +92,9 @@ void AutopilotPlayer::set_fighting(bool on) {
 }
 
 void AutopilotPlayer::Tick() {
-  const void* screen = TopScreen(rt_);
+  // The framework is one of the runtime's class-wide values: it stays where it is found.
+  if (!framework_) framework_ = &fighting::Framework::Of(rt_);
+  const void* screen = TopScreen(*framework_);
   if (screen != screen_) {
     screen_ = screen;
     wait_ = kSettleFrames;

@@ -68,6 +68,7 @@ class AutopilotPlayer {
   void PanelTick();
 
   engine::Runtime& rt_;
+  fighting::Framework* framework_ = nullptr;  // the runtime's, found at the first look
   const PlayerProfile& profile_;
   std::mt19937_64 rng_;
   const void* screen_ = nullptr;  // the screen of the last look, to notice a new showing

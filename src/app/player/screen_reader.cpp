@@ -22,26 +22,33 @@ int SortingOrder(const GameObject* o) {
   return 0;
 }
 
-// The name of `child` among its siblings: "#n" for the n-th of a shared name.
-std::string Step(const GameObject& child) {
+// The n of `child` among its siblings: it is the n-th of its name (1 for most).
+int Rank(const GameObject& child) {
   int n = 1;
   if (const GameObject* parent = child.parent())
     for (const auto& sibling : parent->children()) {
       if (sibling.get() == &child) break;
       if (sibling->name() == child.name()) ++n;
     }
+  return n;
+}
+
+// The name of `child` among its siblings: "#n" for the n-th of a shared name.
+std::string Step(const GameObject& child) {
+  const int n = Rank(child);
   return n == 1 ? child.name() : child.name() + "#" + std::to_string(n);
 }
 
-// The path of `o` below `base`, which starts as `path`.
-std::string PathBelow(const GameObject& o, const GameObject& base, std::string path) {
-  std::vector<const GameObject*> chain;
-  for (const GameObject* at = &o; at != &base; at = at->parent()) chain.push_back(at);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    std::string step = Step(**it);
-    path = path.empty() ? std::move(step) : path + "/" + step;
+// Appends the path of `o` below `base` to `path`, in one string.
+void AppendPath(const GameObject& o, const GameObject& base, std::string& path) {
+  if (&o == &base) return;
+  AppendPath(*o.parent(), base, path);
+  if (!path.empty()) path += '/';
+  path += o.name();
+  if (const int n = Rank(o); n != 1) {
+    path += '#';
+    path += std::to_string(n);
   }
-  return path;
 }
 
 // The buttons a tap may reach on the top screen, before they are named: all of the screen's
@@ -52,8 +59,11 @@ std::string PathBelow(const GameObject& o, const GameObject& base, std::string p
 struct Reach {
   GameObject* screenObject = nullptr;
   TapMap map;
-  std::vector<std::size_t> found;  // indexes in the map's drawing, active and interactable
-  std::vector<GameObject*> base;   // of each found one: the screen's object or the root it is under
+  struct Found {
+    std::size_t index;  // in the map's drawing: active and interactable
+    GameObject* base;   // the screen's object or the root it is under
+  };
+  std::vector<Found> found;
 
   Reach(engine::Runtime& rt, fighting::Screen& screen) : screenObject(screen.gameObject()), map(rt, screenObject) {
     const std::vector<TapMap::Drawn>& drawn = map.drawn();
@@ -63,30 +73,28 @@ struct Reach {
     while (top->parent()) top = top->parent();
     const std::size_t ownRoot = map.IndexOf(*top);  // npos for a screen outside the roots, drawn last
     const int screenOrder = SortingOrder(screenObject);
+    const std::size_t screenEnd = drawn[at].end;
+    found.reserve(16);  // a screen's worth, in one allocation
     auto candidate = [&](std::size_t i) {
-      if (!map.HoldsButton(i)) return false;
       const auto* b = drawn[i].object->GetComponent<engine::Button>();
       return b && b->interactable && b->isActiveAndEnabled();
     };
-    for (std::size_t i = at; i <= drawn[at].end; ++i)
-      if (candidate(i)) {
-        found.push_back(i);
-        base.push_back(screenObject);
-      }
-    for (std::size_t root = 0; root < drawn.size(); root = drawn[root].end + 1) {
+    for (std::size_t i = map.FirstButton(); i != TapMap::npos && i <= screenEnd; i = map.NextButton(i))
+      if (i >= at && candidate(i)) found.push_back({i, screenObject});
+    // The others, root by root (the screen's own root, or the screen itself when it has none
+    // among the roots, lies under the screen).
+    std::size_t root = 0;
+    for (std::size_t i = map.FirstButton(); i != TapMap::npos; i = map.NextButton(i)) {
+      while (i > drawn[root].end) root = drawn[root].end + 1;
       if (root == ownRoot || root == at) continue;
-      for (std::size_t i = root; i <= drawn[root].end; ++i)
-        if (drawn[i].order > screenOrder && candidate(i)) {
-          found.push_back(i);
-          base.push_back(drawn[root].object);
-        }
+      if (drawn[i].order > screenOrder && candidate(i)) found.push_back({i, drawn[root].object});
     }
   }
   bool reachable(std::size_t k) const {
-    const engine::TapBlock b = map.Reach(found[k]).block;
+    const engine::TapBlock b = map.BlockOf(found[k].index);
     return b == engine::TapBlock::None || b == engine::TapBlock::UnderFullScreenAd;
   }
-  GameObject* object(std::size_t k) const { return map.drawn()[found[k]].object; }
+  GameObject* object(std::size_t k) const { return map.drawn()[found[k].index].object; }
 };
 
 GameObject* FindPath(GameObject& root, std::string_view path) {
@@ -109,8 +117,9 @@ GameObject* FindPath(GameObject& root, std::string_view path) {
 
 }  // namespace
 
-fighting::Screen* TopScreen(engine::Runtime& rt) {
-  fighting::Framework& fw = fighting::Framework::Of(rt);
+fighting::Screen* TopScreen(engine::Runtime& rt) { return TopScreen(fighting::Framework::Of(rt)); }
+
+fighting::Screen* TopScreen(fighting::Framework& fw) {
   if (!fw.host()) return nullptr;
   fighting::BattleGUI* gui = fw.battleGUI();
   if (fighting::Screen* pause = gui ? gui->pauseScreenInstance() : nullptr; pause && pause->IsVisible()) return pause;
@@ -129,13 +138,17 @@ std::optional<ScreenView> ReadScreen(engine::Runtime& rt) {
   view.screen = top;
   view.name = ScreenName(rt, *top);
   const Reach reach(rt, *top);
+  view.buttons.reserve(reach.found.size());
   for (std::size_t i = 0; i < reach.found.size(); ++i) {
     if (!reach.reachable(i)) continue;
     GameObject& o = *reach.object(i);
-    GameObject& base = *reach.base[i];
+    GameObject& base = *reach.found[i].base;
     const auto* text = o.GetComponentInChildren<engine::Text>();
-    view.buttons.push_back({PathBelow(o, base, &base == reach.screenObject ? std::string() : base.name()),
-                            text ? text->text() : "", o.GetComponent<engine::Button>()});
+    UiButton& b = view.buttons.emplace_back();
+    if (&base != reach.screenObject) b.path = base.name();
+    AppendPath(o, base, b.path);
+    if (text) b.label = text->text();
+    b.button = o.GetComponent<engine::Button>();
   }
   return view;
 }

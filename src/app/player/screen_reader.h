@@ -29,8 +29,9 @@
 #include "platform/engine/runtime.h"
 
 namespace ringside::fighting {
+class Framework;
 class Screen;
-}
+}  // namespace ringside::fighting
 
 namespace ringside::app {
 
@@ -50,6 +51,8 @@ struct ScreenView {
 std::optional<ScreenView> ReadScreen(engine::Runtime& rt);
 // The screen ReadScreen would read, without reading it (cheap enough for every frame).
 fighting::Screen* TopScreen(engine::Runtime& rt);
+// The same, for a caller that keeps the runtime's framework (Framework::Of) at hand.
+fighting::Screen* TopScreen(fighting::Framework& fw);
 // The name ReadScreen gives the top screen `top`.
 std::string_view ScreenName(engine::Runtime& rt, fighting::Screen& top);
 // Whether ReadScreen would find any button on the top screen `top`, without naming them.

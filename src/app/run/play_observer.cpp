@@ -28,6 +28,20 @@ std::string Who(const fighting::Fighter* f) {
   return "P" + std::to_string(f->playerNum) + " " + (f->character ? f->character->characterName : "?");
 }
 
+// Whether `text` is the view's name and button paths, one a line (empty for no view).
+bool SameView(const ScreenView* view, std::string_view text) {
+  if (!view) return text.empty();
+  if (!text.starts_with(view->name)) return false;
+  text.remove_prefix(view->name.size());
+  for (const UiButton& b : view->buttons) {
+    if (text.empty() || text.front() != '\n') return false;
+    text.remove_prefix(1);
+    if (!text.starts_with(b.path)) return false;
+    text.remove_prefix(b.path.size());
+  }
+  return text.empty();
+}
+
 std::string Seconds(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.0f s", s);
@@ -106,7 +120,8 @@ PlayObserver::PlayObserver(engine::Runtime& rt, maxsdk::SimulatedSdk& sdk, Obser
       sdk_(sdk),
       options_(std::move(options)),
       ledger_(rt.prefs().GetInt("cash", 0), rt.prefs().GetInt("levels", 0)),
-      self_(std::make_shared<PlayObserver*>(this)) {
+      self_(std::make_shared<PlayObserver*>(this)),
+      panels_(rt) {
   cash_ = rt_.prefs().GetInt("cash", 0);
   levels_ = rt_.prefs().GetInt("levels", 0);
   prefsSeen_ = rt_.prefs().changes();
@@ -285,8 +300,8 @@ void PlayObserver::Tick() {
   stats_.levelReached = levels;
   if (options_.gameTexts) WatchLabels();
 
-  Watch(waitPanel_, AdStackView::WaitPanelUp(rt_), "the ad wait panel stayed up");
-  Watch(overlay_, AdStackView::OverlayUp(rt_), "the loading overlay stayed up");
+  Watch(waitPanel_, panels_.WaitPanelUp(), "the ad wait panel stayed up");
+  Watch(overlay_, panels_.OverlayUp(), "the loading overlay stayed up");
   Watch(frozen_, rt_.timeScale() == 0 && !adOnScreen, "time scale 0 with no ad on screen");
   if (frame_ % kIdleCheckFrames == 0) {
     // A paused fight counts as a menu: its panel must offer a way back. The buttons are looked
@@ -314,13 +329,15 @@ void PlayObserver::RunEnded() {
 void PlayObserver::Pressed() {
   // What the player can press changed since the last press: a panel of the screen came or went,
   // which moves the flow on as a screen change does.
-  std::string view;
-  if (const std::optional<ScreenView> v = ReadScreen(rt_)) {
-    view = v->name;
-    for (const UiButton& b : v->buttons) view += "\n" + b.path;
-  }
-  if (view != pressView_) {
-    pressView_ = std::move(view);
+  // Held as the screen's name and the paths one a line; told apart without writing it out
+  // again while it stays the same, which is most presses.
+  const std::optional<ScreenView> v = ReadScreen(rt_);
+  if (!SameView(v ? &*v : nullptr, pressView_)) {
+    pressView_.clear();
+    if (v) {
+      pressView_ = v->name;
+      for (const UiButton& b : v->buttons) pressView_.append("\n").append(b.path);
+    }
     Progress();
   }
   if (stuckReported_ || rt_.unscaledTime() - progressAt_ < kStuckSeconds) return;

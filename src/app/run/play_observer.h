@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/lab/ad_stack_view.h"
 #include "app/run/session_stats.h"
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
@@ -204,6 +205,7 @@ class PlayObserver {
   engine::Weak<engine::Object> afterBattle_;   // the showing whose labels are in labels_
   std::array<std::string, 5> labels_;
   Streak waitPanel_, overlay_, frozen_, idle_;
+  AdStackView::PanelWatch panels_;
   std::int64_t frame_ = 0;
 };
 

@@ -11,28 +11,10 @@ namespace ringside::engine {
 
 namespace {
 
-// The kinds of component an object holds that a tap asks about, by the components' tags: a cast
-// over every component of every object is what taking the picture would spend most on.
-unsigned Kinds(const GameObject& o) {
-  unsigned kinds = 0;
-  for (const auto& c : o.components()) kinds |= c->kinds();
-  return kinds;
-}
-
 int SortingOrder(const GameObject* o) {
   for (; o; o = o->parent())
     if (const auto* c = o->GetComponent<Canvas>()) return c->sortingOrder;
   return 0;
-}
-
-bool Within(const GameObject* o, const GameObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
-bool Contains(const Rect& r, Vector2 p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
 bool Pressable(const Button& b) { return b.interactable && b.isActiveAndEnabled(); }
@@ -50,7 +32,15 @@ std::string_view TapBlockText(TapBlock block) {
   return "?";
 }
 
+namespace {
+// A player reads the screen several times a second, and a picture of a menu is larger than the
+// allocator keeps at hand: the storage of the last picture taken on a thread serves the next.
+thread_local std::vector<TapMap::Drawn> t_spare;
+}  // namespace
+
 TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()) {
+  drawn_.swap(t_spare);
+  drawn_.clear();
   bool drawnAlready = !alsoDrawn;
   const GameObject* alsoRoot = alsoDrawn;
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();
@@ -61,42 +51,46 @@ TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paus
   if (!drawnAlready) Visit(*alsoDrawn, SortingOrder(alsoDrawn->parent()), npos);
 }
 
+TapMap::~TapMap() {
+  if (drawn_.capacity() > t_spare.capacity()) t_spare.swap(drawn_);
+}
+
 void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   if (!o.activeInHierarchy()) return;
-  const unsigned kinds = Kinds(o);
+  // The kinds by the components' tags: a cast over every component of every object is what
+  // taking the picture would spend most on.
+  unsigned kinds = 0;
+  for (const auto& c : o.components()) kinds |= c->kinds();
   const auto* canvas = kinds & kCanvasKind ? o.GetComponent<Canvas>() : nullptr;
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
-  drawn_.push_back({&o, order, index});
-  kinds_.push_back(kinds);
-  layout_.push_back({kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr, up});
-  if (kinds & kGraphicKind) catchers_.push_back({index});
-  for (const auto& child : o.children()) Visit(*child, order, index);
+  const auto* rect = kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr;
+  drawn_.emplace_back(&o, order, index, up, kinds, rect);
+  if ((kinds & kGraphicKind) && rect)
+    if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
+      (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
+      lastCatcher_ = index;
+    }
+  if (kinds & kButtonKind) {
+    (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
+    lastButton_ = index;
+  }
+  for (const auto& child : o.children())
+    if (child->activeInHierarchy()) Visit(*child, order, index);
   drawn_[index].end = drawn_.size() - 1;
 }
 
 // The parents' rectangles are worked out once for the whole picture rather than again up the
 // chain for every button and catcher under them: the same steps, so the same figures.
 Rect TapMap::WorldRectOf(std::size_t index) const {
-  Layout& l = layout_[index];
-  if (l.known) return l.world;
-  std::size_t up = l.up;
-  while (up != npos && !layout_[up].rect) up = layout_[up].up;
+  const Drawn& d = drawn_[index];
+  if (d.placed_) return d.world_;
+  std::size_t up = d.up;
+  while (up != npos && !drawn_[up].rect) up = drawn_[up].up;
   // Without a drawn parent rectangle the chain may still hold one outside the picture.
-  l.world = up != npos ? l.rect->WorldRectIn(WorldRectOf(up), layout_[up].rect->localScale) : l.rect->WorldRect();
-  l.known = true;
-  return l.world;
-}
-
-bool TapMap::CatchesAt(const Catcher& c, Vector2 p) const {
-  if (c.catches < 0) {
-    const GameObject* o = drawn_[c.index].object;
-    const auto* g = o->GetComponent<Graphic>();
-    const bool catches = g && g->raycastTarget && g->isActiveAndEnabled() && layout_[c.index].rect;
-    c.catches = catches ? 1 : 0;
-    if (catches) c.rect = WorldRectOf(c.index);
-  }
-  return c.catches == 1 && Contains(c.rect, p);
+  d.world_ = up != npos ? d.rect->WorldRectIn(WorldRectOf(up), drawn_[up].rect->localScale) : d.rect->WorldRect();
+  d.placed_ = true;
+  return d.world_;
 }
 
 std::size_t TapMap::IndexOf(const GameObject& object) const {
@@ -105,7 +99,7 @@ std::size_t TapMap::IndexOf(const GameObject& object) const {
   return npos;
 }
 
-bool TapMap::HoldsButton(std::size_t index) const { return index < kinds_.size() && (kinds_[index] & kButtonKind); }
+bool TapMap::HoldsButton(std::size_t index) const { return index < drawn_.size() && (drawn_[index].kinds & kButtonKind); }
 
 TapReach TapMap::Reach(const Button& button) const {
   const GameObject* o = button.gameObject();
@@ -116,35 +110,42 @@ TapReach TapMap::Reach(const Button& button) const {
   return Reach(index);
 }
 
-TapReach TapMap::Reach(std::size_t index) const {
+TapReach TapMap::Reach(std::size_t index) const { return Reach(index, false); }
+
+TapBlock TapMap::BlockOf(std::size_t index) const { return Reach(index, true).block; }
+
+TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
   const Drawn& b = drawn_[index];
   const auto* button = b.object->GetComponent<Button>();
   if (!button || !button->isActiveAndEnabled()) return {TapBlock::Inactive};
   if (!button->interactable) return {TapBlock::NotInteractable};
   const TapReach open{paused_ ? TapBlock::UnderFullScreenAd : TapBlock::None};
-  if (!layout_[index].rect) return open;
+  if (!b.rect) return open;
   const Rect rect = WorldRectOf(index);
   const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
   const GameObject* cover = nullptr;
   int coverOrder = 0;
-  for (const Catcher& c : catchers_) {
-    const Drawn& d = drawn_[c.index];
-    if (d.order < b.order || (c.index >= index && c.index <= b.end)) continue;
-    if (c.index < index && (d.order == b.order || Within(b.object, d.object))) continue;
+  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_) {
+    const Drawn& d = drawn_[c];
+    if (d.order < b.order || (c >= index && c <= b.end)) continue;
+    // Drawn before it: at its order it lies under it, and one that holds it (drawn in pre-order,
+    // its subtree runs past the button) does not cover it.
+    if (c < index && (d.order == b.order || index <= d.end)) continue;
     // The topmost of the covering ones is the one to name: the highest order, then drawn last.
     if ((!cover || d.order >= coverOrder) && CatchesAt(c, centre)) {
       cover = d.object;
       coverOrder = d.order;
+      if (anyCover) break;
     }
   }
   return cover ? TapReach{TapBlock::Covered, cover} : open;
 }
 
 const GameObject* TapMap::CatcherAt(Vector2 point) const {
-  const Catcher* top = nullptr;
-  for (const Catcher& c : catchers_)
-    if ((!top || drawn_[c.index].order >= drawn_[top->index].order) && CatchesAt(c, point)) top = &c;
-  return top ? drawn_[top->index].object : nullptr;
+  std::size_t top = npos;
+  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_)
+    if ((top == npos || drawn_[c].order >= drawn_[top].order) && CatchesAt(c, point)) top = c;
+  return top == npos ? nullptr : drawn_[top].object;
 }
 
 Button* TapMap::ButtonAt(Vector2 point) const {

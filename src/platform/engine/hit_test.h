@@ -23,8 +23,10 @@
 // a button that nothing of the game's covers answers UnderFullScreenAd then (one that is covered
 // still answers Covered, so what the game shows under the ad can be told apart).
 //
-// The picture is taken once, at construction; where a catcher lies is worked out only when a
-// covering question needs it, each rectangle (and its parents') once per picture. It holds raw pointers: use it before the tree changes.
+// The picture is taken once, at construction (which objects are drawn, at which order, which
+// catch taps); where a catcher or a button lies is worked out only when a covering question
+// needs it, each rectangle (and its parents') once per picture. A button's own state is read
+// when it is asked about. It holds raw pointers: use it before the tree changes.
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -54,20 +56,43 @@ struct TapReach {
 
 class TapMap {
  public:
-  // One drawn object: its sorting order and the index of the last object of its subtree.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // One drawn object: its sorting order, the index of the last object of its subtree and of its
+  // parent (npos for a root), and what it holds that a tap asks about.
   struct Drawn {
     GameObject* object;
     int order;
     std::size_t end;
+    std::size_t up;
+    unsigned kinds;             // ComponentKind bits of its components
+    const RectTransform* rect;  // null without one
+
+    // Made by the map as it takes the picture.
+    Drawn(GameObject* o, int order, std::size_t index, std::size_t up, unsigned kinds, const RectTransform* rect)
+        : object(o), order(order), end(index), up(up), kinds(kinds), rect(rect) {}
+
+   private:
+    friend class TapMap;
+    std::size_t nextCatcher_ = npos;  // the next tap catcher in drawing order
+    std::size_t nextButton_ = npos;   // the next drawn object holding a Button
+    // Its rectangle on screen, worked out when a covering question first needs it.
+    mutable bool placed_ = false;
+    mutable Rect world_{};
   };
 
   // `alsoDrawn`, when it is not under one of the roots (a subtree kept outside the scene), is
   // drawn after them at its parent's order.
   explicit TapMap(Runtime& rt, GameObject* alsoDrawn = nullptr);
+  ~TapMap();
+  TapMap(const TapMap&) = delete;
+  TapMap& operator=(const TapMap&) = delete;
 
   TapReach Reach(const Button& button) const;
   // Of the drawn object at `index` (drawn()), which must hold a Button.
   TapReach Reach(std::size_t index) const;
+  // What Reach(index).block says, without looking for the topmost cover once one is found.
+  TapBlock BlockOf(std::size_t index) const;
   // The catcher a tap at `point` lands on, or null.
   const GameObject* CatcherAt(Vector2 point) const;
   // The button a tap at `point` presses: the nearest at or above the catcher there that can be
@@ -77,33 +102,30 @@ class TapMap {
   const std::vector<Drawn>& drawn() const { return drawn_; }
   // Index in drawn() of `object`, or npos when it is not drawn.
   std::size_t IndexOf(const GameObject& object) const;
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   // Whether the drawn object holds a Button (told without a cast over its components).
   bool HoldsButton(std::size_t index) const;
+  // The drawn objects holding a Button, in drawing order: the first, and the one after `index`
+  // (npos after the last).
+  std::size_t FirstButton() const { return firstButton_; }
+  std::size_t NextButton(std::size_t index) const { return drawn_[index].nextButton_; }
 
  private:
-  struct Catcher {
-    std::size_t index;
-    mutable signed char catches = -1;  // -1: not yet known
-    mutable Rect rect{};
-  };
-  // Of each drawn object: its RectTransform (null without one), the index of its parent in the
-  // drawing (npos for a root), and its world rectangle once worked out.
-  struct Layout {
-    const RectTransform* rect;
-    std::size_t up;
-    bool known = false;
-    Rect world{};
-  };
-  bool CatchesAt(const Catcher& c, Vector2 p) const;
+  bool CatchesAt(std::size_t index, Vector2 p) const {
+    const Drawn& d = drawn_[index];
+    return Contains(d.placed_ ? d.world_ : WorldRectOf(index), p);
+  }
+  // Reach(index); with `anyCover` the first cover found is named, not the topmost.
+  TapReach Reach(std::size_t index, bool anyCover) const;
+  static bool Contains(const Rect& r, Vector2 p) {
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+  }
   Rect WorldRectOf(std::size_t index) const;
   void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
-  std::vector<Drawn> drawn_;
-  std::vector<unsigned> kinds_;  // per drawn object
-  mutable std::vector<Layout> layout_;  // per drawn object
-  std::vector<Catcher> catchers_;
+  std::vector<Drawn> drawn_;  // its storage is handed on to the next picture of the thread
+  std::size_t firstCatcher_ = npos, lastCatcher_ = npos;
+  std::size_t firstButton_ = npos, lastButton_ = npos;
 };
 
 }  // namespace ringside::engine

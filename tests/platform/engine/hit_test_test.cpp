@@ -5,6 +5,7 @@
 #include "platform/engine/hit_test.h"
 #include "platform/engine/image.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/text.h"
 
 namespace {
 
@@ -49,6 +50,63 @@ TEST(TapMap, ReachesAButtonUnlessSomethingAboveItCatchesTheTap) {
   rt.NotifyApplicationPause(true);
   EXPECT_EQ(TapMap(rt).Reach(*play).block, TapBlock::UnderFullScreenAd);
   EXPECT_EQ(TapMap(rt).ButtonAt({960, 540}), nullptr);
+}
+
+// Which catchers count against a button: its own subtree and what holds it never do; what is
+// drawn before it only from a higher canvas; the one named is the topmost. BlockOf agrees.
+TEST(TapMap, CoverIsTheTopmostCatcherOutsideTheButtonAndNotHoldingIt) {
+  Runtime rt;
+  GameObject* screen = Box(rt, "Screen", nullptr, {0, 0}, {1920, 1080});
+  GameObject* own = Box(rt, "Own", screen, {-600, 0}, {200, 80});
+  own->AddComponent<Button>();
+  GameObject* label = rt.CreateObject("Label", own);
+  label->AddComponent<RectTransform>()->sizeDelta = {200, 80};
+  label->AddComponent<Text>();
+  Box(rt, "Backdrop", screen, {0, 0}, {300, 300});  // before it at its order: under it
+  GameObject* under = Box(rt, "Under", screen, {0, 0}, {200, 80});
+  under->AddComponent<Button>();
+  GameObject* behind = Box(rt, "Behind", screen, {600, 0}, {200, 80});
+  behind->AddComponent<Button>();
+  GameObject* panel = Box(rt, "Panel", screen, {0, 0}, {300, 300});
+  GameObject* dialog = Box(rt, "Dialog", nullptr, {600, 0}, {400, 400});
+  dialog->AddComponent<Canvas>()->sortingOrder = 5;
+  GameObject* ok = Box(rt, "Ok", dialog, {0, 150}, {100, 50});
+  ok->AddComponent<Button>();
+  ok->AddComponent<Canvas>()->sortingOrder = 3;  // below its dialog's order, still held by it
+  GameObject* tip = Box(rt, "Tip", nullptr, {600, 0}, {50, 50});
+  tip->AddComponent<Canvas>()->sortingOrder = 7;
+  GameObject* ghost = Box(rt, "Ghost", nullptr, {-600, 0}, {400, 400});
+  ghost->AddComponent<Canvas>()->sortingOrder = 9;
+  ghost->GetComponent<Image>()->SetEnabled(false);
+
+  struct Case {
+    GameObject* button;
+    TapBlock block;
+    const GameObject* cover;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    const TapMap map(rt);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.button->name());
+      const TapReach r = map.Reach(*c.button->GetComponent<Button>());
+      EXPECT_EQ(r.block, c.block);
+      EXPECT_EQ(r.cover, c.cover);
+      EXPECT_EQ(map.BlockOf(map.IndexOf(*c.button)), c.block);
+    }
+  };
+  check({{own, TapBlock::None, nullptr},  // its label, and a disabled image over it
+         {under, TapBlock::Covered, panel},
+         {behind, TapBlock::Covered, tip},  // the dialog covers it too, lower
+         {ok, TapBlock::None, nullptr}});   // the dialog's backdrop holds it
+
+  GameObject* tip2 = Box(rt, "Tip2", nullptr, {600, 0}, {50, 50});
+  tip2->AddComponent<Canvas>()->sortingOrder = 7;
+  ghost->GetComponent<Image>()->SetEnabled(true);
+  panel->SetActive(false);
+  check({{own, TapBlock::Covered, ghost},
+         {under, TapBlock::None, nullptr},
+         {behind, TapBlock::Covered, tip2},  // the same order: drawn last
+         {ok, TapBlock::None, nullptr}});
 }
 
 }  // namespace
