@@ -99,8 +99,6 @@ std::size_t TapMap::IndexOf(const GameObject& object) const {
   return npos;
 }
 
-bool TapMap::HoldsButton(std::size_t index) const { return index < drawn_.size() && (drawn_[index].kinds & kButtonKind); }
-
 TapReach TapMap::Reach(const Button& button) const {
   const GameObject* o = button.gameObject();
   if (!o->activeInHierarchy() || !button.isActiveAndEnabled()) return {TapBlock::Inactive};

@@ -102,8 +102,6 @@ class TapMap {
   const std::vector<Drawn>& drawn() const { return drawn_; }
   // Index in drawn() of `object`, or npos when it is not drawn.
   std::size_t IndexOf(const GameObject& object) const;
-  // Whether the drawn object holds a Button (told without a cast over its components).
-  bool HoldsButton(std::size_t index) const;
   // The drawn objects holding a Button, in drawing order: the first, and the one after `index`
   // (npos after the last).
   std::size_t FirstButton() const { return firstButton_; }
