@@ -108,8 +108,8 @@ void AddChecked(Counts& c, const Counts& o, const std::string& at) {
     const std::string place = at + "placements." + PathName(key) + ".";
     for (const auto& [name, field] : kPlacementFields) mine.*field = Sum(mine.*field, p.*field, place + name);
     mine.revenue = Sum(mine.revenue, p.revenue, place + "revenue");
-    for (std::size_t b = 0; b < p.loadLatency.counts.size(); ++b)
-      mine.loadLatency.counts[b] = Sum(mine.loadLatency.counts[b], p.loadLatency.counts[b], place + "loadLatency");
+    for (const auto& [b, n] : p.loadLatency.counts)
+      mine.loadLatency.counts[b] = Sum(mine.loadLatency.counts[b], n, place + "loadLatency");
   }
   for (std::size_t i = 0; i < c.levelFunnel.size(); ++i)
     c.levelFunnel[i] = Sum(c.levelFunnel[i], o.levelFunnel[i], at + "levelFunnel[" + std::to_string(i) + "]");
@@ -127,8 +127,7 @@ nlohmann::json CountsJson(const Counts& c) {
     for (const auto& [name, field] : kPlacementFields) ps[key][name] = p.*field;
     if (c.paidSessions) ps[key]["revenue"] = p.revenue;
     nlohmann::json bins = nlohmann::json::array();
-    for (std::size_t b = 0; b < p.loadLatency.counts.size(); ++b)
-      if (p.loadLatency.counts[b]) bins.push_back({b, p.loadLatency.counts[b]});
+    for (const auto& [b, n] : p.loadLatency.counts) bins.push_back({b, n});
     ps[key]["loadLatency"] = std::move(bins);
   }
   j["levelFunnel"] = c.levelFunnel;
@@ -171,7 +170,7 @@ Counts CountsFromJson(const JsonField& root) {
     if (t.paidSessions) ps.revenue = p["revenue"].Count();
     else if (p.Has("revenue")) p["revenue"].Fail("revenue, but no session was paid (paidSessions: missing)");
     ReadPairs(p["loadLatency"], 0, LatencyHistogram::kBins,
-              [&](std::int64_t b, std::int64_t c) { ps.loadLatency.counts[static_cast<std::size_t>(b)] = c; });
+              [&](std::int64_t b, std::int64_t c) { ps.loadLatency.counts[static_cast<std::int32_t>(b)] = c; });
     // Every impression follows a show, and only an ad on screen is cut off.
     if (ps.impressions > ps.shows)
       p["impressions"].Fail(std::to_string(ps.impressions) + ", more than its " + std::to_string(ps.shows) + " shows");
@@ -183,7 +182,8 @@ Counts CountsFromJson(const JsonField& root) {
                           std::to_string(ps.impressions - ps.cutOff) + " impressions not cut off");
     // A load is timed from its request to its answer: no more than there were answers.
     std::int64_t timed = 0, answered = 0;
-    for (std::int64_t c : ps.loadLatency.counts) timed = Sum(timed, c, p.path() + ".loadLatency: the sum of loads");
+    for (const auto& [b, c] : ps.loadLatency.counts)
+      timed = Sum(timed, c, p.path() + ".loadLatency: the sum of loads");
     if (!__builtin_add_overflow(ps.fills, ps.noFills, &answered) && timed > answered)
       p["loadLatency"].Fail(std::to_string(timed) + " loads timed, more than its " + std::to_string(answered) +
                             " fills and no-fills");
@@ -224,17 +224,17 @@ void AddCounts(Counts& into, const Counts& o, const std::string& at) { AddChecke
 
 void LatencyHistogram::Record(double seconds) {
   const double ms = std::max(0.0, seconds * 1000.0);
-  const auto bin = static_cast<std::size_t>(std::min(ms / kBinMs, static_cast<double>(kBins)));
+  const auto bin = static_cast<std::int32_t>(std::min(ms / kBinMs, static_cast<double>(kBins)));
   ++counts[bin];
 }
 
 void LatencyHistogram::Add(const LatencyHistogram& o) {
-  for (std::size_t b = 0; b < counts.size(); ++b) counts[b] += o.counts[b];
+  for (const auto& [b, c] : o.counts) counts[b] += c;
 }
 
 std::int64_t LatencyHistogram::total() const {
   std::int64_t n = 0;
-  for (std::int64_t c : counts) n += c;
+  for (const auto& [b, c] : counts) n += c;
   return n;
 }
 
@@ -250,8 +250,8 @@ std::optional<std::int64_t> LatencyHistogram::PercentileMs(double p) const {
   if (n == 0) return std::nullopt;
   const std::int64_t rank = Rank(p, n);
   std::int64_t seen = 0;
-  for (std::size_t b = 0; b < counts.size(); ++b)
-    if ((seen += counts[b]) >= rank) return std::min<std::int64_t>(static_cast<std::int64_t>(b) + 1, kBins) * kBinMs;
+  for (const auto& [b, c] : counts)
+    if ((seen += c) >= rank) return std::min<std::int64_t>(std::int64_t{b} + 1, kBins) * kBinMs;
   return std::int64_t{kBins} * kBinMs;
 }
 

@@ -93,7 +93,9 @@ class JsonField {
 struct LatencyHistogram {
   static constexpr int kBinMs = 10;
   static constexpr int kBins = 3000;  // then one for 30 s and more
-  std::array<std::int64_t, kBins + 1> counts{};
+  // bin (0 to kBins) -> loads in it; a bin without a load has no entry. Kept sparse: a run's
+  // placements make one each, and a run sees a few dozen loads.
+  std::map<std::int32_t, std::int64_t> counts;
   void Record(double seconds);
   void Add(const LatencyHistogram& o);
   std::int64_t total() const;
