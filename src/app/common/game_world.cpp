@@ -10,9 +10,10 @@
 
 namespace ringside::app {
 
-engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed) {
+engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed, bool privateStore) {
   engine::RuntimeOptions r;
   r.data_dir = dataDir;
+  r.private_store = privateStore;
   r.seed = seed;
   return r;
 }
@@ -25,7 +26,7 @@ maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std:
 }
 
 GameWorld::GameWorld(const scenes::GameSettings& settings, GameWorldOptions options)
-    : rt_(std::make_unique<engine::Runtime>(RunRuntime(options.data_dir, options.seed))),
+    : rt_(std::make_unique<engine::Runtime>(RunRuntime(options.data_dir, options.seed, options.privateStore))),
       sdk_(&maxsdk::SimulatedSdk::Install(*rt_, std::move(options.network))),
       device_(std::move(options.device)) {
   rt_->log().SetCapture(false);

@@ -32,6 +32,7 @@ struct GameWorldOptions {
   maxsdk::SimulatedSdkConfig network;
   StagedDevice device;
   bool sceneChecked = false;  // the settings passed scenes::GameScenes::Check: no check at the load
+  bool privateStore = false;  // nobody else opens data_dir's store while the world runs
 };
 
 class GameWorld {
@@ -66,9 +67,9 @@ class GameWorld {
   StagedDevice device_;
 };
 
-// The runtime's options of one run of the application (the store in `dataDir`), and the
-// simulated network of the settings, both on `seed`.
-engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed);
+// The runtime's options of one run of the application (the store in `dataDir`, opened for this
+// process alone with `privateStore`), and the simulated network of the settings, both on `seed`.
+engine::RuntimeOptions RunRuntime(const std::filesystem::path& dataDir, std::uint64_t seed, bool privateStore = false);
 maxsdk::SimulatedSdkConfig RunNetwork(const scenes::GameSettings& settings, std::uint64_t seed, bool chaos);
 
 }  // namespace ringside::app

@@ -31,7 +31,8 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
                         .seed = options_.seed,
                         .network = RunNetwork(settings, options_.seed, options_.chaos),
                         .device = StagedDevice(options_.device_dir),
-                        .sceneChecked = options_.sceneChecked}),
+                        .sceneChecked = options_.sceneChecked,
+                        .privateStore = options_.privateStore}),
       rt_(world_.runtime()),
       sdk_(world_.sdk()),
       observer_(
@@ -236,6 +237,7 @@ SessionStats PlayLifetime(const scenes::GameSettings& settings, const SessionSet
       o.seconds = std::uniform_real_distribution<double>(40, 120)(rng);
       o.adLines = false;
       o.sceneChecked = setup.sceneChecked;
+      o.privateStore = true;  // the session's own folder, one run after the other
       GameRun run(settings, o);
       if (setup.prepare) setup.prepare(run);
       run.Boot();

@@ -56,6 +56,7 @@ struct GameRunOptions {
   int levels = 0;
   bool adLines = true;  // ad placements on the timeline
   bool sceneChecked = false;  // the settings passed scenes::GameScenes::Check: the load skips it
+  bool privateStore = false;  // data_dir is this run's alone: its store is opened for it only
 };
 
 class GameRun {

@@ -309,7 +309,7 @@ void ConfigureLibraryOnce() {
 }
 
 // Opens for reading and writing; null with `failure` set when the file cannot be opened so.
-sqlite3* OpenFile(const fs::path& file, std::string& failure) {
+sqlite3* OpenFile(const fs::path& file, PreferenceStore::Access access, std::string& failure) {
   ConfigureLibraryOnce();
   sqlite3* db = nullptr;
   const int rc =
@@ -325,6 +325,13 @@ sqlite3* OpenFile(const fs::path& file, std::string& failure) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Before the first read: a WAL opened so keeps its index in this process's memory.
+  if (access == PreferenceStore::Access::kPrivate)
+    if (const int lrc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr); lrc != SQLITE_OK) {
+      failure = sqlite3_errmsg(db);
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
   // Until the file is known to be ours, closing must not checkpoint (and so rewrite) a foreign
   // database's WAL into its main file.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -351,7 +358,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory(Log& log) {
   return std::unique_ptr<PreferenceStore>(new PreferenceStore({}, log));
 }
 
-std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log& log) {
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log& log, Access access) {
   std::unique_ptr<PreferenceStore> store(new PreferenceStore(file, log));
   const std::string where = "preference store " + file.string();
   auto memory_only = [&](const std::string& why) {
@@ -378,7 +385,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file, Log
       // Left in place: a link may be another process's way to a store it is using.
       memory_only(odd->string() + " is not a regular file");
       return store;
-    } else if (db = OpenFile(file, failure); !db) {
+    } else if (db = OpenFile(file, access, failure); !db) {
       memory_only(failure);
       return store;
     } else {

@@ -35,6 +35,10 @@
 //   error line, written while opening.
 // - Not thread-safe: use it from the main thread. Several processes may share one file without
 //   corrupting it, but each store only sees what was on disk when it was opened plus its own writes.
+//   A store opened kPrivate (a throwaway store of one simulated player, in a folder of its own)
+//   holds its file locked from Open until it closes: no other opener can read or write it then
+//   (one that tries waits the busy timeout and falls back to memory). It saves no file locks, no
+//   shared memory map and no lock checks per write, and syncs every commit all the same.
 // - The Log passed to Open must outlive the store.
 #include <cstdint>
 #include <filesystem>
@@ -67,7 +71,9 @@ inline constexpr const char* kPreferenceFileName = "prefs.sqlite3";
 
 class PreferenceStore {
  public:
-  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file, Log& log);
+  enum class Access { kShared, kPrivate };
+  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file, Log& log,
+                                               Access access = Access::kShared);
   // A store that never touches the disk (tests, and runs without a data folder).
   static std::unique_ptr<PreferenceStore> OpenInMemory(Log& log);
   ~PreferenceStore();

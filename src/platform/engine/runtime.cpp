@@ -69,7 +69,9 @@ Runtime::Runtime(RuntimeOptions options)
   if (frame_ns_ <= 0) frame_ns_ = std::llround(1e9 / 60.0);
   if (options_.scene_load_frames < 1) options_.scene_load_frames = 1;
   prefs_ = options_.data_dir.empty() ? PreferenceStore::OpenInMemory(log_)
-                                     : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_);
+                                     : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_,
+                                                             options_.private_store ? PreferenceStore::Access::kPrivate
+                                                                                    : PreferenceStore::Access::kShared);
   // Timed calls are stored as given (a wrapper would not fit std::function's inline storage and
   // every call would allocate); the scheduler hands what they throw to the log.
   scheduler_.set_error_handler([this](std::exception_ptr e) { LogException(log_, "timed call", e); });

@@ -106,6 +106,8 @@ struct RuntimeOptions {
   // Folder of the preference store and the other files of the game; empty: the store is kept
   // in memory only (tests that do not care about disk).
   std::filesystem::path data_dir;
+  // The data dir is this runtime's alone (a simulated player's): its store is opened kPrivate.
+  bool private_store = false;
   std::uint64_t seed = 0;
   double frame_seconds = 1.0 / 60.0;
   double fixed_step_seconds = 0.02;

@@ -498,6 +498,25 @@ TEST_F(PreferenceStoreTest, TheChangeCountMovesWithEverySetAndNoRead) {
   }
 }
 
+// A simulated player's store, opened for its process alone: every write still its own synced
+// commit, no shared index beside the file, and all of it there for whoever opens the file next.
+TEST_F(PreferenceStoreTest, APrivateStoreSavesAsASharedOneAndLeavesTheSameFile) {
+  {
+    auto prefs = PreferenceStore::Open(Path(), log_, PreferenceStore::Access::kPrivate);
+    prefs->SetInt("cash", 100);
+    prefs->SetInts({{"cash", 150}, {"levels", 1}});
+    prefs->SetString("UCSM", "x");
+    EXPECT_EQ(prefs->commits(), 3u);
+    EXPECT_FALSE(fs::exists(fs::path(Path().string() + "-shm")));
+    EXPECT_TRUE(Errors(log_).empty());
+  }
+  auto prefs = Reopen();
+  EXPECT_TRUE(log_.Entries().empty());
+  EXPECT_EQ(prefs->GetInt("cash"), 150);
+  EXPECT_EQ(prefs->GetInt("levels"), 1);
+  EXPECT_EQ(prefs->GetString("UCSM"), "x");
+}
+
 // A write of what the file already holds needs no commit; anything else that differs, down to a
 // float's sign or a NaN, still reaches the disk.
 TEST_F(PreferenceStoreTest, AWriteOfWhatTheFileHoldsCommitsNothing) {
