@@ -2,7 +2,6 @@
 // in the same run.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -14,13 +13,14 @@
 
 namespace {
 // Every allocation of the benchmark program is counted, so a benchmark can report how many
-// its subject makes per call.
-std::atomic<std::int64_t> g_allocations{0};
+// its subject makes per call: per thread, so that the benchmarks that play on several threads
+// do not all bump one shared counter (which made them measure that counter).
+thread_local std::int64_t g_allocations = 0;
 }  // namespace
 
 // Out of line: inlined, the compiler pairs malloc with the sized delete's free and warns.
 __attribute__((noinline)) void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  ++g_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -123,10 +123,10 @@ void BM_ComponentInvokeVsScheduler(benchmark::State& state) {
     rt.Step();
   };
   for (int i = 0; i < 1000; ++i) subject();  // slots and heaps at their steady size
-  const std::int64_t before = g_allocations.load();
+  const std::int64_t before = g_allocations;
   constexpr int kCounted = 10000;
   for (int i = 0; i < kCounted; ++i) subject();
-  const double per_call = static_cast<double>(g_allocations.load() - before) / kCounted;
+  const double per_call = static_cast<double>(g_allocations - before) / kCounted;
   ringside::bench::MeasureRatio(
       state, subject,
       [&] {

@@ -18,7 +18,9 @@ void BM_SimulateJobsVsOneJob(benchmark::State& state) {
   const scenes::GameSettings& settings = bench::ShippedSettings();
   const int jobs = static_cast<int>(state.range(0));
   app::SimulateOptions o;
-  o.sessions = 8 * jobs;  // every job gets the same share whatever J is
+  // Every job gets the same share whatever J is; enough of them that one long lifetime does not
+  // decide a job's time (lifetimes differ up to fivefold), as in a simulation of thousands.
+  o.sessions = 32 * jobs;
   o.seed = 1;
   o.chaos = true;
   using Clock = std::chrono::steady_clock;
@@ -38,6 +40,8 @@ void BM_SimulateJobsVsOneJob(benchmark::State& state) {
   state.counters["jobs"] = jobs;
   state.counters["cores"] = std::thread::hardware_concurrency();
   state.counters["speedup"] = speedup;
+  state.counters["one_job_s"] = one;
+  state.counters["jobs_s"] = many;
   state.counters["ratio"] = speedup / jobs;  // efficiency: speed-up per job
   state.counters["limit"] = 0.6;
   state.counters["within"] = speedup >= 0.6 * jobs ? 1 : 0;
