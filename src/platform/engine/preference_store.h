@@ -37,8 +37,8 @@
 //   corrupting it, but each store only sees what was on disk when it was opened plus its own writes.
 //   A store opened kPrivate (a throwaway store of one simulated player, in a folder of its own)
 //   holds its file locked from Open until it closes: no other opener can read or write it then
-//   (one that tries waits the busy timeout and falls back to memory). It saves no file locks, no
-//   shared memory map and no lock checks per write, and syncs every commit all the same.
+//   (one that tries waits the busy timeout and falls back to memory). It takes no file lock per
+//   write and maps no shared index, and syncs every commit all the same.
 // - The Log passed to Open must outlive the store.
 #include <cstdint>
 #include <filesystem>

@@ -229,8 +229,9 @@ class Runtime {
   // One slot per live component, in creation order. A skip flag is set the first time a
   // component runs the do-nothing default of a frame notification, so a frame only calls the
   // components that really update; the class is remembered with it, and its components made
-  // afterwards start with the flag set (a class either overrides a notification or it does not). A resting flag is the component's own word that it has
-  // nothing to do for now (Component::set_updating).
+  // afterwards start with the flag set (a class either overrides a notification or it does not).
+  // A resting flag is the component's own word that it has nothing to do for now
+  // (Component::set_updating).
   struct Behaviour {
     Component* c = nullptr;
     bool live = false;  // enabled, started and not going away: frame notifications reach it
