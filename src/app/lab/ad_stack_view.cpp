@@ -104,22 +104,7 @@ bool AdStackView::WaitPanelUp(engine::Runtime& runtime) {
 bool AdStackView::PanelWatch::OverlayUp() {
   if (!facade_) facade_ = &runtime_.Statics<Facade::Statics>().instance;
   const Facade* facade = facade_->Get();
-  engine::GameObject* parent = facade ? facade->gameObject() : nullptr;
-  if (!parent) return false;
-  // Still what FindChild would find: the first child of the name, where it was found.
-  const engine::GameObject* overlay = overlay_.Get();
-  const auto& children = parent->children();
-  bool still = overlay && overlayParent_.Get() == parent && overlayAt_ < children.size() &&
-               children[overlayAt_].get() == overlay && overlay->name() == kOverlayName;
-  for (std::size_t i = 0; still && i < overlayAt_; ++i) still = children[i]->name() != kOverlayName;
-  if (!still) {
-    engine::GameObject* found = parent->FindChild(kOverlayName);
-    overlayParent_ = parent;
-    overlay_ = found;
-    overlayAt_ = 0;
-    while (found && children[overlayAt_].get() != found) ++overlayAt_;
-    overlay = found;
-  }
+  const engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, kOverlayName);
   return overlay && overlay->activeInHierarchy();
 }
 

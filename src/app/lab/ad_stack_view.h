@@ -28,7 +28,6 @@
 
 namespace ringside::engine {
 class Runtime;
-class GameObject;
 }  // namespace ringside::engine
 namespace ringside::mediation {
 class AdsManagerGeneral;
@@ -49,9 +48,7 @@ class AdStackView {
   static bool WaitPanelUp(engine::Runtime& runtime);
 
   // The same two questions for a watcher that asks every frame: the registered facade and
-  // manager are reached without a lookup, and the overlay found under the facade is held by a
-  // weak handle and looked for again only when it is gone, renamed or moved (or the facade is
-  // another). The runtime must outlive it.
+  // manager are reached without looking them up each time. The runtime must outlive it.
   class PanelWatch {
    public:
     explicit PanelWatch(engine::Runtime& runtime) : runtime_(runtime) {}
@@ -62,8 +59,6 @@ class AdStackView {
     engine::Runtime& runtime_;
     const engine::Weak<mediation::AdsManagerGeneral>* facade_ = nullptr;  // the registered one
     const engine::Weak<mediation::_ads_manager>* manager_ = nullptr;
-    engine::Weak<engine::GameObject> overlayParent_, overlay_;
-    std::size_t overlayAt_ = 0;  // its place among the parent's children
   };
 
  private:

@@ -1,5 +1,5 @@
-// The observer's every-frame look at the loading overlay keeps the overlay it found: it must
-// answer as a fresh look would whatever happens to that object and its siblings.
+// The observer's every-frame look at the loading overlay keeps the facade it found: it must
+// answer as a fresh look would whatever happens to the overlay and its siblings.
 #include <gtest/gtest.h>
 
 #include <functional>
