@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the tests: a recorder component and a temporary data folder.
+// Small helpers shared by the tests: a recorder component, a temporary folder and a run's two
+// folders in one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,6 +28,16 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A run's saved progress and staged device, made in a temporary folder of their own.
+struct RunFolders {
+  TempDir dir;
+  std::filesystem::path data = dir.path() / "data", device = dir.path() / "device";
+  RunFolders() {
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(device);
+  }
 };
 
 // Writes "<name>:<notification>" to a shared log for each notification it gets.

@@ -66,12 +66,10 @@ TEST(RunWaysOut, EveryEndPrintsTheSummaryAndTheInvariants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "data");
-    std::filesystem::create_directories(dir.path() / "device");
+    testing::RunFolders folders;
     GameRun run(settings, {.seed = 3,
-                           .data_dir = dir.path() / "data",
-                           .device_dir = dir.path() / "device",
+                           .data_dir = folders.data,
+                           .device_dir = folders.device,
                            .profile = nullptr,
                            .chaos = false,
                            .seconds = 600,

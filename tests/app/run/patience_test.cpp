@@ -158,12 +158,10 @@ TEST(PatienceLifetime, ACertainQuitEndsTheRunAtTheFirstCloseAndShortensTheLifeti
   GameSettings certain = Playable(ShippedWithoutPatience());
   certain.patience = {.enabled = true, .windowSeconds = 180, .quitChancePerInterstitial = 1, .fewerRuns = 1};
 
-  testing::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "data");
-  std::filesystem::create_directories(dir.path() / "device");
+  testing::RunFolders folders;
   GameRun run(certain, {.seed = 3,
-                        .data_dir = dir.path() / "data",
-                        .device_dir = dir.path() / "device",
+                        .data_dir = folders.data,
+                        .device_dir = folders.device,
                         .profile = nullptr,
                         .chaos = false,
                         .seconds = 600,

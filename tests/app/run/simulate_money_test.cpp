@@ -15,8 +15,8 @@
 #include "app/run/game_run.h"
 #include "app/run/idle_run.h"
 #include "app/run/session_stats.h"
-#include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
+#include "support/shipped_game.h"
 #include "support/test_runtime.h"
 
 namespace {
@@ -26,8 +26,7 @@ using namespace ringside;
 scenes::GameSettings Shipped() { return scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml"); }
 
 TEST(SimulateMoney, RevenueIsTheSumOfTheNetworksRevenueEvents) {
-  scenes::GameSettings settings = Shipped();
-  settings.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+  scenes::GameSettings settings = ringside::testing::ShippedGame();
   for (const auto& [id, ecpm] : std::map<std::string, double>{
            {"banner-1", 0.5}, {"mrec-1", 1.5}, {"inter-1", 8}, {"reward-1", 15}}) {
     settings.network.units[id].ecpm = ecpm;
@@ -35,12 +34,10 @@ TEST(SimulateMoney, RevenueIsTheSumOfTheNetworksRevenueEvents) {
   }
   for (const bool chaos : {false, true}) {
     SCOPED_TRACE(chaos ? "chaos" : "calm");
-    ringside::testing::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "data");
-    std::filesystem::create_directories(dir.path() / "device");
+    ringside::testing::RunFolders folders;
     app::GameRun run(settings, {.seed = 5,
-                                .data_dir = dir.path() / "data",
-                                .device_dir = dir.path() / "device",
+                                .data_dir = folders.data,
+                                .device_dir = folders.device,
                                 .profile = app::FindProfile("watcher"),
                                 .chaos = chaos,
                                 .seconds = 240,
@@ -158,8 +155,7 @@ TEST(SimulateMoney, RevenueAndPatienceAreInTheFileOnlyWhenPlayed) {
 
 TEST(SimulateMoney, TheExamplePairTradesInterstitialRevenueForPlayers) {
   const std::string a = RINGSIDE_SOURCE_DIR "/examples/money_a.toml", b = RINGSIDE_SOURCE_DIR "/examples/money_b.toml";
-  scenes::GameSettings sa = scenes::GameSettings::Load(a), sb = scenes::GameSettings::Load(b);
-  sa.fighting = sb.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+  const scenes::GameSettings &sa = ringside::testing::ShippedGame(a), &sb = ringside::testing::ShippedGame(b);
   app::CompareOptions o;
   o.run.sessions = 20;
   o.run.seed = 3;

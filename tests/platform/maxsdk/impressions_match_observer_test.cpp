@@ -8,26 +8,23 @@
 
 #include "app/player/player_profile.h"
 #include "app/run/game_run.h"
-#include "scenes/fighting_settings.h"
 #include "scenes/game_settings.h"
+#include "support/shipped_game.h"
 #include "support/test_runtime.h"
 
 namespace ringside::app {
 namespace {
 
 TEST(SdkImpressions, TheObserverCountsEachOnThePlacementOfItsFormatAndUnit) {
-  scenes::GameSettings settings = scenes::GameSettings::Load(RINGSIDE_SOURCE_DIR "/config/ringside.toml");
-  settings.fighting = scenes::FightingSettings::Load(RINGSIDE_SOURCE_DIR "/config/fighting.toml");
+  scenes::GameSettings settings = testing::ShippedGame();
   for (auto& [id, unit] : settings.network.units) unit.refreshSeconds = 0;
   settings.network.defaults.refreshSeconds = 0;
   for (const bool chaos : {false, true}) {
     SCOPED_TRACE(chaos ? "chaos" : "calm");
-    testing::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "data");
-    std::filesystem::create_directories(dir.path() / "device");
+    testing::RunFolders folders;
     GameRun run(settings, {.seed = 11,
-                           .data_dir = dir.path() / "data",
-                           .device_dir = dir.path() / "device",
+                           .data_dir = folders.data,
+                           .device_dir = folders.device,
                            .profile = FindProfile("watcher"),
                            .chaos = chaos,
                            .seconds = 240,
