@@ -353,6 +353,16 @@ TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
   for (const auto& t : sdk->trace()) EXPECT_EQ(t.detail.find("secret"), std::string::npos);
 }
 
+// A network that is up at once with one banner unit "b", loading in 0.25 s and refreshing so.
+SimulatedSdkConfig RefreshingBanner(double refreshSeconds, bool whileHidden) {
+  SimulatedSdkConfig cfg;
+  cfg.initDelaySeconds = 0;
+  cfg.units["b"].loadLatencySeconds = 0.25;
+  cfg.units["b"].refreshSeconds = refreshSeconds;
+  cfg.units["b"].refreshWhileHidden = whileHidden;
+  return cfg;
+}
+
 // A banner with refresh: the events of successive loads over 35 s of real time, while the
 // view is shown throughout, hidden throughout, or hidden and shown again.
 TEST(SimulatedSdkRefresh, LoadsOnItsIntervalAsTheUnitSays) {
@@ -374,12 +384,7 @@ TEST(SimulatedSdkRefresh, LoadsOnItsIntervalAsTheUnitSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Runtime rt;
-    SimulatedSdkConfig cfg;
-    cfg.initDelaySeconds = 0;
-    cfg.units["b"].loadLatencySeconds = 0.25;
-    cfg.units["b"].refreshSeconds = c.refreshSeconds;
-    cfg.units["b"].refreshWhileHidden = c.whileHidden;
-    auto& s = SimulatedSdk::Install(rt, cfg);
+    auto& s = SimulatedSdk::Install(rt, RefreshingBanner(c.refreshSeconds, c.whileHidden));
     std::vector<double> loads;
     const engine::Subscription watch = s.traces().Listen([&](const maxsdk::SdkTrace& t) {
       if (t.name == "OnAdLoadedEvent") loads.push_back(std::round(t.realTime * 10) / 10);
@@ -451,12 +456,7 @@ TEST(SimulatedSdkImpressions, BannerImpressionsFollowShowsAndRefreshes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Runtime rt;
-    SimulatedSdkConfig cfg;
-    cfg.initDelaySeconds = 0;
-    cfg.units["b"].loadLatencySeconds = 0.25;
-    cfg.units["b"].refreshSeconds = c.refreshSeconds;
-    cfg.units["b"].refreshWhileHidden = true;
-    auto& s = SimulatedSdk::Install(rt, cfg);
+    auto& s = SimulatedSdk::Install(rt, RefreshingBanner(c.refreshSeconds, true));
     auto* l = rt.CreateObject("L")->AddComponent<RevenueListener>();
     s.OnAdRevenuePaidEvent.Subscribe(l, &RevenueListener::OnPaid);
     s.InitializeSdk();
