@@ -67,14 +67,7 @@ TEST(RunWaysOut, EveryEndPrintsTheSummaryAndTheInvariants) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::RunFolders folders;
-    GameRun run(settings, {.seed = 3,
-                           .data_dir = folders.data,
-                           .device_dir = folders.device,
-                           .profile = nullptr,
-                           .chaos = false,
-                           .seconds = 600,
-                           .levels = 0,
-                           .adLines = true});
+    GameRun run(settings, {.seed = 3, .data_dir = folders.data, .device_dir = folders.device, .seconds = 600});
     engine::GameObject* fault = run.runtime().CreateObject("Fault");
     run.runtime().DontDestroyOnLoad(fault);
     fault->AddComponent<Fault>()->end = c.end;

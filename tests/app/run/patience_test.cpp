@@ -159,14 +159,7 @@ TEST(PatienceLifetime, ACertainQuitEndsTheRunAtTheFirstCloseAndShortensTheLifeti
   certain.patience = {.enabled = true, .windowSeconds = 180, .quitChancePerInterstitial = 1, .fewerRuns = 1};
 
   testing::RunFolders folders;
-  GameRun run(certain, {.seed = 3,
-                        .data_dir = folders.data,
-                        .device_dir = folders.device,
-                        .profile = nullptr,
-                        .chaos = false,
-                        .seconds = 600,
-                        .levels = 0,
-                        .adLines = true});
+  GameRun run(certain, {.seed = 3, .data_dir = folders.data, .device_dir = folders.device, .seconds = 600});
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
