@@ -33,6 +33,11 @@ DefaultVersusModeAfterBattleScreen* DefaultVersusModeAfterBattleScreen::instance
   return rt ? rt->Statics<Statics>().instance.Get() : nullptr;
 }
 
+const engine::Weak<DefaultVersusModeAfterBattleScreen>& DefaultVersusModeAfterBattleScreen::instanceIn(
+    engine::Runtime& rt) {
+  return rt.Statics<Statics>().instance;
+}
+
 void DefaultVersusModeAfterBattleScreen::OnEnable() {
   HideBanners(BannerType::none);
   if (_ads_manager* ads = _ads_manager::Instance()) {

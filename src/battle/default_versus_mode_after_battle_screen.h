@@ -63,6 +63,10 @@ class DefaultVersusModeAfterBattleScreen : public VersusModeAfterBattleScreen {
   std::string promotedPage;  // the cross-promoted game's page
 
   static DefaultVersusModeAfterBattleScreen* instance();
+  // Where `rt` keeps the screen instance() reads (the current runtime's), for a watcher that asks
+  // every frame: the same handle for as long as `rt` lives, empty while no screen has started
+  // and once the started one is gone.
+  static const engine::Weak<DefaultVersusModeAfterBattleScreen>& instanceIn(engine::Runtime& rt);
 
   void RateUsShow();
   void RateUshide();

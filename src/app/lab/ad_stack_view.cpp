@@ -50,6 +50,13 @@ Adapter* AdapterOf(engine::Runtime& rt) { return rt.Statics<Adapter::Statics>().
 
 engine::GameObject* Child(engine::GameObject* o, std::string_view name) { return o ? o->FindChild(name) : nullptr; }
 
+// Whether a child of `o` that is not going away is active in the hierarchy.
+bool AnyChildUp(const engine::GameObject& o) {
+  for (const auto& c : o.children())
+    if (c->activeInHierarchy() && !c->destroying()) return true;
+  return false;
+}
+
 // A placement list with its round-robin index, or a backfill list without one.
 struct ListRow {
   const char* field;
@@ -104,7 +111,13 @@ bool AdStackView::WaitPanelUp(engine::Runtime& runtime) {
 bool AdStackView::PanelWatch::OverlayUp() {
   if (!facade_) facade_ = &runtime_.Statics<Facade::Statics>().instance;
   const Facade* facade = facade_->Get();
-  const engine::GameObject* overlay = Child(facade ? facade->gameObject() : nullptr, kOverlayName);
+  engine::GameObject* parent = facade ? facade->gameObject() : nullptr;
+  if (!parent) return false;
+  // The overlay is FindChild's pick: the first child of its name that is not going away. While
+  // none of the children that are not going away is up, it is down whichever it is, so the names
+  // need no reading.
+  if (!AnyChildUp(*parent)) return false;
+  const engine::GameObject* overlay = parent->FindChild(kOverlayName);
   return overlay && overlay->activeInHierarchy();
 }
 

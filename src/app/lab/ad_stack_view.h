@@ -48,7 +48,8 @@ class AdStackView {
   static bool WaitPanelUp(engine::Runtime& runtime);
 
   // The same two questions for a watcher that asks every frame: the registered facade and
-  // manager are reached without looking them up each time. The runtime must outlive it.
+  // manager are reached without looking them up each time, and the overlay is looked for by
+  // name only while one of the facade's children is up. The runtime must outlive it.
   class PanelWatch {
    public:
     explicit PanelWatch(engine::Runtime& runtime) : runtime_(runtime) {}

@@ -59,18 +59,21 @@ void PayoutLedger::Decided(int level, int levelsBefore, bool won) {
   b.result = won ? Result::Won : Result::Lost;
   if (won && level > 0) b.base = (levelsBefore < level ? 100 : 50) * static_cast<std::int64_t>(level);
   battles_.push_back(std::move(b));
+  ++changes_;
 }
 
 void PayoutLedger::ResultShown() {
   if (battles_.empty() || battles_.back().due) return;
   Battle& b = battles_.back();
   b.due = true;
+  ++changes_;
   paid_ += b.base;
   if (b.result == Result::Won && b.level > 0) levels_ = std::max(levels_, b.level);
 }
 
 void PayoutLedger::DoublingPressed() {
   if (battles_.empty()) return;
+  ++changes_;
   if (waiting_ >= 0) battles_[static_cast<std::size_t>(waiting_)].doublings.back().outcome = Outcome::Replaced;
   // The coins on screen at the press: the battle's payout, not yet doubled (the control goes
   // once a doubling is paid).
@@ -81,6 +84,7 @@ void PayoutLedger::DoublingPressed() {
 
 void PayoutLedger::RewardCallback(bool earned) {
   if (!earned || waiting_ < 0) return;
+  ++changes_;
   Doubling& d = battles_[static_cast<std::size_t>(waiting_)].doublings.back();
   d.outcome = Outcome::Paid;
   paid_ += d.coins;
@@ -199,18 +203,19 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
   if (!call && !event) return;
   if (event) Progress();
   if (t.format.empty()) return;
-  PlacementStats& p = stats_.placements[t.format + " " + t.adUnitId];
+  const std::string key = t.format + " " + t.adUnitId;  // the placement's
+  PlacementStats& p = stats_.placements[key];
   const bool banner = t.format == "Banner" || t.format == "MRec";
   std::string line;
   if (call) {
     if (t.name == "Load" || t.name == "CreateBanner" || t.name == "CreateMRec") {
       ++p.requests;
       // A load asked again before its answer is timed from the first ask: the wait the game saw.
-      loadAskedAt_.try_emplace(t.format + " " + t.adUnitId, rt_.unscaledTime());
+      loadAskedAt_.try_emplace(key, rt_.unscaledTime());
     }
     if (t.name == "ShowBanner" || t.name == "ShowMRec" || t.name == "HideBanner" || t.name == "HideMRec") {
       const bool show = t.name.rfind("Show", 0) == 0;
-      bool& shown = bannerShown_[t.format + " " + t.adUnitId];
+      bool& shown = bannerShown_[key];
       if (show && !shown) {
         ++p.shows;
         line = (t.format == "Banner" ? "banner " : "mrec ") + t.adUnitId + " shown";
@@ -225,14 +230,14 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
     ++(t.name == "OnAdLoadedEvent" ? p.fills : p.noFills);
     // A banner's refreshes answer no request: only an answer to one is timed, and a refresh is
     // a request of the network's own.
-    if (const auto asked = loadAskedAt_.find(t.format + " " + t.adUnitId); asked != loadAskedAt_.end()) {
+    if (const auto asked = loadAskedAt_.find(key); asked != loadAskedAt_.end()) {
       p.loadLatency.Record(rt_.unscaledTime() - asked->second);
       loadAskedAt_.erase(asked);
     } else if (banner) {
       ++p.requests;
     }
   } else if (t.name == "OnAdDisplayedEvent" && !banner) {
-    rewardedShow_[t.format + " " + t.adUnitId] = false;
+    rewardedShow_[key] = false;
     if (t.format == "Rewarded") ++stats_.rewardedViews;
     line = (t.format == "Interstitial" ? "interstitial "
             : t.format == "Rewarded"   ? "rewarded video "
@@ -240,28 +245,23 @@ void PlayObserver::OnSdk(const maxsdk::SdkTrace& t) {
            t.adUnitId + " on screen";
   } else if (t.name == "OnAdDisplayFailedEvent") {
     ++p.displayFailures;
-    line = t.format + " " + t.adUnitId + " failed to display (" + t.detail + ")";
+    line = key + " failed to display (" + t.detail + ")";
   } else if (t.name == "OnAdHiddenEvent") {
     ++p.hidden;
-    line = t.format + " " + t.adUnitId + " closed";
+    line = key + " closed";
   } else if (t.name == "OnAdReceivedRewardEvent") {
     ++p.rewards;
     // Once per impression, whether the reward comes before its close or after it.
-    if (const auto shown = rewardedShow_.find(t.format + " " + t.adUnitId);
-        shown != rewardedShow_.end() && !shown->second) {
+    if (const auto shown = rewardedShow_.find(key); shown != rewardedShow_.end() && !shown->second) {
       shown->second = true;
       ++p.completed;
     }
-    line = t.format + " " + t.adUnitId + " reward " + t.detail;
+    line = key + " reward " + t.detail;
   }
   if (options_.adLines && !line.empty()) Say(line);
 }
 
-void PlayObserver::Watch(Streak& s, bool now, std::string_view what) {
-  if (!now) {
-    s = {};
-    return;
-  }
+void PlayObserver::Lasting(Streak& s, std::string_view what) {
   const double t = rt_.unscaledTime();
   if (s.since < 0) s.since = t;
   if (!s.reported && t - s.since >= kStuckSeconds) {
@@ -348,18 +348,23 @@ void PlayObserver::Pressed() {
             Seconds(kStuckSeconds) + " (since " + Seconds(progressAt_) + ")");
 }
 
-void PlayObserver::WatchAfterBattle() {
+battle::DefaultVersusModeAfterBattleScreen* PlayObserver::AfterBattleScreen() {
   using After = battle::DefaultVersusModeAfterBattleScreen;
-  After* screen = engine::Runtime::Current() == &rt_ ? After::instance() : nullptr;
-  if (!screen) return;
+  // What After::instance() gives while this runtime is the current one; none otherwise.
+  if (engine::Runtime::Current() != &rt_) return nullptr;
+  if (!afterBattleSlot_) afterBattleSlot_ = &After::instanceIn(rt_);
+  return afterBattleSlot_->Get();
+}
+
+void PlayObserver::AfterBattleUp(battle::DefaultVersusModeAfterBattleScreen& screen) {
   // The screen's instance is set as it starts, which is when it pays.
-  if (shownResult_.Get() != screen) {
-    shownResult_ = screen;
+  if (shownResult_.Get() != &screen) {
+    shownResult_ = &screen;
     const bool owed = !ledger_.battles().empty() && !ledger_.battles().back().due;
     ledger_.ResultShown();
     if (owed && ledger_.battles().back().result == PayoutLedger::Result::Won) ++paidWins_;
   }
-  engine::GameObject* control = screen->_2xButton.Get();
+  engine::GameObject* control = screen._2xButton.Get();
   if (!control || hookedButton_.Get() == control) return;
   hookedButton_ = control;
   // Heard after the screen's own listener, which asks for the video.
@@ -369,7 +374,10 @@ void PlayObserver::WatchAfterBattle() {
     });
 }
 
-void PlayObserver::CheckLedger(std::int32_t cash, std::int32_t levels) {
+void PlayObserver::LedgerMoved(std::int32_t cash, std::int32_t levels) {
+  checkedLedger_ = ledger_.changes();
+  checkedCash_ = cash;
+  checkedLevels_ = levels;
   const std::int64_t cashOff = cash - ledger_.cash();
   const int levelsOff = levels - ledger_.levels();
   if (cashOff == cashOff_ && levelsOff == levelsOff_) return;
@@ -432,8 +440,7 @@ void PlayObserver::NewAlert(const std::string& message, fighting::Fighter* fight
 }
 
 void PlayObserver::WatchLabels() {
-  using After = battle::DefaultVersusModeAfterBattleScreen;
-  After* screen = engine::Runtime::Current() == &rt_ ? After::instance() : nullptr;
+  battle::DefaultVersusModeAfterBattleScreen* screen = AfterBattleScreen();
   if (afterBattle_.Get() != screen) {
     afterBattle_ = screen;
     labels_ = {};

@@ -58,6 +58,9 @@
 #include "platform/engine/runtime.h"
 #include "platform/maxsdk/simulated_sdk.h"
 
+namespace ringside::battle {
+class DefaultVersusModeAfterBattleScreen;
+}  // namespace ringside::battle
 namespace ringside::fighting {
 class Fighter;
 class Screen;
@@ -100,7 +103,10 @@ class PayoutLedger {
   void ResultShown();
   void DoublingPressed();
   void RewardCallback(bool earned);
-  void Spent(std::int64_t coins) { spent_ += coins; }
+  void Spent(std::int64_t coins) {
+    spent_ += coins;
+    ++changes_;
+  }
 
   std::int64_t cash() const;
   int levels() const { return levels_; }
@@ -112,6 +118,8 @@ class PayoutLedger {
   std::int64_t doublingCoins() const { return doublingCoins_; }
   // One line of a battle: "battle 2: level 3, won, first win +300, \"levels\" 2 -> 3, doublings paid".
   static std::string Describe(const Battle& b);
+  // Counts every call that changed the ledger: the same count, the same figures.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   std::int64_t cash_;  // at the start
@@ -119,6 +127,7 @@ class PayoutLedger {
   std::int64_t spent_ = 0, paid_ = 0, doublingsPaid_ = 0, doublingCoins_ = 0;
   std::vector<Battle> battles_;
   int waiting_ = -1;  // index of the battle whose doubling waits
+  std::uint64_t changes_ = 0;
 };
 
 struct ObserverOptions {
@@ -162,7 +171,11 @@ class PlayObserver {
     double since = -1;  // real time the condition began; < 0: not now
     bool reported = false;
   };
-  void Watch(Streak& s, bool now, std::string_view what);
+  void Watch(Streak& s, bool now, std::string_view what) {
+    if (now) Lasting(s, what);
+    else s = {};
+  }
+  void Lasting(Streak& s, std::string_view what);  // the condition holds this frame
   void Violation(std::string text);
 
   void ScreenChanged(fighting::Screen* before, fighting::Screen* after);
@@ -173,8 +186,17 @@ class PlayObserver {
   void NewAlert(const std::string& message, fighting::Fighter* fighter);
   void LifeChanged(float, fighting::Fighter*) { Progress(); }
   void WatchLabels();
-  void WatchAfterBattle();
-  void CheckLedger(std::int32_t cash, std::int32_t levels);
+  void WatchAfterBattle() {
+    if (auto* screen = AfterBattleScreen()) AfterBattleUp(*screen);
+  }
+  void AfterBattleUp(battle::DefaultVersusModeAfterBattleScreen& screen);
+  battle::DefaultVersusModeAfterBattleScreen* AfterBattleScreen();  // the one up in this runtime, if any
+  // Holds the store's figures against the ledger's; the differences move only when one of them does.
+  void CheckLedger(std::int32_t cash, std::int32_t levels) {
+    if (cash != checkedCash_ || levels != checkedLevels_ || ledger_.changes() != checkedLedger_)
+      LedgerMoved(cash, levels);
+  }
+  void LedgerMoved(std::int32_t cash, std::int32_t levels);
   void Progress() { progressAt_ = rt_.unscaledTime(), stuckReported_ = false; }
   void FirstImpression() {
     if (stats_.firstAdFrame < 0) stats_.firstAdFrame = stats_.adFrames + stats_.playFrames;
@@ -188,6 +210,11 @@ class PlayObserver {
   int paidWins_ = 0;
   std::int64_t cashOff_ = 0;  // the store's difference from the ledger, as last reported
   int levelsOff_ = 0;
+  // What the differences were last worked out from: the same figures give the same differences.
+  std::int32_t checkedCash_ = 0, checkedLevels_ = 0;
+  std::uint64_t checkedLedger_ = UINT64_MAX;  // the ledger's change count; the maximum: not yet
+  // The runtime's after-battle screen slot, found on the first look: it lives as long as the runtime.
+  const engine::Weak<battle::DefaultVersusModeAfterBattleScreen>* afterBattleSlot_ = nullptr;
   engine::Weak<engine::Object> shownResult_;   // the after-battle screen whose start was seen
   engine::Weak<engine::Object> hookedButton_;  // the doubling control whose presses are heard
   std::shared_ptr<PlayObserver*> self_;        // what the control's listener reaches, while alive
