@@ -65,11 +65,13 @@ void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
   const auto* rect = kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr;
-  drawn_.emplace_back(&o, order, index, up, kinds, rect);
+  Drawn& d = drawn_.emplace_back(&o, order, index, up, kinds, rect);
+  d.lastCatcher_ = lastCatcher_;
   if ((kinds & kGraphicKind) && rect)
     if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
       (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
-      lastCatcher_ = index;
+      topCatcherOrder_ = lastCatcher_ == npos ? order : std::max(topCatcherOrder_, order);
+      lastCatcher_ = d.lastCatcher_ = index;
     }
   if (kinds & kButtonKind) {
     (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
@@ -121,22 +123,30 @@ TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
   if (!b.rect) return open;
   const Rect rect = WorldRectOf(index);
   const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-  const GameObject* cover = nullptr;
-  int coverOrder = 0;
-  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_) {
-    const Drawn& d = drawn_[c];
-    if (d.order < b.order || (c >= index && c <= b.end)) continue;
-    // Drawn before it: at its order it lies under it, and one that holds it (drawn in pre-order,
-    // its subtree runs past the button) does not cover it.
-    if (c < index && (d.order == b.order || index <= d.end)) continue;
-    // The topmost of the covering ones is the one to name: the highest order, then drawn last.
-    if ((!cover || d.order >= coverOrder) && CatchesAt(c, centre)) {
-      cover = d.object;
-      coverOrder = d.order;
-      if (anyCover) break;
-    }
-  }
-  return cover ? TapReach{TapBlock::Covered, cover} : open;
+  if (anyCover && lastCover_ != npos && Over(lastCover_, index) && CatchesAt(lastCover_, centre))
+    return {TapBlock::Covered, drawn_[lastCover_].object};
+  // The topmost of the covering ones is the one to name: the highest order, then drawn last.
+  std::size_t cover = npos;
+  // True when the search is over.
+  auto consider = [&](std::size_t c) {
+    if ((cover != npos && drawn_[c].order < drawn_[cover].order) || !CatchesAt(c, centre)) return false;
+    cover = c;
+    return anyCover;
+  };
+  // Drawn before it, only a catcher of a higher order covers it: none does when no catcher of
+  // the picture has one.
+  bool done = false;
+  if (topCatcherOrder_ > b.order)
+    for (std::size_t c = firstCatcher_; c < index && !done; c = drawn_[c].nextCatcher_)
+      done = Over(c, index) && consider(c);
+  // Its own subtree never covers it: on from the first catcher after it.
+  const std::size_t ownLast = drawn_[b.end].lastCatcher_;
+  const std::size_t after = ownLast == npos ? firstCatcher_ : drawn_[ownLast].nextCatcher_;
+  for (std::size_t c = after; c != npos && !done; c = drawn_[c].nextCatcher_)
+    done = Over(c, index) && consider(c);
+  if (cover == npos) return open;
+  if (anyCover) lastCover_ = cover;
+  return {TapBlock::Covered, drawn_[cover].object};
 }
 
 const GameObject* TapMap::CatcherAt(Vector2 point) const {
