@@ -36,11 +36,14 @@ namespace {
 // A player reads the screen several times a second, and a picture of a menu is larger than the
 // allocator keeps at hand: the storage of the last picture taken on a thread serves the next.
 thread_local std::vector<TapMap::Drawn> t_spare;
+thread_local std::vector<std::size_t> t_spareCatchers;
 }  // namespace
 
 TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()) {
   drawn_.swap(t_spare);
   drawn_.clear();
+  catchers_.swap(t_spareCatchers);
+  catchers_.clear();
   bool drawnAlready = !alsoDrawn;
   const GameObject* alsoRoot = alsoDrawn;
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();
@@ -53,6 +56,7 @@ TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paus
 
 TapMap::~TapMap() {
   if (drawn_.capacity() > t_spare.capacity()) t_spare.swap(drawn_);
+  if (catchers_.capacity() > t_spareCatchers.capacity()) t_spareCatchers.swap(catchers_);
 }
 
 void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
@@ -65,13 +69,11 @@ void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   const int order = canvas ? canvas->sortingOrder : parentOrder;
   const std::size_t index = drawn_.size();
   const auto* rect = kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr;
-  Drawn& d = drawn_.emplace_back(&o, order, index, up, kinds, rect);
-  d.lastCatcher_ = lastCatcher_;
+  drawn_.emplace_back(&o, order, index, up, kinds, rect);
   if ((kinds & kGraphicKind) && rect)
     if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
-      (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
-      topCatcherOrder_ = lastCatcher_ == npos ? order : std::max(topCatcherOrder_, order);
-      lastCatcher_ = d.lastCatcher_ = index;
+      topCatcherOrder_ = catchers_.empty() ? order : std::max(topCatcherOrder_, order);
+      catchers_.push_back(index);
     }
   if (kinds & kButtonKind) {
     (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
@@ -136,14 +138,12 @@ TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
   // Drawn before it, only a catcher of a higher order covers it: none does when no catcher of
   // the picture has one.
   bool done = false;
+  auto k = catchers_.begin();
   if (topCatcherOrder_ > b.order)
-    for (std::size_t c = firstCatcher_; c < index && !done; c = drawn_[c].nextCatcher_)
-      done = Over(c, index) && consider(c);
+    for (; k != catchers_.end() && *k < index && !done; ++k) done = Over(*k, index) && consider(*k);
   // Its own subtree never covers it: on from the first catcher after it.
-  const std::size_t ownLast = drawn_[b.end].lastCatcher_;
-  const std::size_t after = ownLast == npos ? firstCatcher_ : drawn_[ownLast].nextCatcher_;
-  for (std::size_t c = after; c != npos && !done; c = drawn_[c].nextCatcher_)
-    done = Over(c, index) && consider(c);
+  for (k = std::upper_bound(k, catchers_.end(), b.end); k != catchers_.end() && !done; ++k)
+    done = Over(*k, index) && consider(*k);
   if (cover == npos) return open;
   if (anyCover) lastCover_ = cover;
   return {TapBlock::Covered, drawn_[cover].object};
@@ -151,7 +151,7 @@ TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
 
 const GameObject* TapMap::CatcherAt(Vector2 point) const {
   std::size_t top = npos;
-  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_)
+  for (const std::size_t c : catchers_)
     if ((top == npos || drawn_[c].order >= drawn_[top].order) && CatchesAt(c, point)) top = c;
   return top == npos ? nullptr : drawn_[top].object;
 }

@@ -74,9 +74,7 @@ class TapMap {
 
    private:
     friend class TapMap;
-    std::size_t nextCatcher_ = npos;  // of a tap catcher: the next one in drawing order
-    std::size_t lastCatcher_ = npos;  // the last tap catcher drawn up to it (itself, if one)
-    std::size_t nextButton_ = npos;   // the next drawn object holding a Button
+    std::size_t nextButton_ = npos;  // the next drawn object holding a Button
     // Its rectangle on screen, worked out when a covering question first needs it.
     mutable bool placed_ = false;
     mutable Rect world_{};
@@ -129,9 +127,10 @@ class TapMap {
   void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
-  std::vector<Drawn> drawn_;  // its storage is handed on to the next picture of the thread
-  std::size_t firstCatcher_ = npos, lastCatcher_ = npos;
-  int topCatcherOrder_ = 0;  // the highest order of a catcher (meaningless without one)
+  // Their storage is handed on to the next picture of the thread.
+  std::vector<Drawn> drawn_;
+  std::vector<std::size_t> catchers_;  // the indices of the tap catchers, in drawing order
+  int topCatcherOrder_ = 0;            // the highest order of a catcher (meaningless without one)
   // The cover BlockOf found last: a panel over a screen often lies over its next button too.
   mutable std::size_t lastCover_ = npos;
   std::size_t firstButton_ = npos, lastButton_ = npos;
