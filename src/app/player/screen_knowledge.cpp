@@ -1,7 +1,6 @@
 #include "app/player/screen_knowledge.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <string>
 
 namespace ringside::app {
@@ -63,11 +62,38 @@ constexpr ScreenRules kTable[] = {
     {"connection lost", kConnectionLost},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+// A name or a label in lower case, for the words to be looked for in it. Only ASCII letters
+// change, as the C locale the game runs in has it; what fits is held without an allocation.
+// Most words are told apart by their first character alone: one it does not hold is not looked
+// for further.
+class Lowered {
+ public:
+  explicit Lowered(std::string_view s) {
+    char* out = s.size() <= sizeof(small_) ? small_ : (large_.resize(s.size()), large_.data());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+      out[i] = c;
+      held_ |= Bit(c);
+    }
+    text_ = std::string_view(out, s.size());
+  }
+  Lowered(const Lowered&) = delete;
+  Lowered& operator=(const Lowered&) = delete;
+  // Whether the lower-case `word` lies anywhere in it.
+  bool Has(std::string_view word) const {
+    if (!word.empty() && !(held_ & Bit(word[0]))) return false;
+    return text_.find(word) != std::string_view::npos;
+  }
+
+ private:
+  // Characters share bits: the test only rules out.
+  static std::uint64_t Bit(char c) { return std::uint64_t{1} << (static_cast<unsigned char>(c) & 63); }
+
+  char small_[64];
+  std::string large_;
+  std::string_view text_;
+  std::uint64_t held_ = 0;
+};
 
 }  // namespace
 
@@ -93,12 +119,11 @@ const ScreenRules* RulesFor(std::string_view screen) {
 }
 
 Intent Classify(const ScreenRules* rules, const UiButton& button, std::size_t* rank) {
-  const std::size_t slash = button.path.rfind('/');
-  const std::string name = Lower(slash == std::string::npos ? button.path : button.path.substr(slash + 1));
-  const std::string label = Lower(button.label);
-  auto matches = [&](std::string_view w) {
-    return name.find(w) != std::string::npos || label.find(w) != std::string::npos;
-  };
+  const std::string_view path = button.path;
+  const std::size_t slash = path.rfind('/');
+  const Lowered name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const Lowered label(button.label);
+  auto matches = [&](std::string_view w) { return name.Has(w) || label.Has(w); };
   const std::size_t own = rules ? rules->rules.size() : 0;
   for (std::size_t i = 0; i < own; ++i)
     if (matches(rules->rules[i].word)) {

@@ -36,11 +36,14 @@ namespace {
 // A player reads the screen several times a second, and a picture of a menu is larger than the
 // allocator keeps at hand: the storage of the last picture taken on a thread serves the next.
 thread_local std::vector<TapMap::Drawn> t_spare;
+thread_local std::vector<std::size_t> t_spareCatchers;
 }  // namespace
 
 TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()) {
   drawn_.swap(t_spare);
   drawn_.clear();
+  catchers_.swap(t_spareCatchers);
+  catchers_.clear();
   bool drawnAlready = !alsoDrawn;
   const GameObject* alsoRoot = alsoDrawn;
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();
@@ -53,6 +56,7 @@ TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paus
 
 TapMap::~TapMap() {
   if (drawn_.capacity() > t_spare.capacity()) t_spare.swap(drawn_);
+  if (catchers_.capacity() > t_spareCatchers.capacity()) t_spareCatchers.swap(catchers_);
 }
 
 void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
@@ -68,8 +72,8 @@ void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
   drawn_.emplace_back(&o, order, index, up, kinds, rect);
   if ((kinds & kGraphicKind) && rect)
     if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
-      (lastCatcher_ == npos ? firstCatcher_ : drawn_[lastCatcher_].nextCatcher_) = index;
-      lastCatcher_ = index;
+      topCatcherOrder_ = catchers_.empty() ? order : std::max(topCatcherOrder_, order);
+      catchers_.push_back(index);
     }
   if (kinds & kButtonKind) {
     (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
@@ -121,27 +125,33 @@ TapReach TapMap::Reach(std::size_t index, bool anyCover) const {
   if (!b.rect) return open;
   const Rect rect = WorldRectOf(index);
   const Vector2 centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
-  const GameObject* cover = nullptr;
-  int coverOrder = 0;
-  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_) {
-    const Drawn& d = drawn_[c];
-    if (d.order < b.order || (c >= index && c <= b.end)) continue;
-    // Drawn before it: at its order it lies under it, and one that holds it (drawn in pre-order,
-    // its subtree runs past the button) does not cover it.
-    if (c < index && (d.order == b.order || index <= d.end)) continue;
-    // The topmost of the covering ones is the one to name: the highest order, then drawn last.
-    if ((!cover || d.order >= coverOrder) && CatchesAt(c, centre)) {
-      cover = d.object;
-      coverOrder = d.order;
-      if (anyCover) break;
-    }
-  }
-  return cover ? TapReach{TapBlock::Covered, cover} : open;
+  if (anyCover && lastCover_ != npos && Over(lastCover_, index) && CatchesAt(lastCover_, centre))
+    return {TapBlock::Covered, drawn_[lastCover_].object};
+  // The topmost of the covering ones is the one to name: the highest order, then drawn last.
+  std::size_t cover = npos;
+  // True when the search is over.
+  auto consider = [&](std::size_t c) {
+    if ((cover != npos && drawn_[c].order < drawn_[cover].order) || !CatchesAt(c, centre)) return false;
+    cover = c;
+    return anyCover;
+  };
+  // Drawn before it, only a catcher of a higher order covers it: none does when no catcher of
+  // the picture has one.
+  bool done = false;
+  auto k = catchers_.begin();
+  if (topCatcherOrder_ > b.order)
+    for (; k != catchers_.end() && *k < index && !done; ++k) done = Over(*k, index) && consider(*k);
+  // Its own subtree never covers it: on from the first catcher after it.
+  for (k = std::upper_bound(k, catchers_.end(), b.end); k != catchers_.end() && !done; ++k)
+    done = Over(*k, index) && consider(*k);
+  if (cover == npos) return open;
+  if (anyCover) lastCover_ = cover;
+  return {TapBlock::Covered, drawn_[cover].object};
 }
 
 const GameObject* TapMap::CatcherAt(Vector2 point) const {
   std::size_t top = npos;
-  for (std::size_t c = firstCatcher_; c != npos; c = drawn_[c].nextCatcher_)
+  for (const std::size_t c : catchers_)
     if ((top == npos || drawn_[c].order >= drawn_[top].order) && CatchesAt(c, point)) top = c;
   return top == npos ? nullptr : drawn_[top].object;
 }

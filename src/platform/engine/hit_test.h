@@ -74,8 +74,7 @@ class TapMap {
 
    private:
     friend class TapMap;
-    std::size_t nextCatcher_ = npos;  // the next tap catcher in drawing order
-    std::size_t nextButton_ = npos;   // the next drawn object holding a Button
+    std::size_t nextButton_ = npos;  // the next drawn object holding a Button
     // Its rectangle on screen, worked out when a covering question first needs it.
     mutable bool placed_ = false;
     mutable Rect world_{};
@@ -112,8 +111,15 @@ class TapMap {
     const Drawn& d = drawn_[index];
     return Contains(d.placed_ ? d.world_ : WorldRectOf(index), p);
   }
-  // Reach(index); with `anyCover` the first cover found is named, not the topmost.
+  // Reach(index); with `anyCover` any cover is named, not the topmost.
   TapReach Reach(std::size_t index, bool anyCover) const;
+  // Whether the catcher at `c` lies outside the button at `index`, does not hold it, and is
+  // drawn over it.
+  bool Over(std::size_t c, std::size_t index) const {
+    const Drawn& d = drawn_[c];
+    const Drawn& b = drawn_[index];
+    return c < index ? d.order > b.order && d.end < index : c > b.end && d.order >= b.order;
+  }
   static bool Contains(const Rect& r, Vector2 p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
   }
@@ -121,8 +127,12 @@ class TapMap {
   void Visit(GameObject& o, int parentOrder, std::size_t up);
 
   bool paused_;
-  std::vector<Drawn> drawn_;  // its storage is handed on to the next picture of the thread
-  std::size_t firstCatcher_ = npos, lastCatcher_ = npos;
+  // Their storage is handed on to the next picture of the thread.
+  std::vector<Drawn> drawn_;
+  std::vector<std::size_t> catchers_;  // the indices of the tap catchers, in drawing order
+  int topCatcherOrder_ = 0;            // the highest order of a catcher (meaningless without one)
+  // The cover BlockOf found last: a panel over a screen often lies over its next button too.
+  mutable std::size_t lastCover_ = npos;
   std::size_t firstButton_ = npos, lastButton_ = npos;
 };
 

@@ -199,6 +199,33 @@ TEST(AutopilotChoice, FollowsTheScreenTableAndTheProfile) {
   }
 }
 
+// A rule's word is looked for in any case, in the last part of the path and in the label, long
+// as either may be.
+TEST(AutopilotChoice, WordsAreFoundInTheNameOrTheLabelInAnyCase) {
+  struct Case {
+    std::string path;
+    std::string label;
+    app::Intent intent;
+    std::size_t rank;
+  };
+  const Case cases[] = {
+      {"Win/_2XBUTTON", "", app::Intent::Offer, 0},
+      {"Win/NextLevel", "", app::Intent::Advance, 7},
+      {"Next/Store", "", app::Intent::Avoid, 16},  // the path's earlier parts do not count
+      {"Prompt/Button", std::string(70, '.') + "Maybe LATER", app::Intent::Decline, 3},
+      {"Prompt/" + std::string(70, 'x') + "Home", "", app::Intent::Back, 11},
+      {"Prompt/Button", "?", app::Intent::Other, 16},
+  };
+  const app::ScreenRules* rules = app::RulesFor("after battle");
+  ASSERT_NE(rules, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::size_t rank = 99;
+    EXPECT_EQ(app::Classify(rules, app::UiButton{c.path, c.label, nullptr}, &rank), c.intent);
+    EXPECT_EQ(rank, c.rank);
+  }
+}
+
 // On the level selection a player picks one level, fights, then picks a fighter on the grid:
 // the level buttons (a tutorial's highlighted copy stays up) are not pressed again.
 TEST(AutopilotChoice, PicksOneLevelThenTheFightThenAFighter) {

@@ -109,4 +109,38 @@ TEST(TapMap, CoverIsTheTopmostCatcherOutsideTheButtonAndNotHoldingIt) {
          {ok, TapBlock::None, nullptr}});
 }
 
+// One map asked about button after button: a cover found for one (which BlockOf tries first on
+// the next) counts against the next only where it would anyway, and a higher canvas drawn before
+// the screen still covers what lies under it.
+TEST(TapMap, ButtonAfterButtonEachIsAnsweredOnItsOwn) {
+  Runtime rt;
+  Box(rt, "Banner", nullptr, {-1200, 0}, {300, 300})->AddComponent<Canvas>()->sortingOrder = 2;
+  GameObject* screen = Box(rt, "Screen", nullptr, {0, 0}, {1920, 1080});
+  GameObject* side = Box(rt, "Side", screen, {-1200, 0}, {200, 80});  // under the banner
+  side->AddComponent<Button>();
+  auto button = [&](const char* name, GameObject* parent, float x) {
+    GameObject* o = Box(rt, name, parent, {x, 0}, {200, 80});
+    o->AddComponent<Button>();
+    return o;
+  };
+  GameObject* lower = button("Lower", screen, -600);
+  GameObject* upper = button("Upper", screen, -600);  // over Lower: its own image
+  GameObject* back = button("Back", screen, 0);
+  GameObject* sheet = Box(rt, "Sheet", screen, {0, 0}, {300, 300});  // over Back, holds Inner
+  GameObject* inner = button("Inner", sheet, 0);
+  GameObject* first = button("First", screen, 600);
+  Box(rt, "Plate", screen, {600, 0}, {300, 300});  // over First, under Last
+  GameObject* last = button("Last", screen, 600);
+
+  const TapMap map(rt);
+  const std::pair<GameObject*, TapBlock> cases[] = {
+      {lower, TapBlock::Covered}, {upper, TapBlock::None}, {back, TapBlock::Covered}, {inner, TapBlock::None},
+      {first, TapBlock::Covered}, {last, TapBlock::None},  {side, TapBlock::Covered}};
+  for (const auto& [o, block] : cases) {
+    SCOPED_TRACE(o->name());
+    EXPECT_EQ(map.BlockOf(map.IndexOf(*o)), block);
+    EXPECT_EQ(map.Reach(map.IndexOf(*o)).block, block);
+  }
+}
+
 }  // namespace
