@@ -168,8 +168,11 @@ const UiButton* AutopilotPlayer::Decide(const ScreenView& view) {
   if (!choice) return nullptr;
   for (const Seen& s : seen)
     if (s.button == choice && s.intent == Intent::Level) level_chosen_ = true;
-  if (say)
+  if (say) {
+    pressing_from_ = &view;
     say("press " + view.name + ": " + choice->path + (choice->label.empty() ? "" : " \"" + choice->label + "\""));
+    pressing_from_ = nullptr;
+  }
   choice->button->Press();
   return choice;
 }

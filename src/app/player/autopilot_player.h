@@ -62,6 +62,10 @@ class AutopilotPlayer {
 
   std::function<void(std::string_view)> say;  // one line per press
   std::function<void()> onOffer;              // a rewarded offer was seen (once per showing)
+  // While `say` tells a press of a screen's button: the view it was chosen from, which is the
+  // screen as it stands (the press comes after `say`). Null for a press of the test panel and
+  // outside `say`.
+  const ScreenView* pressingFrom() const { return pressing_from_; }
 
  private:
   bool Chance(double p);
@@ -77,6 +81,7 @@ class AutopilotPlayer {
   bool level_chosen_ = false;  // a level was picked on this showing: what leads on now is the fight
   bool fighting_ = false;
   int panel_wait_ = 0;
+  const ScreenView* pressing_from_ = nullptr;
 };
 
 }  // namespace ringside::app

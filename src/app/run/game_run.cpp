@@ -47,7 +47,7 @@ GameRun::GameRun(const scenes::GameSettings& settings, GameRunOptions options)
   observer_.say = [this](std::string_view line) { Say(line); };
   // Every press is a line: the observer hears each one, to tell a flow that does not move on.
   player_.say = [this](std::string_view line) {
-    observer_.Pressed();
+    observer_.Pressed(player_.pressingFrom());
     Say(line);
   };
   player_.onOffer = [this] { observer_.Offer(); };

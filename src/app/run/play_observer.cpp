@@ -326,17 +326,18 @@ void PlayObserver::RunEnded() {
   Say(std::string(maxsdk::FormatName(open->format)) + " " + open->adUnitId + " cut off by the end of the run");
 }
 
-void PlayObserver::Pressed() {
+void PlayObserver::Pressed(const ScreenView* seen) {
   // What the player can press changed since the last press: a panel of the screen came or went,
   // which moves the flow on as a screen change does.
   // Held as the screen's name and the paths one a line; told apart without writing it out
   // again while it stays the same, which is most presses.
-  const std::optional<ScreenView> v = ReadScreen(rt_);
-  if (!SameView(v ? &*v : nullptr, pressView_)) {
+  std::optional<ScreenView> read;
+  if (!seen && (read = ReadScreen(rt_))) seen = &*read;
+  if (!SameView(seen, pressView_)) {
     pressView_.clear();
-    if (v) {
-      pressView_ = v->name;
-      for (const UiButton& b : v->buttons) pressView_.append("\n").append(b.path);
+    if (seen) {
+      pressView_ = seen->name;
+      for (const UiButton& b : seen->buttons) pressView_.append("\n").append(b.path);
     }
     Progress();
   }

@@ -69,6 +69,8 @@ struct StageOptions;
 
 namespace ringside::app {
 
+struct ScreenView;
+
 // What the game owes by its rules, battle by battle: the level, the result as the game decides
 // it, the base the rule pays (100 x level for a first win, "levels" below the level; 50 x level
 // for a replay; nothing for a loss or with no level chosen), "levels" raised to the level by a
@@ -156,7 +158,8 @@ class PlayObserver {
   // The player saw a rewarded offer.
   void Offer() { ++stats_.rewardedOffers; }
   // The player pressed a button of a screen: a stretch of presses with no progress is a stuck flow.
-  void Pressed();
+  // `seen`: the screen as it stands, when the caller has just read it; else it is read here.
+  void Pressed(const ScreenView* seen = nullptr);
   void Say(std::string_view line) {
     if (say) say(line);
   }
