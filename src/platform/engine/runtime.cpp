@@ -171,8 +171,8 @@ void Runtime::Step() {
   if (!to_start_.empty()) {
     auto batch = std::move(to_start_);
     to_start_.clear();
-    for (auto& w : batch) {
-      Component* c = w.Get();
+    for (const std::uint32_t slot : batch) {
+      Component* c = behaviours_[slot].c;
       if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
       c->started_ = true;
       Refresh(c);
@@ -327,6 +327,11 @@ void Runtime::SetResting(const Component* c, Phase phase, bool resting) {
 }
 
 void Runtime::Compact() {
+  // The components waiting to start, held through the renumbering; destroyed ones drop out.
+  std::vector<Component*> starting;
+  starting.reserve(to_start_.size());
+  for (const std::uint32_t slot : to_start_)
+    if (Component* c = behaviours_[slot].c) starting.push_back(c);
   std::size_t w = 0;
   for (const Behaviour& b : behaviours_) {
     if (!b.c) continue;
@@ -334,6 +339,8 @@ void Runtime::Compact() {
     behaviours_[w++] = b;
   }
   behaviours_.resize(w);
+  to_start_.clear();
+  for (const Component* c : starting) to_start_.push_back(static_cast<std::uint32_t>(c->index_));
   for (int p = 0; p < kPhases; ++p) {
     phase_lists_[p].clear();
     ++list_changes_[p];
@@ -357,8 +364,10 @@ void Runtime::RunAwakeAndEnable(Component* c) {
   }
   if (c->enabled_ && !c->notified_enabled_ && !c->destroying_ && c->owner_->activeInHierarchy()) {
     c->notified_enabled_ = true;
-    Refresh(c);
-    if (!c->started_) to_start_.emplace_back(c);
+    if (Behaviour* b = SlotOf(c)) {
+      SetLive(*b, c->started_);  // as Refresh: enabled now, and not going away
+      if (!c->started_) to_start_.push_back(static_cast<std::uint32_t>(c->index_));
+    }
     Guarded(log_, "OnEnable", [&] { c->OnEnable(); });
   }
 }
@@ -425,10 +434,10 @@ void Runtime::DestroyTree(GameObject* o) {
     if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
     StopRoutines(c);
     Unregister(c);
-    *c->self_ = nullptr;
+    c->ReleaseHandle();
   }
   for (std::size_t i = 0; i < o->children_.size(); ++i) DestroyTree(o->children_[i].get());
-  *o->self_ = nullptr;
+  o->ReleaseHandle();
 }
 
 void Runtime::FreeObject(GameObject* o) {
@@ -533,7 +542,7 @@ void Runtime::SwitchScene(int index) {
   for (auto& r : roots_)
     if (r->scene_ != kKeptScene) old.push_back(r.get());
   for (GameObject* o : old) DestroyTree(o);
-  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](auto& r) { return *r->self_ == nullptr; }),
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](auto& r) { return r->released_; }),
                roots_.end());
   active_scene_ = index;
   SceneBuilder builder = it->second;  // a builder may register scenes

@@ -302,7 +302,9 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;      // creation order; null where destroyed
-  std::vector<Weak<Component>> to_start_;  // enabled and not yet started
+  // Slots of components enabled and not yet started, in enabling order (a slot may come more than
+  // once). A destroyed component's slot reads null until Compact, which renumbers these too.
+  std::vector<std::uint32_t> to_start_;
   // Per frame notification, the slots that were live and wanted it when they were listed, in
   // creation order: a slot is inserted in place when it turns live, and entries whose slot has
   // since gone quiet (disabled, destroyed, found to keep the default) are dropped between frames,
