@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/engine/preference_store.h"
 #include "platform/engine/scene_error.h"
@@ -169,8 +170,8 @@ void Runtime::Step() {
 
   // 3: start
   if (!to_start_.empty()) {
-    auto batch = std::move(to_start_);
-    to_start_.clear();
+    // Components enabled from here on wait in the emptied spare list for the next frame.
+    std::vector<std::uint32_t> batch = std::exchange(to_start_, std::move(spare_starts_));
     for (const std::uint32_t slot : batch) {
       Component* c = behaviours_[slot].c;
       if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
@@ -178,6 +179,8 @@ void Runtime::Step() {
       Refresh(c);
       Guarded(log_, "Start", [&] { c->Start(); });
     }
+    batch.clear();
+    spare_starts_ = std::move(batch);
   }
 
   // 4: fixed update
@@ -242,6 +245,8 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
+    // Most parents hold a few children: room for four at the first, instead of growing 1, 2, 4.
+    if (parent->children_.empty()) parent->children_.reserve(4);
     parent->children_.push_back(std::move(o));
   } else {
     raw->scene_ = active_scene_;
@@ -607,6 +612,7 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     return {};
   }
   const RoutineSet::Id id = routines_.Add(h, owner);
+  owner->ran_routines_ = true;
   h.promise().runtime = this;
   h.promise().id = id;
   ResumeRoutine(id);
