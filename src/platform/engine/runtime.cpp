@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -352,6 +353,10 @@ void Runtime::Compact() {
   }
   for (std::uint32_t i = 0; i < w; ++i) {
     Behaviour& b = behaviours_[i];
+    if (!b.live) {  // wants no phase (most slots: inactive, not started yet, or plain data)
+      std::fill(std::begin(b.listed), std::end(b.listed), false);
+      continue;
+    }
     for (int p = 0; p < kPhases; ++p) {
       b.listed[p] = b.Wants(p);
       if (b.listed[p]) phase_lists_[p].push_back(i);
