@@ -103,6 +103,7 @@ class Component : public Object {
   bool started_ = false;
   bool notified_enabled_ = false;
   std::uint8_t kinds_ = 0;
+  bool ran_routines_ = false;  // a routine was ever started for it
   std::size_t index_ = static_cast<std::size_t>(-1);  // slot in the runtime's behaviour list
 };
 

@@ -13,8 +13,6 @@ GameObject::~GameObject() = default;
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
-  // Most objects carry a rectangle and one or two more: one allocation instead of three.
-  if (components_.empty()) components_.reserve(4);
   components_.push_back(std::move(c));
   runtime_->Register(raw);
   if (active_in_hierarchy_) runtime_->RunAwakeAndEnable(raw);

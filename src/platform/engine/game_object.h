@@ -7,6 +7,7 @@
 //
 // The runtime owns every object (roots belong to a scene or to the kept-alive set, children to
 // their parent). Objects are destroyed through Runtime::Destroy, never by hand.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,54 @@
 namespace ringside::engine {
 
 class Runtime;
+
+// The components of one object, in the order they were added. The first four are kept inside
+// the object (most objects carry a rectangle and one or two more), so building and freeing a
+// screen costs no list allocation per object; a fifth moves them all to the heap.
+class ComponentList {
+ public:
+  using value_type = std::unique_ptr<Component>;
+
+  ComponentList() = default;
+  ComponentList(const ComponentList&) = delete;
+  ComponentList& operator=(const ComponentList&) = delete;
+  ~ComponentList() {
+    for (std::size_t i = 0; i < size_; ++i) data_[i].reset();  // first to last, as a vector does
+  }
+
+  const value_type* begin() const { return data_; }
+  const value_type* end() const { return data_ + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const value_type& operator[](std::size_t i) const { return data_[i]; }
+
+  void push_back(value_type c) {
+    if (size_ == capacity_) Grow();
+    data_[size_++] = std::move(c);
+  }
+  // Removes (and destroys) the component at `it`; those after it move up.
+  void erase(const value_type* it) {
+    value_type* at = data_ + (it - data_);
+    std::move(at + 1, data_ + size_, at);
+    data_[--size_].reset();
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  void Grow() {
+    auto bigger = std::make_unique<value_type[]>(capacity_ * 2);
+    std::move(data_, data_ + size_, bigger.get());
+    heap_ = std::move(bigger);
+    data_ = heap_.get();
+    capacity_ *= 2;
+  }
+
+  value_type inline_[kInline];
+  std::unique_ptr<value_type[]> heap_;
+  value_type* data_ = inline_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInline;
+};
 
 class GameObject : public Object {
  public:
@@ -54,7 +103,7 @@ class GameObject : public Object {
       if (T* t = child->GetComponentInChildren<T>()) return t;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
   // Activation runs the enable notifications of the subtree at once (and the creation
   // notification of components that never had it); deactivation runs the disable ones.
@@ -86,7 +135,7 @@ class GameObject : public Object {
   std::string name_;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   int scene_ = 0;  // meaningful on roots

@@ -1,8 +1,8 @@
 #pragma once
 // Base of everything the engine can destroy: game objects and components.
 //
-// Every object owns a small shared cell pointing back at itself. `Weak<T>` holds that cell, so
-// a reference to a destroyed object reads as empty instead of dangling:
+// An object has a small shared cell pointing back at itself. `Weak<T>` holds that cell, so a
+// reference to a destroyed object reads as empty instead of dangling:
 //
 //   Weak<Text> label = someText;      // from a T*
 //   ...
@@ -14,7 +14,9 @@
 //
 // The cell is cleared when the engine actually destroys the object (in the frame's destruction
 // phase, after late update, for `Destroy`; at once for scene unloads), not when destruction is
-// merely requested.
+// merely requested. It is made the first time a handle is asked for: most objects of a screen
+// are never referred to weakly, and they cost no cell. One asked for after the clearing reads
+// as empty from the start.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,11 +27,13 @@ namespace ringside::engine {
 
 class Object {
  public:
-  Object() : self_(std::make_shared<Object*>(this)) {}
+  Object() = default;
   // Copies (used when a UI subtree is cloned) get an identity of their own.
-  Object(const Object&) : self_(std::make_shared<Object*>(this)) {}
+  Object(const Object&) {}
   Object& operator=(const Object&) = delete;
-  virtual ~Object() { *self_ = nullptr; }
+  virtual ~Object() {
+    if (self_) *self_ = nullptr;
+  }
 
   // True once destruction has been requested. Until the engine carries it out (see the frame
   // table in runtime.h) the object lives on: it is updated, found by lookups, and weak
@@ -38,14 +42,24 @@ class Object {
   // True once the engine carries the destruction out (its handlers run): lookups skip it.
   bool destroying() const { return destroying_; }
 
-  const std::shared_ptr<Object*>& handle() const { return self_; }
+  const std::shared_ptr<Object*>& handle() const {
+    if (!self_) self_ = std::make_shared<Object*>(released_ ? nullptr : const_cast<Object*>(this));
+    return self_;
+  }
 
  protected:
   friend class Runtime;
   friend class GameObject;
-  std::shared_ptr<Object*> self_;
+  // Empties the cell: weak references read as empty from here on.
+  void ReleaseHandle() {
+    released_ = true;
+    if (self_) *self_ = nullptr;
+  }
+
+  mutable std::shared_ptr<Object*> self_;  // made by the first handle()
   bool destroy_requested_ = false;
   bool destroying_ = false;  // the engine is running (or has run) the destruction
+  bool released_ = false;    // the cell was emptied (or would have been, had it existed)
 };
 
 template <class T>

@@ -75,6 +75,8 @@ class RoutineSet {
   std::unordered_multimap<const Component*, Id> by_owner_;
   std::vector<std::pair<std::int64_t, Id>> next_frame_;  // (queued in frame, id), oldest first
   std::vector<Id> end_of_frame_;
+  // The list of a pass under way; kept between passes, so that a frame's pass allocates nothing.
+  std::vector<Id> spare_;
   Id next_id_ = 1;
 };
 
@@ -84,19 +86,22 @@ void RoutineSet::ResumeNextFrame(std::int64_t frame, F&& resume) {
   // Queued in time order, so the due waits are a prefix.
   std::size_t n = 0;
   while (n < next_frame_.size() && next_frame_[n].first < frame) ++n;
-  std::vector<Id> due;
-  due.reserve(n);
+  std::vector<Id> due = std::move(spare_);  // empty, with the room of earlier passes
   for (std::size_t i = 0; i < n; ++i) due.push_back(next_frame_[i].second);
   next_frame_.erase(next_frame_.begin(), next_frame_.begin() + static_cast<std::ptrdiff_t>(n));
   for (Id id : due) resume(id);
+  due.clear();
+  spare_ = std::move(due);
 }
 
 template <class F>
 void RoutineSet::ResumeEndOfFrame(F&& resume) {
   if (end_of_frame_.empty()) return;
-  std::vector<Id> due;
-  due.swap(end_of_frame_);
+  // Waits queued by these routines go to the emptied spare list, for the next pass.
+  std::vector<Id> due = std::exchange(end_of_frame_, std::move(spare_));
   for (Id id : due) resume(id);
+  due.clear();
+  spare_ = std::move(due);
 }
 
 }  // namespace ringside::engine

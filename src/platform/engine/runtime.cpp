@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/engine/preference_store.h"
 #include "platform/engine/scene_error.h"
@@ -169,15 +171,17 @@ void Runtime::Step() {
 
   // 3: start
   if (!to_start_.empty()) {
-    auto batch = std::move(to_start_);
-    to_start_.clear();
-    for (auto& w : batch) {
-      Component* c = w.Get();
+    // Components enabled from here on wait in the emptied spare list for the next frame.
+    std::vector<std::uint32_t> batch = std::exchange(to_start_, std::move(spare_starts_));
+    for (const std::uint32_t slot : batch) {
+      Component* c = behaviours_[slot].c;
       if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
       c->started_ = true;
       Refresh(c);
       Guarded(log_, "Start", [&] { c->Start(); });
     }
+    batch.clear();
+    spare_starts_ = std::move(batch);
   }
 
   // 4: fixed update
@@ -242,6 +246,8 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
+    // Most parents hold a few children: room for four at the first, instead of growing 1, 2, 4.
+    if (parent->children_.empty()) parent->children_.reserve(4);
     parent->children_.push_back(std::move(o));
   } else {
     raw->scene_ = active_scene_;
@@ -327,6 +333,11 @@ void Runtime::SetResting(const Component* c, Phase phase, bool resting) {
 }
 
 void Runtime::Compact() {
+  // The components waiting to start, held through the renumbering; destroyed ones drop out.
+  std::vector<Component*> starting;
+  starting.reserve(to_start_.size());
+  for (const std::uint32_t slot : to_start_)
+    if (Component* c = behaviours_[slot].c) starting.push_back(c);
   std::size_t w = 0;
   for (const Behaviour& b : behaviours_) {
     if (!b.c) continue;
@@ -334,12 +345,18 @@ void Runtime::Compact() {
     behaviours_[w++] = b;
   }
   behaviours_.resize(w);
+  to_start_.clear();
+  for (const Component* c : starting) to_start_.push_back(static_cast<std::uint32_t>(c->index_));
   for (int p = 0; p < kPhases; ++p) {
     phase_lists_[p].clear();
     ++list_changes_[p];
   }
   for (std::uint32_t i = 0; i < w; ++i) {
     Behaviour& b = behaviours_[i];
+    if (!b.live) {  // wants no phase (most slots: inactive, not started yet, or plain data)
+      std::fill(std::begin(b.listed), std::end(b.listed), false);
+      continue;
+    }
     for (int p = 0; p < kPhases; ++p) {
       b.listed[p] = b.Wants(p);
       if (b.listed[p]) phase_lists_[p].push_back(i);
@@ -357,8 +374,10 @@ void Runtime::RunAwakeAndEnable(Component* c) {
   }
   if (c->enabled_ && !c->notified_enabled_ && !c->destroying_ && c->owner_->activeInHierarchy()) {
     c->notified_enabled_ = true;
-    Refresh(c);
-    if (!c->started_) to_start_.emplace_back(c);
+    if (Behaviour* b = SlotOf(c)) {
+      SetLive(*b, c->started_);  // as Refresh: enabled now, and not going away
+      if (!c->started_) to_start_.push_back(static_cast<std::uint32_t>(c->index_));
+    }
     Guarded(log_, "OnEnable", [&] { c->OnEnable(); });
   }
 }
@@ -425,10 +444,10 @@ void Runtime::DestroyTree(GameObject* o) {
     if (c->awoken_) Guarded(log_, "OnDestroy", [&] { c->OnDestroy(); });
     StopRoutines(c);
     Unregister(c);
-    *c->self_ = nullptr;
+    c->ReleaseHandle();
   }
   for (std::size_t i = 0; i < o->children_.size(); ++i) DestroyTree(o->children_[i].get());
-  *o->self_ = nullptr;
+  o->ReleaseHandle();
 }
 
 void Runtime::FreeObject(GameObject* o) {
@@ -533,7 +552,7 @@ void Runtime::SwitchScene(int index) {
   for (auto& r : roots_)
     if (r->scene_ != kKeptScene) old.push_back(r.get());
   for (GameObject* o : old) DestroyTree(o);
-  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](auto& r) { return *r->self_ == nullptr; }),
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](auto& r) { return r->released_; }),
                roots_.end());
   active_scene_ = index;
   SceneBuilder builder = it->second;  // a builder may register scenes
@@ -598,6 +617,7 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     return {};
   }
   const RoutineSet::Id id = routines_.Add(h, owner);
+  owner->ran_routines_ = true;
   h.promise().runtime = this;
   h.promise().id = id;
   ResumeRoutine(id);

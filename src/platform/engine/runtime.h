@@ -192,7 +192,9 @@ class Runtime {
   void Cancel(Scheduler::Id id) { scheduler_.Cancel(id); }
   RoutineHandle StartRoutine(Component* owner, Routine routine);
   void StopRoutine(RoutineHandle handle) { routines_.Stop(handle.id); }
-  void StopRoutines(Component* owner) { routines_.StopAll(owner); }
+  void StopRoutines(Component* owner) {
+    if (owner->ran_routines_) routines_.StopAll(owner);  // most components never start one
+  }
   bool IsRunning(RoutineHandle handle) const { return routines_.Contains(handle.id); }
   std::size_t pending_timers() const { return scheduler_.pending(); }
 
@@ -302,7 +304,10 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Behaviour> behaviours_;      // creation order; null where destroyed
-  std::vector<Weak<Component>> to_start_;  // enabled and not yet started
+  // Slots of components enabled and not yet started, in enabling order (a slot may come more than
+  // once). A destroyed component's slot reads null until Compact, which renumbers these too.
+  std::vector<std::uint32_t> to_start_;
+  std::vector<std::uint32_t> spare_starts_;  // empty; keeps the room of the last start batch
   // Per frame notification, the slots that were live and wanted it when they were listed, in
   // creation order: a slot is inserted in place when it turns live, and entries whose slot has
   // since gone quiet (disabled, destroyed, found to keep the default) are dropped between frames,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/runtime.h"
 #include "support/test_runtime.h"
@@ -300,6 +302,74 @@ TEST(Lifecycle, SceneSwitchUnloadsTheOldSceneAtTheEndOfTheFrame) {
   EXPECT_EQ(log, (Log{"Old:FixedUpdate", "Old:Update", "Old:LateUpdate", "Old:OnDisable", "Old:OnDestroy", "New:Awake",
                       "New:OnEnable"}));
   EXPECT_EQ(rt.activeSceneIndex(), 1);
+}
+
+// Destroyed components' slots are reclaimed at the end of a frame in which others, made after
+// the start phase, wait to start: those start in the next frame, in the order they were made,
+// and one destroyed before its start never starts.
+TEST(Lifecycle, ComponentsWaitingToStartKeepTheirTurnWhenSlotsAreReclaimed) {
+  Log log;  // outlives the runtime, whose teardown still notifies
+  Runtime rt(Options());
+  auto* host = rt.CreateObject("Host")->AddComponent<Recorder>(&log);
+  std::vector<ringside::engine::GameObject*> doomed;
+  for (int i = 0; i < 6; ++i) {
+    doomed.push_back(rt.CreateObject("D" + std::to_string(i)));
+    doomed.back()->AddComponent<Recorder>(&log);
+  }
+  rt.Step();
+  bool done = false;
+  host->on_update = [&](Recorder& self) {
+    if (std::exchange(done, true)) return;
+    Runtime& r = self.runtime();
+    for (auto* d : doomed) r.Destroy(d);
+    for (int i = 0; i < 8; ++i) {
+      auto* o = r.CreateObject("N" + std::to_string(i));
+      o->AddComponent<Recorder>(&log);
+      if (i == 3) r.Destroy(o);
+    }
+  };
+  rt.Step();
+  log.clear();
+  rt.Step();
+  Log starts;
+  for (const std::string& line : log)
+    if (line.ends_with(":Start")) starts.push_back(line);
+  EXPECT_EQ(starts, (Log{"N0:Start", "N1:Start", "N2:Start", "N4:Start", "N5:Start", "N6:Start", "N7:Start"}));
+}
+
+// Writes its number to a shared list when it is destroyed.
+struct Numbered : ringside::engine::Component {
+  Numbered(int n, std::vector<int>* freed) : n(n), freed(freed) {}
+  ~Numbered() override { freed->push_back(n); }
+  int n;
+  std::vector<int>* freed;
+};
+
+// An object keeps its first components inside itself and moves them out as more come: order,
+// removal and teardown work the same on either side of that move.
+TEST(Lifecycle, ManyComponentsOnOneObjectKeepTheirOrder) {
+  std::vector<int> freed;
+  auto numbers = [](const ringside::engine::GameObject& o) {
+    std::vector<int> out;
+    for (const auto& c : o.components()) out.push_back(static_cast<const Numbered&>(*c).n);
+    return out;
+  };
+  {
+    Runtime rt(Options());
+    auto* o = rt.CreateObject("Crowded");
+    std::vector<Numbered*> added;
+    for (int i = 0; i < 7; ++i) added.push_back(o->AddComponent<Numbered>(i, &freed));
+    EXPECT_EQ(numbers(*o), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    rt.Destroy(added[1]);
+    rt.Destroy(added[6]);
+    rt.Step();
+    EXPECT_EQ(numbers(*o), (std::vector<int>{0, 2, 3, 4, 5}));
+    EXPECT_EQ(o->GetComponent<Numbered>(), added[0]);
+    o->AddComponent<Numbered>(7, &freed);
+    EXPECT_EQ(numbers(*o), (std::vector<int>{0, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(freed, (std::vector<int>{1, 6}));
+  }
+  EXPECT_EQ(freed, (std::vector<int>{1, 6, 0, 2, 3, 4, 5, 7})) << "the runtime frees the rest in order";
 }
 
 }  // namespace
