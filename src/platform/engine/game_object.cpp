@@ -14,6 +14,13 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
   components_.push_back(std::move(c));
+  if (destroying_) {
+    // Added by a destroy handler to an object whose destruction is under way: it goes with the
+    // object, never woken, and the runtime never lists it (it is freed with the object).
+    raw->destroying_ = true;
+    raw->ReleaseHandle();
+    return;
+  }
   runtime_->Register(raw);
   if (active_in_hierarchy_) runtime_->RunAwakeAndEnable(raw);
 }

@@ -246,6 +246,12 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
+    // Made by a destroy handler under a parent whose destruction is under way: it goes with the
+    // parent, and so do the components it is given.
+    if (parent->destroying_) {
+      raw->destroying_ = true;
+      raw->ReleaseHandle();
+    }
     // Most parents hold a few children: room for four at the first, instead of growing 1, 2, 4.
     if (parent->children_.empty()) parent->children_.reserve(4);
     parent->children_.push_back(std::move(o));

@@ -59,6 +59,8 @@
 //     and it still gets its other notifications and may start routines.
 //     A request made after phase 9 (an end-of-frame routine, a scene builder, between frames)
 //     is carried out in phase 9 of the next frame.
+//   - A component or child that a destroy handler adds to an object whose destruction is under
+//     way goes with that object: it is never woken and gets no notification.
 //   - DontDestroyOnLoad keeps root objects only: on a child it logs a warning and keeps nothing.
 //   - Pause, focus and quit: delivered at once, in creation order, to every enabled component of
 //     an active object, scene objects and kept-alive objects alike. A pause and a quit first

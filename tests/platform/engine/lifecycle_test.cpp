@@ -7,6 +7,7 @@
 #include "platform/engine/runtime.h"
 #include "support/test_runtime.h"
 
+using ringside::engine::GameObject;
 using ringside::engine::Runtime;
 using ringside::engine::RuntimeOptions;
 using ringside::testing::Recorder;
@@ -373,3 +374,30 @@ TEST(Lifecycle, ManyComponentsOnOneObjectKeepTheirOrder) {
 }
 
 }  // namespace
+
+// A destroy handler that adds to an object whose destruction is already under way (here the
+// parent, whose own components went first) adds to what goes: the new component and the new
+// child are never woken, and nothing of them is left behind in the runtime once they are freed.
+TEST(Lifecycle, WhatADestroyHandlerAddsToAnObjectOnItsWayOutGoesWithIt) {
+  Log log;
+  Runtime rt(Options());
+  GameObject* parent = rt.CreateObject("Parent");
+  GameObject* child = rt.CreateObject("Child", parent);
+  child->AddComponent<Recorder>(&log);
+  rt.Step();
+  struct AddsToParent : ringside::engine::Component {
+    Log* log = nullptr;
+    void OnDestroy() override {
+      GameObject* up = gameObject()->parent();
+      up->AddComponent<Recorder>(log);
+      runtime().CreateObject("Late", up)->AddComponent<Recorder>(log);
+    }
+  };
+  child->AddComponent<AddsToParent>()->log = &log;
+  log.clear();
+  rt.Destroy(parent);
+  for (int i = 0; i < 3; ++i) rt.Step();  // freed, and the runtime's lists compacted
+  rt.NotifyApplicationQuit();
+  for (const std::string& line : log) EXPECT_EQ(line.rfind("Child:", 0), 0u) << line;
+  EXPECT_EQ(log.back(), "Child:OnDestroy");
+}
