@@ -26,7 +26,9 @@ class TouchPilot : public engine::Component {
 
  protected:
   void FixedUpdate() override {
-    fighting::Framework& fw = fighting::Framework::Of(runtime());
+    // The framework is one of the runtime's class-wide values: it stays where it is found.
+    if (!framework_) framework_ = &fighting::Framework::Of(runtime());
+    fighting::Framework& fw = *framework_;
     fighting::TouchController* pad = fw.touchController();
     if (!pad) return;
     fighting::Battle* battle = fw.battle();
@@ -50,6 +52,7 @@ class TouchPilot : public engine::Component {
   }
 
  private:
+  fighting::Framework* framework_ = nullptr;
   std::unique_ptr<fighting::Autopilot> pilot_;
 };
 
