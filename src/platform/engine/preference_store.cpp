@@ -79,6 +79,8 @@ class Statement {
     return rc_;
   }
   sqlite3_stmt* get() const { return stmt_; }
+  // Preparing (or the last step) failed; Step returns the error.
+  bool failed() const { return rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -225,11 +227,19 @@ Verdict Fail(sqlite3* db, int rc) {
 
 // Reads only: a file that turns out foreign is moved aside with its bytes as they were.
 Verdict Inspect(sqlite3* db) {
-  int64_t app_id = 0, version = 0, objects = 0;
+  int64_t app_id = 0, version = 0;
   if (int rc = QueryInt(db, "PRAGMA application_id", app_id); rc != SQLITE_OK) return Fail(db, rc);
   if (int rc = QueryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) return Fail(db, rc);
-  if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK) return Fail(db, rc);
-  if (app_id == 0 && version == 0 && objects == 0) return {Verdict::kFresh, ""};
+  // Only a file without a marker may be an empty one, still to be made a store.
+  if (app_id == 0 && version == 0) {
+    int64_t objects = 0;
+    if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK) return Fail(db, rc);
+    if (objects == 0) return {Verdict::kFresh, ""};
+  }
+  // The first statement that needs the schema reads it: a damaged one fails here, before the
+  // marker is judged.
+  Statement cols(db, "PRAGMA table_info(prefs)");  // cid, name, type, notnull, dflt_value, pk; by cid
+  if (cols.failed()) return Fail(db, cols.Step());
   if (app_id == 0) return {Verdict::kDamaged, "an SQLite database of another program"};
   if (app_id != kApplicationId) {
     return {Verdict::kDamaged, "an SQLite database of another program, application id " + std::to_string(app_id)};
@@ -242,14 +252,13 @@ Verdict Inspect(sqlite3* db) {
     int pk;
   };
   constexpr Column kShape[] = {{"key", "TEXT", 1}, {"type", "INTEGER", 0}, {"value", "", 0}};
-  Statement cols(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid");
   size_t n = 0;
   int rc;
   bool same = true;
   while ((rc = cols.Step()) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
-    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 1));
-    const int pk = sqlite3_column_int(cols.get(), 2);
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 1));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2));
+    const int pk = sqlite3_column_int(cols.get(), 5);
     same = same && n < std::size(kShape) && name && type && std::strcmp(name, kShape[n].name) == 0 &&
            std::strcmp(type, kShape[n].type) == 0 && pk == kShape[n].pk;
     ++n;
