@@ -443,8 +443,6 @@ detail::StoreVerdict PreferenceStore::Adopt(sqlite3* db) {
   if (mode != "wal") return {Verdict::kFailed, "cannot switch to WAL journal (mode " + mode + ")"};
   // FULL: the WAL is synced on every commit, so an acknowledged write survives power loss too.
   if (int rc = Exec(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return Fail(db_, rc);
-  if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr); rc != SQLITE_OK)
-    return Fail(db_, rc);
 
   Statement all(db_, kSelectAll);
   int rc;
@@ -495,6 +493,10 @@ void PreferenceStore::Remember(std::string_view key, Value value) {
 }
 
 int PreferenceStore::Upsert(std::string_view key, const Value& value) {
+  // Prepared at the first write: a run that only reads never compiles it.
+  if (!upsert_)
+    if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr); rc != SQLITE_OK)
+      return rc;
   // A default-constructed string_view has no data pointer, and SQLite would bind that as NULL.
   const char* key_data = key.data() ? key.data() : "";
   int rc = sqlite3_bind_text64(upsert_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8);

@@ -122,7 +122,7 @@ class PreferenceStore {
   using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
   PreferenceStore(std::filesystem::path file, Log& log);
-  detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, statements, load
+  detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, load
   static std::optional<Value> Decode(sqlite3_stmt* st, int col);  // (type, value) columns
   void Store(std::string_view key, Value value);
   // Binds and steps the upsert for one entry; SQLITE_DONE or the error.
@@ -135,7 +135,7 @@ class PreferenceStore {
   std::filesystem::path file_;
   Log& log_;
   sqlite3* db_ = nullptr;  // null: memory only
-  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;  // prepared at the first write
   Map values_;
   Map held_;  // values taken in memory that are not on disk yet, the latest of each key
   std::uint64_t changes_ = 0;
