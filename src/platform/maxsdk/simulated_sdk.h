@@ -270,8 +270,9 @@ class SimulatedSdk final : public MaxSdk {
     double revenue = -1;      // of the loaded ad
   };
 
-  void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId, std::string detail = {});
-  void Call(std::string_view name, std::string format, const std::string& adUnitId, std::string detail = {});
+  void Record(SdkTrace::Kind kind, std::string_view name, std::string_view format, std::string_view adUnitId,
+              std::string detail = {});
+  void Call(std::string_view name, std::string_view format, const std::string& adUnitId, std::string detail = {});
   // Runs `fn` on the main thread after `seconds` of real time (0: next frame), unless this SDK
   // is gone by then.
   void After(double seconds, std::function<void()> fn);
@@ -312,6 +313,10 @@ class SimulatedSdk final : public MaxSdk {
   static bool IsRewardedFormat(FullscreenFormat format) {
     return format == FullscreenFormat::Rewarded || format == FullscreenFormat::RewardedInterstitial;
   }
+
+  // Room for the trace of a typical player's lifetime from the start, so its first few hundred
+  // entries never move.
+  static constexpr std::size_t kTraceReserve = 256;
 
   engine::Runtime& runtime_;
   SimulatedSdkConfig config_;
