@@ -320,9 +320,28 @@ class SimulatedSdk final : public MaxSdk {
 
   engine::Runtime& runtime_;
   SimulatedSdkConfig config_;
-  std::mt19937_64 random_;
-  std::mt19937_64 chaos_random_;
-  std::mt19937_64 revenue_random_;
+  // A generator seeded at its first draw, drawing what one seeded at once would: seeding costs
+  // as much as hundreds of draws, and most networks never draw from some of theirs (no
+  // probability fill, no eCPM, no chaos).
+  class Generator {
+   public:
+    using result_type = std::mt19937_64::result_type;
+    explicit Generator(result_type seed) : seed_(seed) {}
+    static constexpr result_type min() { return std::mt19937_64::min(); }
+    static constexpr result_type max() { return std::mt19937_64::max(); }
+    result_type operator()() {
+      if (!engine_) engine_.emplace(seed_);
+      return (*engine_)();
+    }
+
+   private:
+    result_type seed_;
+    std::optional<std::mt19937_64> engine_;
+  };
+
+  Generator random_;
+  Generator chaos_random_;
+  Generator revenue_random_;
   std::map<std::string, std::int32_t> no_fill_streak_;  // loads left in a chaos streak, per unit
   int network_drops_ = 0;                               // chaos drops under way
   engine::NetworkReachability reachability_before_drop_{};
