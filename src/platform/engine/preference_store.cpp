@@ -357,8 +357,10 @@ PreferenceStore::~PreferenceStore() {
 }
 
 void PreferenceStore::Close() {
-  sqlite3_finalize(upsert_);
-  upsert_ = nullptr;
+  for (sqlite3_stmt** st : {&upsert_, &begin_, &commit_}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -492,6 +494,15 @@ void PreferenceStore::Remember(std::string_view key, Value value) {
   if (!changed_.empty()) changed_.Raise();
 }
 
+int PreferenceStore::Run(sqlite3_stmt*& statement, const char* sql) {
+  if (!statement)
+    if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr); rc != SQLITE_OK)
+      return rc;
+  int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int PreferenceStore::Upsert(std::string_view key, const Value& value) {
   // Prepared at the first write: a run that only reads never compiles it.
   if (!upsert_)
@@ -574,12 +585,12 @@ void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
     RetryUnsaved();
     return;
   }
-  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  int rc = Run(begin_, "BEGIN IMMEDIATE");
   for (std::size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
     rc = Upsert(entries[i].first, Value(entries[i].second));
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) rc = Run(commit_, "COMMIT");
   if (rc == SQLITE_OK) {
     ++commits_;
     return;
@@ -606,12 +617,12 @@ bool PreferenceStore::RetryUnsaved() {
   if (held_.empty()) return unsaved_ == 0;  // memory only since Open: there is no file to try
   // All held values in one transaction: a payout held with its level lands with it, and a
   // failure leaves the file as it was.
-  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  int rc = Run(begin_, "BEGIN IMMEDIATE");
   for (auto it = held_.begin(); rc == SQLITE_OK && it != held_.end(); ++it) {
     rc = Upsert(it->first, it->second);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) rc = Run(commit_, "COMMIT");
   if (rc != SQLITE_OK) {
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return false;
