@@ -128,26 +128,16 @@ SimulatedSdk::AdViewSlot SimulatedSdk::MRecs() {
 
 void SimulatedSdk::Record(SdkTrace::Kind kind, std::string_view name, std::string_view format,
                           std::string_view adUnitId, std::string detail) {
-  auto fill = [&](SdkTrace& t) {
-    t.kind = kind;
-    t.realTime = runtime_.unscaledTime();
-    t.frame = runtime_.frameCount();
-    t.name = name;
-    t.format = format;
-    t.adUnitId = adUnitId;
-    t.detail = std::move(detail);
-  };
-  // Each text is written once, straight into the list's next entry. A list that must grow first
-  // gets the entry made aside and moved in: the ad unit id may be one of its own entries' (a
-  // listener that calls with the entry it was given), which growing would move away.
-  if (trace_.size() < trace_.capacity()) {
-    fill(trace_.emplace_back());
-  } else {
-    SdkTrace t;
-    fill(t);
-    trace_.push_back(std::move(t));
-  }
-  traces_.Raise(trace_.back());
+  // Each text is written once, straight into the entry the trace keeps.
+  SdkTrace& t = trace_.emplace_back();
+  t.kind = kind;
+  t.realTime = runtime_.unscaledTime();
+  t.frame = runtime_.frameCount();
+  t.name = name;
+  t.format = format;
+  t.adUnitId = adUnitId;
+  t.detail = std::move(detail);
+  traces_.Raise(t);
 }
 
 void SimulatedSdk::Call(std::string_view name, std::string_view format, const std::string& adUnitId,

@@ -46,6 +46,8 @@
 // Observing: banner()/mrec() give each unit's visibility, position, width, colour and load
 // state; trace() and the traces() listeners see every call (when it is made) and every event (when it is
 // delivered), plus the focus and pause notifications the SDK caused; impressions() counts them.
+// A listener that calls the SDK passes copies of an entry's texts (its ad unit id, ...), not the
+// entry's own: the trace may move its entries while the call records its own.
 // Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
 // `chaos` (off by default) adds the faults a real network shows now and then; see ChaosConfig.
 #include <cstdint>

@@ -353,23 +353,6 @@ TEST_F(SimulatedSdkTest, TraceSeesCallsEventsAndInjectedFaults) {
   for (const auto& t : sdk->trace()) EXPECT_EQ(t.detail.find("secret"), std::string::npos);
 }
 
-// A listener may answer an entry with a call naming the entry's own ad unit: each answer's entry
-// keeps that id, also when it is the one that makes the trace grow (the entries before it, the
-// given one among them, then move).
-TEST_F(SimulatedSdkTest, AListenerMayCallWithTheAdUnitOfTheEntryItWasGiven) {
-  for (int lead = 0; lead < 2; ++lead) {  // the answers land on odd entries, then on even ones
-    SCOPED_TRACE(lead);
-    Install();
-    const engine::Subscription answer = sdk->traces().Listen([&](const maxsdk::SdkTrace& t) {
-      if (t.name == "Load") sdk->IsReady(FullscreenFormat::Interstitial, t.adUnitId);
-    });
-    if (lead) sdk->SetSdkKey("k");
-    for (int i = 0; i < 1500; ++i) sdk->Load(FullscreenFormat::Interstitial, "inter-1");
-    EXPECT_EQ(sdk->Count("IsReady"), 1500);
-    EXPECT_EQ(sdk->Count("IsReady", "inter-1"), 1500);
-  }
-}
-
 // A network that is up at once with one banner unit "b", loading in 0.25 s and refreshing so.
 SimulatedSdkConfig RefreshingBanner(double refreshSeconds, bool whileHidden) {
   SimulatedSdkConfig cfg;
