@@ -79,6 +79,8 @@ class Statement {
     return rc_;
   }
   sqlite3_stmt* get() const { return stmt_; }
+  // Preparing (or the last step) failed; Step returns the error.
+  bool failed() const { return rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -225,11 +227,19 @@ Verdict Fail(sqlite3* db, int rc) {
 
 // Reads only: a file that turns out foreign is moved aside with its bytes as they were.
 Verdict Inspect(sqlite3* db) {
-  int64_t app_id = 0, version = 0, objects = 0;
+  int64_t app_id = 0, version = 0;
   if (int rc = QueryInt(db, "PRAGMA application_id", app_id); rc != SQLITE_OK) return Fail(db, rc);
   if (int rc = QueryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) return Fail(db, rc);
-  if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK) return Fail(db, rc);
-  if (app_id == 0 && version == 0 && objects == 0) return {Verdict::kFresh, ""};
+  // Only a file without a marker may be an empty one, still to be made a store.
+  if (app_id == 0 && version == 0) {
+    int64_t objects = 0;
+    if (int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects); rc != SQLITE_OK) return Fail(db, rc);
+    if (objects == 0) return {Verdict::kFresh, ""};
+  }
+  // The first statement that needs the schema reads it: a damaged one fails here, before the
+  // marker is judged.
+  Statement cols(db, "PRAGMA table_info(prefs)");  // cid, name, type, notnull, dflt_value, pk; by cid
+  if (cols.failed()) return Fail(db, cols.Step());
   if (app_id == 0) return {Verdict::kDamaged, "an SQLite database of another program"};
   if (app_id != kApplicationId) {
     return {Verdict::kDamaged, "an SQLite database of another program, application id " + std::to_string(app_id)};
@@ -242,14 +252,13 @@ Verdict Inspect(sqlite3* db) {
     int pk;
   };
   constexpr Column kShape[] = {{"key", "TEXT", 1}, {"type", "INTEGER", 0}, {"value", "", 0}};
-  Statement cols(db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid");
   size_t n = 0;
   int rc;
   bool same = true;
   while ((rc = cols.Step()) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0));
-    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 1));
-    const int pk = sqlite3_column_int(cols.get(), 2);
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 1));
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 2));
+    const int pk = sqlite3_column_int(cols.get(), 5);
     same = same && n < std::size(kShape) && name && type && std::strcmp(name, kShape[n].name) == 0 &&
            std::strcmp(type, kShape[n].type) == 0 && pk == kShape[n].pk;
     ++n;
@@ -348,8 +357,10 @@ PreferenceStore::~PreferenceStore() {
 }
 
 void PreferenceStore::Close() {
-  sqlite3_finalize(upsert_);
-  upsert_ = nullptr;
+  for (sqlite3_stmt** st : {&upsert_, &begin_, &commit_}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -434,8 +445,6 @@ detail::StoreVerdict PreferenceStore::Adopt(sqlite3* db) {
   if (mode != "wal") return {Verdict::kFailed, "cannot switch to WAL journal (mode " + mode + ")"};
   // FULL: the WAL is synced on every commit, so an acknowledged write survives power loss too.
   if (int rc = Exec(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return Fail(db_, rc);
-  if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr); rc != SQLITE_OK)
-    return Fail(db_, rc);
 
   Statement all(db_, kSelectAll);
   int rc;
@@ -485,7 +494,20 @@ void PreferenceStore::Remember(std::string_view key, Value value) {
   if (!changed_.empty()) changed_.Raise();
 }
 
+int PreferenceStore::Run(sqlite3_stmt*& statement, const char* sql) {
+  if (!statement)
+    if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr); rc != SQLITE_OK)
+      return rc;
+  int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int PreferenceStore::Upsert(std::string_view key, const Value& value) {
+  // Prepared at the first write: a run that only reads never compiles it.
+  if (!upsert_)
+    if (int rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr); rc != SQLITE_OK)
+      return rc;
   // A default-constructed string_view has no data pointer, and SQLite would bind that as NULL.
   const char* key_data = key.data() ? key.data() : "";
   int rc = sqlite3_bind_text64(upsert_, 1, key_data, key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -563,12 +585,12 @@ void PreferenceStore::SetInts(std::span<const IntEntry> entries) {
     RetryUnsaved();
     return;
   }
-  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  int rc = Run(begin_, "BEGIN IMMEDIATE");
   for (std::size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
     rc = Upsert(entries[i].first, Value(entries[i].second));
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) rc = Run(commit_, "COMMIT");
   if (rc == SQLITE_OK) {
     ++commits_;
     return;
@@ -595,12 +617,12 @@ bool PreferenceStore::RetryUnsaved() {
   if (held_.empty()) return unsaved_ == 0;  // memory only since Open: there is no file to try
   // All held values in one transaction: a payout held with its level lands with it, and a
   // failure leaves the file as it was.
-  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  int rc = Run(begin_, "BEGIN IMMEDIATE");
   for (auto it = held_.begin(); rc == SQLITE_OK && it != held_.end(); ++it) {
     rc = Upsert(it->first, it->second);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) rc = Run(commit_, "COMMIT");
   if (rc != SQLITE_OK) {
     if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     return false;

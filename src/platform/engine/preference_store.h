@@ -122,9 +122,12 @@ class PreferenceStore {
   using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
   PreferenceStore(std::filesystem::path file, Log& log);
-  detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, statements, load
+  detail::StoreVerdict Adopt(sqlite3* db);  // takes an open, checked database: pragmas, load
   static std::optional<Value> Decode(sqlite3_stmt* st, int col);  // (type, value) columns
   void Store(std::string_view key, Value value);
+  // Steps `statement` (prepared from `sql` at its first use, kept until Close); SQLITE_OK or the
+  // error, as sqlite3_exec would return.
+  int Run(sqlite3_stmt*& statement, const char* sql);
   // Binds and steps the upsert for one entry; SQLITE_DONE or the error.
   int Upsert(std::string_view key, const Value& value);
   void Remember(std::string_view key, Value value);
@@ -135,7 +138,9 @@ class PreferenceStore {
   std::filesystem::path file_;
   Log& log_;
   sqlite3* db_ = nullptr;  // null: memory only
-  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;  // prepared at the first write
+  sqlite3_stmt* begin_ = nullptr;   // BEGIN IMMEDIATE and COMMIT of a write of several entries,
+  sqlite3_stmt* commit_ = nullptr;  // prepared at the first such write
   Map values_;
   Map held_;  // values taken in memory that are not on disk yet, the latest of each key
   std::uint64_t changes_ = 0;

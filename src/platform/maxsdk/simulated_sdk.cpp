@@ -35,7 +35,9 @@ SimulatedSdk::SimulatedSdk(engine::Runtime& runtime, SimulatedSdkConfig config)
       config_(std::move(config)),
       random_(config_.seed),
       chaos_random_(config_.seed ^ 0x9e3779b97f4a7c15ULL),
-      revenue_random_(config_.seed ^ 0xc2b2ae3d27d4eb4fULL) {}
+      revenue_random_(config_.seed ^ 0xc2b2ae3d27d4eb4fULL) {
+  trace_.reserve(kTraceReserve);
+}
 
 SimulatedSdk::~SimulatedSdk() = default;
 
@@ -124,23 +126,25 @@ SimulatedSdk::AdViewSlot SimulatedSdk::MRecs() {
 
 // ---------------------------------------------------------------- plumbing
 
-void SimulatedSdk::Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId,
-                          std::string detail) {
-  SdkTrace t{kind,
-             runtime_.unscaledTime(),
-             runtime_.frameCount(),
-             std::move(name),
-             std::move(format),
-             std::move(adUnitId),
-             std::move(detail)};
-  trace_.push_back(std::move(t));
-  traces_.Raise(trace_.back());
+void SimulatedSdk::Record(SdkTrace::Kind kind, std::string_view name, std::string_view format,
+                          std::string_view adUnitId, std::string detail) {
+  // Each text is written once, straight into the entry the trace keeps.
+  SdkTrace& t = trace_.emplace_back();
+  t.kind = kind;
+  t.realTime = runtime_.unscaledTime();
+  t.frame = runtime_.frameCount();
+  t.name = name;
+  t.format = format;
+  t.adUnitId = adUnitId;
+  t.detail = std::move(detail);
+  traces_.Raise(t);
 }
 
-void SimulatedSdk::Call(std::string_view name, std::string format, const std::string& adUnitId, std::string detail) {
+void SimulatedSdk::Call(std::string_view name, std::string_view format, const std::string& adUnitId,
+                        std::string detail) {
   const bool fails = failing_.count(name) != 0;
-  Record(SdkTrace::Kind::Call, std::string(name), std::move(format), adUnitId,
-         fails ? (detail.empty() ? "threw" : detail + " threw") : std::move(detail));
+  if (fails) detail = detail.empty() ? "threw" : detail + " threw";
+  Record(SdkTrace::Kind::Call, name, format, adUnitId, std::move(detail));
   if (fails) throw std::runtime_error("simulated SDK failure in " + std::string(name));
 }
 
@@ -526,7 +530,7 @@ void SimulatedSdk::Load(FullscreenFormat format, const std::string& adUnitId) {
 }
 
 bool SimulatedSdk::IsReady(FullscreenFormat format, const std::string& adUnitId) {
-  Call("IsReady", std::string(FormatName(format)), adUnitId);
+  Call("IsReady", FormatName(format), adUnitId);
   auto it = fullscreen_.find({format, adUnitId});
   const bool ready = it != fullscreen_.end() && it->second.ready;
   // The facade checks readiness, then shows 0.2 s later: a moment the player may leave in.

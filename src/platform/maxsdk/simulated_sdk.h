@@ -46,6 +46,8 @@
 // Observing: banner()/mrec() give each unit's visibility, position, width, colour and load
 // state; trace() and the traces() listeners see every call (when it is made) and every event (when it is
 // delivered), plus the focus and pause notifications the SDK caused; impressions() counts them.
+// A listener that calls the SDK passes copies of an entry's texts (its ad unit id, ...), not the
+// entry's own: the trace may move its entries while the call records its own.
 // Faults: FailCalls("CreateBanner") makes that operation throw std::runtime_error until cleared.
 // `chaos` (off by default) adds the faults a real network shows now and then; see ChaosConfig.
 #include <cstdint>
@@ -270,8 +272,9 @@ class SimulatedSdk final : public MaxSdk {
     double revenue = -1;      // of the loaded ad
   };
 
-  void Record(SdkTrace::Kind kind, std::string name, std::string format, std::string adUnitId, std::string detail = {});
-  void Call(std::string_view name, std::string format, const std::string& adUnitId, std::string detail = {});
+  void Record(SdkTrace::Kind kind, std::string_view name, std::string_view format, std::string_view adUnitId,
+              std::string detail = {});
+  void Call(std::string_view name, std::string_view format, const std::string& adUnitId, std::string detail = {});
   // Runs `fn` on the main thread after `seconds` of real time (0: next frame), unless this SDK
   // is gone by then.
   void After(double seconds, std::function<void()> fn);
@@ -313,11 +316,34 @@ class SimulatedSdk final : public MaxSdk {
     return format == FullscreenFormat::Rewarded || format == FullscreenFormat::RewardedInterstitial;
   }
 
+  // Room for the trace of a typical player's lifetime from the start, so its first few hundred
+  // entries never move.
+  static constexpr std::size_t kTraceReserve = 256;
+
   engine::Runtime& runtime_;
   SimulatedSdkConfig config_;
-  std::mt19937_64 random_;
-  std::mt19937_64 chaos_random_;
-  std::mt19937_64 revenue_random_;
+  // A generator seeded at its first draw, drawing what one seeded at once would: seeding costs
+  // as much as hundreds of draws, and most networks never draw from some of theirs (no
+  // probability fill, no eCPM, no chaos).
+  class Generator {
+   public:
+    using result_type = std::mt19937_64::result_type;
+    explicit Generator(result_type seed) : seed_(seed) {}
+    static constexpr result_type min() { return std::mt19937_64::min(); }
+    static constexpr result_type max() { return std::mt19937_64::max(); }
+    result_type operator()() {
+      if (!engine_) engine_.emplace(seed_);
+      return (*engine_)();
+    }
+
+   private:
+    result_type seed_;
+    std::optional<std::mt19937_64> engine_;
+  };
+
+  Generator random_;
+  Generator chaos_random_;
+  Generator revenue_random_;
   std::map<std::string, std::int32_t> no_fill_streak_;  // loads left in a chaos streak, per unit
   int network_drops_ = 0;                               // chaos drops under way
   engine::NetworkReachability reachability_before_drop_{};
