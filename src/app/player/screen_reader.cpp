@@ -69,9 +69,9 @@ struct Reach {
     const std::vector<TapMap::Drawn>& drawn = map.drawn();
     const std::size_t at = map.IndexOf(*screenObject);
     if (at == TapMap::npos) return;
-    const GameObject* top = screenObject;
-    while (top->parent()) top = top->parent();
-    const std::size_t ownRoot = map.IndexOf(*top);  // npos for a screen outside the roots, drawn last
+    // The screen's own root (the screen itself when it lies outside the roots, drawn last).
+    std::size_t ownRoot = at;
+    while (drawn[ownRoot].up != TapMap::npos) ownRoot = drawn[ownRoot].up;
     const int screenOrder = SortingOrder(screenObject);
     const std::size_t screenEnd = drawn[at].end;
     found.reserve(16);  // a screen's worth, in one allocation

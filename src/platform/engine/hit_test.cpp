@@ -39,7 +39,7 @@ thread_local std::vector<TapMap::Drawn> t_spare;
 thread_local std::vector<std::size_t> t_spareCatchers;
 }  // namespace
 
-TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()) {
+TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paused()), alsoDrawn_(alsoDrawn) {
   drawn_.swap(t_spare);
   drawn_.clear();
   catchers_.swap(t_spareCatchers);
@@ -49,9 +49,9 @@ TapMap::TapMap(Runtime& rt, GameObject* alsoDrawn) : paused_(rt.application_paus
   while (alsoRoot && alsoRoot->parent()) alsoRoot = alsoRoot->parent();
   for (const auto& root : rt.roots()) {
     drawnAlready = drawnAlready || root.get() == alsoRoot;
-    Visit(*root, 0, npos);
+    if (root->activeInHierarchy()) Visit(*root, 0, npos);
   }
-  if (!drawnAlready) Visit(*alsoDrawn, SortingOrder(alsoDrawn->parent()), npos);
+  if (!drawnAlready && alsoDrawn->activeInHierarchy()) Visit(*alsoDrawn, SortingOrder(alsoDrawn->parent()), npos);
 }
 
 TapMap::~TapMap() {
@@ -59,22 +59,34 @@ TapMap::~TapMap() {
   if (catchers_.capacity() > t_spareCatchers.capacity()) t_spareCatchers.swap(catchers_);
 }
 
-void TapMap::Visit(GameObject& o, int parentOrder, std::size_t up) {
-  if (!o.activeInHierarchy()) return;
-  // The kinds by the components' tags: a cast over every component of every object is what
-  // taking the picture would spend most on.
+// `o` is active in the hierarchy (the callers look before the call).
+void TapMap::Visit(GameObject& o, int order, std::size_t up) {
+  // One pass over the components gives their kinds and, as GetComponent would find them (the
+  // first of each kind not being destroyed), the canvas, the rectangle and the graphic: a cast
+  // or a search per kind over every object is what taking the picture would spend most on.
   unsigned kinds = 0;
-  for (const auto& c : o.components()) kinds |= c->kinds();
-  const auto* canvas = kinds & kCanvasKind ? o.GetComponent<Canvas>() : nullptr;
-  const int order = canvas ? canvas->sortingOrder : parentOrder;
+  const Canvas* canvas = nullptr;
+  const RectTransform* rect = nullptr;
+  const Graphic* graphic = nullptr;
+  for (const auto& c : o.components()) {
+    const unsigned k = c->kinds();
+    if (k == 0) continue;
+    kinds |= k;
+    if (c->destroying()) continue;
+    if ((k & kCanvasKind) && !canvas) canvas = static_cast<const Canvas*>(c.get());
+    if ((k & kRectTransformKind) && !rect) rect = static_cast<const RectTransform*>(c.get());
+    if ((k & kGraphicKind) && !graphic) graphic = static_cast<const Graphic*>(c.get());
+  }
+  if (canvas) order = canvas->sortingOrder;
+  const bool catcher = rect && graphic && graphic->raycastTarget && graphic->isActiveAndEnabled();
+  // A leaf that neither catches taps nor holds a button is nothing a tap asks about.
+  if (!catcher && !(kinds & kButtonKind) && o.children().empty() && &o != alsoDrawn_) return;
   const std::size_t index = drawn_.size();
-  const auto* rect = kinds & kRectTransformKind ? o.GetComponent<RectTransform>() : nullptr;
   drawn_.emplace_back(&o, order, index, up, kinds, rect);
-  if ((kinds & kGraphicKind) && rect)
-    if (const auto* g = o.GetComponent<Graphic>(); g && g->raycastTarget && g->isActiveAndEnabled()) {
-      topCatcherOrder_ = catchers_.empty() ? order : std::max(topCatcherOrder_, order);
-      catchers_.push_back(index);
-    }
+  if (catcher) {
+    topCatcherOrder_ = catchers_.empty() ? order : std::max(topCatcherOrder_, order);
+    catchers_.push_back(index);
+  }
   if (kinds & kButtonKind) {
     (lastButton_ == npos ? firstButton_ : drawn_[lastButton_].nextButton_) = index;
     lastButton_ = index;
@@ -97,7 +109,37 @@ Rect TapMap::WorldRectOf(std::size_t index) const {
   return d.world_;
 }
 
+// Down the object's chain of parents from the top, stepping over whole subtrees of the picture.
 std::size_t TapMap::IndexOf(const GameObject& object) const {
+  const GameObject* chain[kIndexDepth];  // the object, its parent, ..., its root
+  std::size_t depth = 0;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    if (depth == kIndexDepth) return IndexOfByScan(object);
+    chain[depth++] = o;
+  }
+  const std::size_t i = Descend(chain, depth);
+  // `alsoDrawn` drawn apart after the roots: what lies under it is found from it.
+  if (i == npos && alsoDrawn_)
+    for (std::size_t k = 0; k < depth; ++k)
+      if (chain[k] == alsoDrawn_) return Descend(chain, k + 1);
+  return i;
+}
+
+// The entry of chain[0], looked for among the top entries of the picture by chain[depth - 1],
+// then among that one's children by chain[depth - 2], and so on.
+std::size_t TapMap::Descend(const GameObject* const* chain, std::size_t depth) const {
+  std::size_t i = 0, stop = drawn_.size();
+  for (std::size_t k = depth; k-- > 0;) {
+    while (i < stop && drawn_[i].object != chain[k]) i = drawn_[i].end + 1;
+    if (i == stop) return npos;
+    if (k == 0) return i;
+    stop = drawn_[i].end + 1;
+    ++i;
+  }
+  return npos;
+}
+
+std::size_t TapMap::IndexOfByScan(const GameObject& object) const {
   for (std::size_t i = 0; i < drawn_.size(); ++i)
     if (drawn_[i].object == &object) return i;
   return npos;

@@ -24,7 +24,9 @@
 // still answers Covered, so what the game shows under the ad can be told apart).
 //
 // The picture is taken once, at construction (which objects are drawn, at which order, which
-// catch taps); where a catcher or a button lies is worked out only when a covering question
+// catch taps). It lists what a tap asks about: a drawn object that neither catches taps nor holds
+// a button, and has no children, is left out (it is not in drawn(), IndexOf says npos),
+// except `alsoDrawn`; where a catcher or a button lies is worked out only when a covering question
 // needs it, each rectangle (and its parents') once per picture. A button's own state is read
 // when it is asked about. It holds raw pointers: use it before the tree changes.
 #include <cstddef>
@@ -99,7 +101,7 @@ class TapMap {
   Button* ButtonAt(Vector2 point) const;
 
   const std::vector<Drawn>& drawn() const { return drawn_; }
-  // Index in drawn() of `object`, or npos when it is not drawn.
+  // Index in drawn() of `object`, or npos when it is not drawn (or left out of the picture).
   std::size_t IndexOf(const GameObject& object) const;
   // The drawn objects holding a Button, in drawing order: the first, and the one after `index`
   // (npos after the last).
@@ -124,9 +126,14 @@ class TapMap {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
   }
   Rect WorldRectOf(std::size_t index) const;
-  void Visit(GameObject& o, int parentOrder, std::size_t up);
+  // IndexOf for objects deeper than kIndexDepth, by looking at every entry.
+  static constexpr std::size_t kIndexDepth = 32;
+  std::size_t IndexOfByScan(const GameObject& object) const;
+  std::size_t Descend(const GameObject* const* chain, std::size_t depth) const;
+  void Visit(GameObject& o, int order, std::size_t up);
 
   bool paused_;
+  const GameObject* alsoDrawn_;
   // Their storage is handed on to the next picture of the thread.
   std::vector<Drawn> drawn_;
   std::vector<std::size_t> catchers_;  // the indices of the tap catchers, in drawing order

@@ -45,19 +45,6 @@ Rect RectTransform::WorldRect() const {
   return WorldRectIn(parent, scale);
 }
 
-Rect RectTransform::WorldRectIn(const Rect& parent, Vector2 scale) const {
-  const float ax = parent.x + anchorMin.x * parent.width;
-  const float ay = parent.y + anchorMin.y * parent.height;
-  const float aw = (anchorMax.x - anchorMin.x) * parent.width;
-  const float ah = (anchorMax.y - anchorMin.y) * parent.height;
-  const float w = (aw + sizeDelta.x * scale.x) * localScale.x;
-  const float h = (ah + sizeDelta.y * scale.y) * localScale.y;
-  // Pivot position: the anchor reference point (pivot fraction along the anchor span) plus offset.
-  const float px = ax + pivot.x * aw + anchoredPosition.x * scale.x;
-  const float py = ay + pivot.y * ah + anchoredPosition.y * scale.y;
-  return {px - pivot.x * w, py - pivot.y * h, w, h};
-}
-
 Vector2 RectTransform::WorldPosition() const {
   const Rect r = WorldRect();
   return {r.x + pivot.x * r.width, r.y + pivot.y * r.height};

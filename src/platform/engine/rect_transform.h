@@ -30,7 +30,7 @@ class RectTransform : public Cloneable<RectTransform> {
   Rect WorldRect() const;
   // The rectangle on screen given the world rectangle and the scale of the nearest parent with a
   // RectTransform (the screen and 1 without one): one step of WorldRect, for callers that keep
-  // the parents' rectangles at hand.
+  // the parents' rectangles at hand (inline: a picture of the screen works out many).
   Rect WorldRectIn(const Rect& parent, Vector2 parentScale) const;
   // Where the pivot sits on screen.
   Vector2 WorldPosition() const;
@@ -48,6 +48,19 @@ class RectTransform : public Cloneable<RectTransform> {
   // scale and the rotation are kept as values, not recomputed).
   void SetParent(GameObject* parent, bool worldPositionStays);
 };
+
+inline Rect RectTransform::WorldRectIn(const Rect& parent, Vector2 scale) const {
+  const float ax = parent.x + anchorMin.x * parent.width;
+  const float ay = parent.y + anchorMin.y * parent.height;
+  const float aw = (anchorMax.x - anchorMin.x) * parent.width;
+  const float ah = (anchorMax.y - anchorMin.y) * parent.height;
+  const float w = (aw + sizeDelta.x * scale.x) * localScale.x;
+  const float h = (ah + sizeDelta.y * scale.y) * localScale.y;
+  // Pivot position: the anchor reference point (pivot fraction along the anchor span) plus offset.
+  const float px = ax + pivot.x * aw + anchoredPosition.x * scale.x;
+  const float py = ay + pivot.y * ah + anchoredPosition.y * scale.y;
+  return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
 
 template <>
 inline constexpr std::uint8_t kKindOf<RectTransform> = kRectTransformKind;

@@ -144,3 +144,24 @@ TEST(TapMap, ButtonAfterButtonEachIsAnsweredOnItsOwn) {
 }
 
 }  // namespace
+
+// A subtree kept outside the scene is drawn after the roots when the map is told of it: its
+// objects are found in the picture, and a root's panel drawn before it covers it only from a
+// higher canvas.
+TEST(TapMap, ASubtreeOutsideTheRootsIsDrawnLastWhenTheMapIsToldOfIt) {
+  Runtime rt;
+  auto outside = std::make_unique<GameObject>(rt, "Outside");
+  outside->AddComponent<RectTransform>()->sizeDelta = {1920, 1080};
+  GameObject* screen = Box(rt, "Screen", outside.get(), {0, 0}, {1920, 1080});
+  Button* play = Box(rt, "Play", Box(rt, "Panel", screen, {0, 0}, {600, 600}), {0, 0}, {200, 80})->AddComponent<Button>();
+  GameObject* backdrop = Box(rt, "Backdrop", nullptr, {0, 0}, {1920, 1080});
+
+  const TapMap map(rt, screen);
+  ASSERT_NE(map.IndexOf(*play->gameObject()), TapMap::npos);
+  EXPECT_EQ(map.drawn()[map.IndexOf(*screen)].up, TapMap::npos) << "drawn apart, without its parents";
+  EXPECT_EQ(map.Reach(*play).block, TapBlock::None);
+  EXPECT_EQ(TapMap(rt).Reach(*play).block, TapBlock::Inactive) << "not drawn when the map is not told";
+
+  backdrop->AddComponent<Canvas>()->sortingOrder = 1;
+  EXPECT_EQ(TapMap(rt, screen).Reach(*play).cover, backdrop);
+}
