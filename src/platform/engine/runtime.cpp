@@ -1,6 +1,7 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -317,9 +318,9 @@ void Runtime::Reassess(Behaviour& b) {
   const std::uint8_t changed = wants ^ b.wants;
   if (changed == 0) return;
   b.wants = wants;
-  for (int p = 0; p < kPhases; ++p) {
+  for (unsigned left = changed; left != 0; left &= left - 1) {  // the changed phases, in order
+    const int p = std::countr_zero(left);
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << p);
-    if (!(changed & bit)) continue;
     if (wants & bit) {
       ++wanting_[p];
       if (!(b.listed & bit)) List(static_cast<std::uint32_t>(&b - behaviours_.data()), static_cast<Phase>(p));
