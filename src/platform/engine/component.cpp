@@ -36,7 +36,7 @@ void Component::FixedUpdate() { runtime().Skip(this, Runtime::kFixed); }
 void Component::set_updating(bool updating) { runtime().SetResting(this, Runtime::kUpdate, !updating); }
 bool Component::updating() const {
   const Runtime::Behaviour* b = runtime().SlotOf(this);
-  return !b || !b->resting[Runtime::kUpdate];
+  return !b || !(b->resting & (1u << Runtime::kUpdate));
 }
 
 void Component::CancelInvoke(Scheduler::Id id) { runtime().Cancel(id); }

@@ -1,6 +1,7 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -69,6 +70,7 @@ Runtime::Runtime(RuntimeOptions options)
                                                                           : 0),
       fixed_step_ns_(std::max<std::int64_t>(1, ToNs(options_.fixed_step_seconds))) {
   if (frame_ns_ <= 0) frame_ns_ = std::llround(1e9 / 60.0);
+  RescaleFrame();
   if (options_.scene_load_frames < 1) options_.scene_load_frames = 1;
   prefs_ = options_.data_dir.empty() ? PreferenceStore::OpenInMemory(log_)
                                      : PreferenceStore::Open(options_.data_dir / kPreferenceFileName, log_,
@@ -102,11 +104,13 @@ void Runtime::set_timeScale(float scale) {
   }
   if (scale == time_scale_) return;
   time_scale_ = scale;
+  RescaleFrame();
   time_scale_changed_.Raise(scale);
 }
 
 void Runtime::set_frame_seconds(double s) {
   if (s > 0 && s < 10) frame_ns_ = std::llround(s * 1e9);
+  RescaleFrame();
 }
 
 // ---------------------------------------------------------------- frames
@@ -116,6 +120,8 @@ std::size_t Runtime::NextStaticsId() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// A frame with nothing to do costs a test per phase: the work of a phase that has some is out
+// of line.
 void Runtime::Step() {
   MakeCurrent();
   Nesting nesting(iterating_);
@@ -126,93 +132,37 @@ void Runtime::Step() {
     // Game time stands still; real-time waits that fall due meanwhile fire after the resume.
     delta_ns_ = 0;
     constexpr std::int64_t kHeld = INT64_MIN;
-    scheduler_.RunDue({kHeld, kHeld, real_ns_});
+    scheduler_.RunDue(kHeld, kHeld, real_ns_);
     return;
   }
-  delta_ns_ = time_scale_ == 1 ? frame_ns_ : std::llround(static_cast<double>(frame_ns_) * time_scale_);
+  delta_ns_ = scaled_frame_ns_;
   scaled_ns_ += delta_ns_;
 
   // 2: main-thread queue
-  if (posted_.load(std::memory_order_acquire)) {
-    std::vector<std::function<void()>> tasks;
-    {
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      tasks.swap(queue_);
-      posted_.store(false, std::memory_order_relaxed);
-    }
-    for (auto& t : tasks) Guarded(log_, "posted task", t);
-  }
-
-  // Frame notifications reach, in creation order, the slots that exist when the walk begins and
-  // are live and want the phase when the walk comes to them; components created meanwhile wait.
-  // A slot that turns live during the walk is inserted in the list: if it lies after the
-  // component being called, the walk still comes to it.
-  auto each = [&](Phase phase, const char* what, auto&& call) {
-    if (wanting_[phase] == 0) return;
-    const std::vector<std::uint32_t>& list = phase_lists_[phase];
-    const std::size_t bound = behaviours_.size();
-    std::uint64_t changes = list_changes_[phase];
-    for (std::size_t pos = 0; pos < list.size();) {
-      const std::uint32_t slot = list[pos];
-      if (slot >= bound) break;
-      const Behaviour& b = behaviours_[slot];
-      if (b.Wants(phase)) {
-        Component* c = b.c;
-        Guarded(log_, what, [&] { call(c); });
-      }
-      if (list_changes_[phase] != changes) {
-        changes = list_changes_[phase];
-        pos = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), slot) - list.begin());
-      } else {
-        ++pos;
-      }
-    }
-  };
+  if (posted_.load(std::memory_order_acquire)) RunPosted();
 
   // 3: start
-  if (!to_start_.empty()) {
-    // Components enabled from here on wait in the emptied spare list for the next frame.
-    std::vector<std::uint32_t> batch = std::exchange(to_start_, std::move(spare_starts_));
-    for (const std::uint32_t slot : batch) {
-      Component* c = behaviours_[slot].c;
-      if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
-      c->started_ = true;
-      Refresh(c);
-      Guarded(log_, "Start", [&] { c->Start(); });
-    }
-    batch.clear();
-    spare_starts_ = std::move(batch);
-  }
+  if (!to_start_.empty()) RunStarts();
 
   // 4: fixed update
   fixed_accum_ns_ += delta_ns_;
-  while (fixed_accum_ns_ >= fixed_step_ns_) {
-    fixed_accum_ns_ -= fixed_step_ns_;
-    each(kFixed, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-  }
+  if (fixed_accum_ns_ >= fixed_step_ns_) RunFixedSteps();
 
   // 5: update
-  each(kUpdate, "Update", [](Component* c) { c->Update(); });
+  if (wanting_[kUpdate] != 0) Walk<kUpdate>();
 
   // 6: routines waiting for this frame, then timed calls
-  {
-    routines_.ResumeNextFrame(frame_count_, [this](RoutineSet::Id id) { ResumeRoutine(id); });
-    scheduler_.RunDue({scaled_ns_, real_ns_, real_ns_});
-  }
+  routines_.ResumeNextFrame(frame_count_, [this](RoutineSet::Id id) { ResumeRoutine(id); });
+  scheduler_.RunDue(scaled_ns_, real_ns_, real_ns_);
 
   // 7: scene loading
   if (!loads_.empty()) AdvanceLoads();
 
   // 8: late update
-  each(kLate, "LateUpdate", [](Component* c) { c->LateUpdate(); });
+  if (wanting_[kLate] != 0) Walk<kLate>();
 
   // 9: destruction (handlers may ask for more)
-  while (!pending_destroy_.empty()) {
-    auto batch = std::move(pending_destroy_);
-    pending_destroy_.clear();
-    for (auto& w : batch)
-      if (Object* o = w.Get()) DestroyNow(o);
-  }
+  if (!pending_destroy_.empty()) RunDestruction();
 
   // 10: end of frame
   routines_.ResumeEndOfFrame([this](RoutineSet::Id id) { ResumeRoutine(id); });
@@ -227,6 +177,82 @@ void Runtime::Step() {
   nesting.End();
   if (CompactDue()) Compact();
   else if (lists_stale_ && !iterating_) PruneLists();
+}
+
+void Runtime::RunPosted() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    tasks.swap(queue_);
+    posted_.store(false, std::memory_order_relaxed);
+  }
+  for (auto& t : tasks) Guarded(log_, "posted task", t);
+}
+
+void Runtime::RunStarts() {
+  // Components enabled from here on wait in the emptied spare list for the next frame.
+  std::vector<std::uint32_t> batch = std::exchange(to_start_, std::move(spare_starts_));
+  for (const std::uint32_t slot : batch) {
+    Component* c = behaviours_[slot].c;
+    if (!c || c->started_ || !c->notified_enabled_ || c->destroying_) continue;
+    c->started_ = true;
+    Refresh(c);
+    Guarded(log_, "Start", [&] { c->Start(); });
+  }
+  batch.clear();
+  spare_starts_ = std::move(batch);
+}
+
+void Runtime::RunFixedSteps() {
+  // Once per whole fixed step of scaled time accumulated.
+  do {
+    fixed_accum_ns_ -= fixed_step_ns_;
+    if (wanting_[kFixed] != 0) Walk<kFixed>();
+  } while (fixed_accum_ns_ >= fixed_step_ns_);
+}
+
+// Frame notifications reach, in creation order, the slots that exist when the walk begins and
+// are live and want the phase when the walk comes to them; components created meanwhile wait.
+// A slot that turns live during the walk is inserted in the list: if it lies after the
+// component being called, the walk still comes to it.
+template <Runtime::Phase P>
+void Runtime::Walk() {
+  static constexpr const char* kWhat[kPhases] = {"FixedUpdate", "Update", "LateUpdate"};
+  const std::vector<std::uint32_t>& list = phase_lists_[P];
+  const std::size_t bound = behaviours_.size();
+  // The list only changes (grows, or moves) with a bump of its change count.
+  std::uint64_t changes = list_changes_[P];
+  const std::uint32_t* slots = list.data();
+  std::size_t size = list.size();
+  for (std::size_t pos = 0; pos < size;) {
+    const std::uint32_t slot = slots[pos];
+    if (slot >= bound) break;
+    if (const Behaviour& b = behaviours_[slot]; b.Wants(P)) {
+      Component* c = b.c;
+      Guarded(log_, kWhat[P], [c] {
+        if constexpr (P == kFixed) c->FixedUpdate();
+        else if constexpr (P == kUpdate) c->Update();
+        else c->LateUpdate();
+      });
+    }
+    if (list_changes_[P] != changes) {
+      changes = list_changes_[P];
+      slots = list.data();
+      size = list.size();
+      pos = static_cast<std::size_t>(std::upper_bound(slots, slots + size, slot) - slots);
+    } else {
+      ++pos;
+    }
+  }
+}
+
+void Runtime::RunDestruction() {
+  while (!pending_destroy_.empty()) {
+    auto batch = std::move(pending_destroy_);
+    pending_destroy_.clear();
+    for (auto& w : batch)
+      if (Object* o = w.Get()) DestroyNow(o);
+  }
 }
 
 void Runtime::AdvanceFrames(int frames) {
@@ -264,11 +290,7 @@ GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
 
 void Runtime::Register(Component* c) {
   c->index_ = behaviours_.size();
-  Behaviour b{c};
-  if (!defaults_.empty())
-    if (const auto it = defaults_.find(&typeid(*c)); it != defaults_.end())
-      for (int p = 0; p < kPhases; ++p) b.skip[p] = (it->second >> p) & 1;
-  behaviours_.push_back(b);
+  behaviours_.push_back(Behaviour{c});
 }
 
 void Runtime::Unregister(Component* c) {
@@ -283,17 +305,35 @@ void Runtime::Unregister(Component* c) {
 void Runtime::SetLive(Behaviour& b, bool live) {
   if (b.live == live) return;
   b.live = live;
-  for (int p = 0; p < kPhases; ++p) {
-    if (b.skip[p] || b.resting[p]) continue;
-    live ? ++wanting_[p] : --wanting_[p];
-    if (!live) lists_stale_ = lists_stale_ || b.listed[p];
-    else if (!b.listed[p]) List(static_cast<std::uint32_t>(&b - behaviours_.data()), static_cast<Phase>(p));
+  if (live && !b.classed) {
+    b.classed = true;
+    if (!defaults_.empty())
+      if (const auto it = defaults_.find(&typeid(*b.c)); it != defaults_.end()) b.skip |= it->second;
+  }
+  Reassess(b);
+}
+
+void Runtime::Reassess(Behaviour& b) {
+  const std::uint8_t wants = b.live ? static_cast<std::uint8_t>(kAllPhases & ~(b.skip | b.resting)) : 0;
+  const std::uint8_t changed = wants ^ b.wants;
+  if (changed == 0) return;
+  b.wants = wants;
+  for (unsigned left = changed; left != 0; left &= left - 1) {  // the changed phases, in order
+    const int p = std::countr_zero(left);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << p);
+    if (wants & bit) {
+      ++wanting_[p];
+      if (!(b.listed & bit)) List(static_cast<std::uint32_t>(&b - behaviours_.data()), static_cast<Phase>(p));
+    } else {
+      --wanting_[p];
+      lists_stale_ = lists_stale_ || (b.listed & bit);
+    }
   }
 }
 
 void Runtime::List(std::uint32_t slot, Phase phase) {
   std::vector<std::uint32_t>& list = phase_lists_[phase];
-  behaviours_[slot].listed[phase] = true;
+  behaviours_[slot].listed |= static_cast<std::uint8_t>(1u << phase);
   // Slots usually turn live in creation order: the end is the common place.
   if (list.empty() || list.back() < slot) list.push_back(slot);
   else list.insert(std::lower_bound(list.begin(), list.end(), slot), slot);
@@ -306,7 +346,7 @@ void Runtime::PruneLists() {
     std::erase_if(list, [&](std::uint32_t slot) {
       Behaviour& b = behaviours_[slot];
       if (b.Wants(p)) return false;
-      b.listed[p] = false;
+      b.listed &= static_cast<std::uint8_t>(~(1u << p));
       return true;
     });
     ++list_changes_[p];
@@ -316,26 +356,20 @@ void Runtime::PruneLists() {
 
 void Runtime::Skip(const Component* c, Phase phase) {
   Behaviour* b = SlotOf(c);
-  if (!b || b->skip[phase]) return;
-  b->skip[phase] = true;
-  defaults_[&typeid(*c)] |= static_cast<std::uint8_t>(1u << phase);
-  if (b->live && !b->resting[phase]) --wanting_[phase];
-  lists_stale_ = lists_stale_ || b->listed[phase];
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << phase);
+  if (!b || (b->skip & bit)) return;
+  b->skip |= bit;
+  defaults_[&typeid(*c)] |= bit;
+  Reassess(*b);
   ++skipped_;
 }
 
 void Runtime::SetResting(const Component* c, Phase phase, bool resting) {
   Behaviour* b = SlotOf(c);
-  if (!b || b->resting[phase] == resting) return;
-  b->resting[phase] = resting;
-  if (!b->live || b->skip[phase]) return;
-  if (resting) {
-    --wanting_[phase];
-    lists_stale_ = lists_stale_ || b->listed[phase];
-  } else {
-    ++wanting_[phase];
-    if (!b->listed[phase]) List(static_cast<std::uint32_t>(b - behaviours_.data()), phase);
-  }
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << phase);
+  if (!b || static_cast<bool>(b->resting & bit) == resting) return;
+  b->resting = resting ? b->resting | bit : b->resting & static_cast<std::uint8_t>(~bit);
+  Reassess(*b);
 }
 
 void Runtime::Compact() {
@@ -359,14 +393,10 @@ void Runtime::Compact() {
   }
   for (std::uint32_t i = 0; i < w; ++i) {
     Behaviour& b = behaviours_[i];
-    if (!b.live) {  // wants no phase (most slots: inactive, not started yet, or plain data)
-      std::fill(std::begin(b.listed), std::end(b.listed), false);
-      continue;
-    }
-    for (int p = 0; p < kPhases; ++p) {
-      b.listed[p] = b.Wants(p);
-      if (b.listed[p]) phase_lists_[p].push_back(i);
-    }
+    b.listed = b.wants;
+    if (b.wants == 0) continue;  // most slots: inactive, not started yet, or plain data
+    for (int p = 0; p < kPhases; ++p)
+      if (b.Wants(p)) phase_lists_[p].push_back(i);
   }
   lists_stale_ = false;
   dead_behaviours_ = 0;

@@ -71,6 +71,7 @@
 //     (scene_error.h), which leaves the load and reaches the caller of LoadScene or Step.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -228,21 +229,25 @@ class Runtime {
   friend class Component;
   friend struct Routine::WaitAwaiter;
 
-  // Frame notifications, as indexes of the per-phase arrays below.
+  // Frame notifications, as indexes of the per-phase arrays below (and bits of the masks).
   enum Phase { kFixed, kUpdate, kLate, kPhases };
-  // One slot per live component, in creation order. A skip flag is set the first time a
-  // component runs the do-nothing default of a frame notification, so a frame only calls the
-  // components that really update; the class is remembered with it, and its components made
-  // afterwards start with the flag set (a class either overrides a notification or it does not).
-  // A resting flag is the component's own word that it has nothing to do for now
-  // (Component::set_updating).
+  static constexpr std::uint8_t kAllPhases = (1u << kPhases) - 1;
+  // One slot per live component, in creation order, with a bit per phase in each mask. A skip
+  // bit is set the first time a component runs the do-nothing default of a frame notification,
+  // so a frame only calls the components that really update; the class is remembered with it,
+  // and its components take the bit when they first turn live (a class either overrides a
+  // notification or it does not). A resting bit is the component's own word that it has nothing
+  // to do for now (Component::set_updating). `wants` is kept equal to "live, and neither skipping
+  // nor resting" (Reassess), so a walk tests one bit.
   struct Behaviour {
     Component* c = nullptr;
-    bool live = false;  // enabled, started and not going away: frame notifications reach it
-    bool skip[kPhases] = {false, false, false};
-    bool resting[kPhases] = {false, false, false};
-    bool listed[kPhases] = {false, false, false};  // in phase_lists_[phase]
-    bool Wants(int phase) const { return live && !skip[phase] && !resting[phase]; }
+    bool live = false;     // enabled, started and not going away: frame notifications reach it
+    bool classed = false;  // its class's skip bits were applied (when it first turned live)
+    std::uint8_t skip = 0;
+    std::uint8_t resting = 0;
+    std::uint8_t listed = 0;  // in phase_lists_[phase]
+    std::uint8_t wants = 0;
+    bool Wants(int phase) const { return (wants >> phase) & 1; }
   };
   struct PendingLoad {
     std::shared_ptr<AsyncOperation> op;
@@ -265,7 +270,20 @@ class Runtime {
     if (Behaviour* b = SlotOf(c)) SetLive(*b, c->notified_enabled_ && c->started_ && !c->destroying_);
   }
   void SetLive(Behaviour& b, bool live);
+  // Brings `wants`, the phase counts and the lists in line with live, skip and resting.
+  void Reassess(Behaviour& b);
   void List(std::uint32_t slot, Phase phase);
+  // Calls the phase's notification of the listed slots that want it (see Step); for a phase
+  // that some slot wants (wanting_).
+  template <Phase P>
+  void Walk();
+  void RescaleFrame() {
+    scaled_frame_ns_ = time_scale_ == 1 ? frame_ns_ : std::llround(static_cast<double>(frame_ns_) * time_scale_);
+  }
+  void RunPosted();
+  void RunStarts();
+  void RunFixedSteps();
+  void RunDestruction();
   // Drops the entries of the phase lists whose slot no longer wants the phase.
   void PruneLists();
   void Register(Component* c);
@@ -294,6 +312,7 @@ class Runtime {
   std::unique_ptr<PreferenceStore> prefs_;
 
   std::int64_t frame_ns_;
+  std::int64_t scaled_frame_ns_;  // frame_ns_ at time_scale_, the game time a frame advances
   std::int64_t fixed_step_ns_;
   std::int64_t real_ns_ = 0;
   std::int64_t scaled_ns_ = 0;
@@ -322,7 +341,9 @@ class Runtime {
   std::size_t wanting_[kPhases] = {0, 0, 0};
   std::size_t skipped_ = 0;
   std::size_t dead_behaviours_ = 0;
-  // Per component class (its type_info), a bit per phase whose do-nothing default it ran.
+  // Per component class (its type_info), a bit per phase whose do-nothing default it ran;
+  // looked up once per component, when it first turns live (most components of a screen never
+  // do: they sit on hidden panels).
   std::unordered_map<const std::type_info*, std::uint8_t> defaults_;
   int iterating_ = 0;
   std::vector<Weak<Object>> pending_destroy_;

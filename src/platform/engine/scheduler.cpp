@@ -51,6 +51,7 @@ void Scheduler::Push(TimeKind kind, Key key) {
   auto& heap = heaps_[static_cast<int>(kind)];
   heap.push_back(key);
   std::push_heap(heap.begin(), heap.end(), Later);
+  NoteEarliest(static_cast<int>(kind));
 }
 
 void Scheduler::Cancel(Id id) {
@@ -84,6 +85,7 @@ void Scheduler::RunDueItems(const std::array<std::int64_t, kTimeKinds>& now) {
     std::pop_heap(heap.begin(), heap.end(), Later);
     const Key key = heap.back();
     heap.pop_back();
+    NoteEarliest(pick);
     Slot& slot = slots_[key.slot];
     const bool fire = slot.armed && (!slot.owner || *slot.owner);
     std::function<void()> fn = std::move(slot.fn);

@@ -5,7 +5,7 @@
 //   Scheduler s;
 //   auto id = s.Schedule(TimeKind::Scaled, now + 2'000'000'000, [] { ... }, owner->handle());
 //   s.Cancel(id);
-//   s.RunDue({scaled_now, real_now, real_now});   // once per frame, at the engine's timer point
+//   s.RunDue(scaled_now, real_now, real_now);   // once per frame, at the engine's timer point
 //
 // Ordering rules:
 //  - an item is due when its due time is at or before the current time of its stream;
@@ -18,6 +18,7 @@
 //    a handler it propagates out of RunDue.
 // Pending items cost O(log n) to schedule and fire; nothing scans the whole set per frame.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,11 +40,14 @@ class Scheduler {
   // Cancelling an id that fired, was cancelled or never existed does nothing.
   void Cancel(Id id);
   bool IsPending(Id id) const;
-  // Current time of each stream, by TimeKind; a stream held at INT64_MIN fires nothing.
-  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns) {
-    for (int k = 0; k < kTimeKinds; ++k)
-      if (!heaps_[k].empty() && heaps_[k].front().due <= now_ns[k]) return RunDueItems(now_ns);
+  // The current time of each stream; a stream held at INT64_MIN fires nothing.
+  // Called every frame: a frame with nothing due costs three compares.
+  void RunDue(std::int64_t scaled_ns, std::int64_t real_ns, std::int64_t platform_ns) {
+    if (earliest_[0] <= scaled_ns || earliest_[1] <= real_ns || earliest_[2] <= platform_ns)
+      RunDueItems({scaled_ns, real_ns, platform_ns});
   }
+  // The same, with the times by TimeKind.
+  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns) { RunDue(now_ns[0], now_ns[1], now_ns[2]); }
   std::size_t pending() const { return live_; }
   void set_error_handler(std::function<void(std::exception_ptr)> handler) { on_error_ = std::move(handler); }
 
@@ -62,10 +66,15 @@ class Scheduler {
   static bool Later(const Key& a, const Key& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   void RunDueItems(const std::array<std::int64_t, kTimeKinds>& now_ns);
   void Push(TimeKind kind, Key key);
+  // Refreshes earliest_[k] from the top of heaps_[k].
+  void NoteEarliest(int k) { earliest_[k] = heaps_[k].empty() ? kNever : heaps_[k].front().due; }
+  static constexpr std::int64_t kNever = INT64_MAX;
   std::uint32_t AllocSlot();
   void FreeSlot(std::uint32_t slot);
 
   std::vector<Key> heaps_[kTimeKinds];
+  // Due time of the top of each heap (kNever when empty); no current time reaches kNever.
+  std::int64_t earliest_[kTimeKinds] = {kNever, kNever, kNever};
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::vector<std::pair<TimeKind, Key>> incoming_;
