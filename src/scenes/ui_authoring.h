@@ -5,6 +5,8 @@
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
+#include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,26 @@ T* AddConfigured(engine::GameObject* o, Configure&& configure) {
   o->SetActive(active);
   return c;
 }
+
+// A name or text made of a written prefix and a number ("Level12", "250"), spelt in place as
+// std::to_string spells the number: pass it where a name or a text is taken.
+class Numbered {
+ public:
+  template <std::size_t N>
+  Numbered(const char (&prefix)[N], long long n) {
+    static_assert(N - 1 + kDigits <= kRoom, "the prefix is too long for a numbered name");
+    std::copy(prefix, prefix + N - 1, chars_);
+    size_ = static_cast<std::size_t>(std::to_chars(chars_ + N - 1, chars_ + kRoom, n).ptr - chars_);
+  }
+  operator std::string_view() const { return {chars_, size_}; }  // NOLINT: used as a name or a text
+  std::string str() const { return std::string(chars_, size_); }
+
+ private:
+  static constexpr std::size_t kDigits = 20;  // a long long's sign and digits
+  static constexpr std::size_t kRoom = 48;
+  char chars_[kRoom];
+  std::size_t size_;
+};
 
 // Under a button's white label.
 inline constexpr engine::Color kButtonColor{0.15f, 0.2f, 0.35f, 1};
@@ -70,9 +92,7 @@ inline engine::GameObject* ScreenObject(engine::GameObject* parent, std::string 
 
 inline engine::Text* Label(engine::GameObject* parent, std::string_view name, engine::Vector2 position,
                            std::string_view text = {}) {
-  auto* t = Ui(parent, name, position, {240, 40})->AddComponent<engine::Text>();
-  t->set_text(text);
-  return t;
+  return Ui(parent, name, position, {240, 40})->AddComponent<engine::Text>(text);
 }
 
 inline engine::Image* Picture(engine::GameObject* parent, std::string_view name, engine::Vector2 position,

@@ -9,6 +9,7 @@ namespace ringside::engine {
 class Text : public Cloneable<Text, Graphic> {
  public:
   Text() : Cloneable(kTextKind) {}
+  explicit Text(std::string_view text) : Cloneable(kTextKind), text_(text) {}
   const std::string& text() const { return text_; }
   // Keeps the text (and its storage) as it is when it already reads `t`: a label refreshed every
   // frame with the same words costs no copy.
