@@ -37,7 +37,7 @@ void PlayerPanel(GameObject* root, const char* name, float x, fighting::BattleGU
   g.alert = Label(panel, "Alert", {0, -60});
   for (int i = 1; i <= 2; ++i)
     g.wonRoundsImages.push_back(Hidden(
-        Picture(panel, "WonRound" + std::to_string(i), {x < 0 ? 40.0f * i : -40.0f * i, -30}, {24, 24})->gameObject()));
+        Picture(panel, Numbered("WonRound", i), {x < 0 ? 40.0f * i : -40.0f * i, -30}, {24, 24})->gameObject()));
 }
 }  // namespace
 

@@ -49,7 +49,7 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   const auto characters = screen->GetSelectableCharacters();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const int index = static_cast<int>(i);
-    Button* b = MakeButton(grid, "Character" + std::to_string(i), {-550.0f + 110.0f * static_cast<float>(i % 11), 0},
+    Button* b = MakeButton(grid, Numbered("Character", static_cast<long long>(i)), {-550.0f + 110.0f * static_cast<float>(i % 11), 0},
                            characters[i]->characterName, screen, [index](CS& s) { s.TrySelectCharacter(index); });
     b->gameObject()->GetComponent<RectTransform>()->sizeDelta = {100, 60};  // side by side, not overlapping
   }
@@ -68,9 +68,9 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   for (int n = 1; n <= kLevels; ++n) {
     const int slot = (n - 1) % kLevelsPerPage;
     const int enemy = (n - 1) % kEnemies + 1;
-    Button* b = MakeButton(pages[(n - 1) / kLevelsPerPage], "Level" + std::to_string(n),
+    Button* b = MakeButton(pages[(n - 1) / kLevelsPerPage], Numbered("Level", n),
                            {-480.0f + 240.0f * static_cast<float>(slot % 5), slot < 5 ? 120.0f : -120.0f},
-                           std::to_string(n), ls, [n, enemy](LS& l) {
+                           Numbered("", n), ls, [n, enemy](LS& l) {
                              l._LevelSelection(n);
                              l._CurrentEnemy(enemy);
                            });
@@ -78,7 +78,7 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
     Hidden(Picture(b->gameObject(), "Lock", {0, 0}, {64, 64})->gameObject());
     Hidden(Picture(b->gameObject(), "Won", {40, 40}, {48, 48})->gameObject());
     ls->levelBtns.push_back(b);
-    ls->levelNumber.push_back("Level " + std::to_string(n));
+    ls->levelNumber.push_back(Numbered("Level ", n).str());
   }
   ls->leftButton = MakeButton(levels, "LeftButton", {-640, 60}, "<", ls, [](LS& l) { l.LeftPage(); })->gameObject();
   ls->rightButton = MakeButton(levels, "RightButton", {640, 60}, ">", ls, [](LS& l) { l.RightPage(); })->gameObject();
@@ -108,7 +108,7 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
   ls->CharacterPrice = settings.campaign.characterPrices;
   for (std::size_t i = 0; i < ls->CharacterPrice.size(); ++i) {
     const Vector2 at{-525.0f + 150.0f * static_cast<float>(i % 8), i < 8 ? 100.0f : -150.0f};
-    GameObject* item = Ui(content, "Item" + std::to_string(i), at, {140, 220});
+    GameObject* item = Ui(content, Numbered("Item", static_cast<long long>(i)), at, {140, 220});
     Picture(item, "Portrait", {0, 40}, {128, 128});
     GameObject* controls = Ui(item, "Controls", {0, -80}, {140, 60});
     for (const char* filler : {"Frame", "Name", "Stars", "Power", "Speed", "Coin"})
@@ -116,9 +116,9 @@ fighting::Screen* CampaignScreens::CharacterSelection(GameObject* parent, const 
     const int index = static_cast<int>(i);
     MakeButton(controls, "BuyButton", {0, 0}, "BUY", ls, [index](LS& l) { l.Purchase(index); });
     Hidden(Label(controls, "Owned", {0, 0}, "OWNED")->gameObject());
-    Label(controls, "Price", {0, -40}, std::to_string(ls->CharacterPrice[i]));
+    Label(controls, "Price", {0, -40}, Numbered("", ls->CharacterPrice[i]));
     // Drawn over the item, but the item's buy button is what a tap there is for.
-    GameObject* lock = Ui(locks, "Lock" + std::to_string(i), at, {140, 220});
+    GameObject* lock = Ui(locks, Numbered("Lock", static_cast<long long>(i)), at, {140, 220});
     Picture(lock, "Frame", {0, 0}, {140, 220})->raycastTarget = false;
     Picture(lock, "LockImage", {0, 40}, {64, 64})->raycastTarget = false;
   }
@@ -150,7 +150,7 @@ fighting::Screen* CampaignScreens::StageSelection(GameObject* parent, const Game
   const std::size_t count = fw.config ? fw.config->stages.size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const int index = static_cast<int>(i);
-    MakeButton(stages, "Stage" + std::to_string(i), {-450.0f + 300.0f * static_cast<float>(i % 4), 0},
+    MakeButton(stages, Numbered("Stage", static_cast<long long>(i)), {-450.0f + 300.0f * static_cast<float>(i % 4), 0},
                fw.config->stages[i].stageName, screen, [index](SS& s) { s.TrySelectStage(index); });
   }
   screen->screenshotStage = Picture(root, "ScreenshotStage", {0, 150}, {640, 360});

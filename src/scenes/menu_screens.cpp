@@ -48,20 +48,23 @@ RectTransform* Rect(GameObject* o, Vector2 anchor, Vector2 position, Vector2 siz
 // A press handler that reaches the screen only while it lives: a highlighted copy of a button
 // may outlive its screen until the next screen change removes it.
 template <class S, class F>
-std::function<void()> On(S* screen, F f) {
-  Weak<S> weak = screen;
-  return [weak, f] {
-    if (S* s = weak.Get()) f(*s);
-  };
+struct OnScreen {
+  S* screen;
+  F f;
+};
+template <class S, class F>
+OnScreen<S, F> On(S* screen, F f) {
+  return {screen, f};
 }
 
-Button* MakeButton(GameObject* parent, const char* name, const char* label, Vector2 position,
-                   std::function<void()> press, Vector2 size = {360, 90}) {
+template <class S, class F>
+Button* MakeButton(GameObject* parent, const char* name, const char* label, Vector2 position, OnScreen<S, F> press,
+                   Vector2 size = {360, 90}) {
   GameObject* o = parent->runtime().CreateObject(name, parent);
   Rect(o, {0.5f, 0.5f}, position, size);
   o->AddComponent<Image>()->set_color({0.15f, 0.2f, 0.35f, 1});
   auto* b = o->AddComponent<Button>();
-  b->onClick.AddListener(std::move(press));
+  b->onClick.AddListener(press.screen, press.f);
   GameObject* text = parent->runtime().CreateObject("Text", o);
   FullScreen(text);
   text->AddComponent<Text>()->set_text(label);
@@ -199,11 +202,13 @@ void BuildCharacterSelection(fighting::CharacterSelectionScreen& s, GameObject* 
   MakeButton(o, "Back", "Back", {-700, -300}, On(&s, [](S& c) { c.GoToPreviousScreen(); }), {200, 60});
 }
 
-Slider* MakeSlider(GameObject* parent, const char* name, Vector2 position, std::function<void(float)> moved) {
+// A slider whose moves run `moved` on `target` while the target lives.
+template <class S, class F>
+Slider* MakeSlider(GameObject* parent, const char* name, Vector2 position, S* target, F moved) {
   GameObject* o = parent->runtime().CreateObject(name, parent);
   Rect(o, {0.5f, 0.5f}, position, {500, 40});
   auto* slider = o->AddComponent<Slider>();
-  slider->onValueChanged.AddListener(std::move(moved));
+  slider->onValueChanged.AddListener(target, moved);
   return slider;
 }
 
@@ -214,32 +219,22 @@ void BuildOptions(flow::DefaultOptionsScreen& s, GameObject* o, const Pages& pag
   s.moveCursorSound = {"menu_move"};
   s.cancelSound = {"menu_cancel"};
   s.SoundTracks = {{"menu_theme"}, {"dojo_theme"}, {"harbour_theme"}};
-  s.musicSlider = MakeSlider(o, "Music", {0, 200}, [w = Weak<S>(&s)](float v) {
-    if (S* t = w.Get()) t->SetMusicVolume(v);
-  });
-  s.soundSlider = MakeSlider(o, "Sound", {0, 130}, [w = Weak<S>(&s)](float v) {
-    if (S* t = w.Get()) t->SetSoundVolume(v);
-  });
-  s.difficultySlider = MakeSlider(o, "Difficulty", {0, 60}, [w = Weak<S>(&s)](float v) {
-    if (S* t = w.Get()) t->SetDifficulty(v);
-  });
+  s.musicSlider = MakeSlider(o, "Music", {0, 200}, &s, [](S& t, float v) { t.SetMusicVolume(v); });
+  s.soundSlider = MakeSlider(o, "Sound", {0, 130}, &s, [](S& t, float v) { t.SetSoundVolume(v); });
+  s.difficultySlider = MakeSlider(o, "Difficulty", {0, 60}, &s, [](S& t, float v) { t.SetDifficulty(v); });
   s.difficultyName = MakeText(o, "DifficultyName", "", {0.5f, 0.5f}, {400, 60});
   MakeButton(o, "AIEngine", "AI", {0, -10}, On(&s, [](S& x) { x.ToggleAIEngine(); }));
   s.aiEngineName = MakeText(o, "AIEngineName", "", {0.5f, 0.5f}, {400, -10});
   GameObject* debug = o->runtime().CreateObject("DebugMode", o);
   Rect(debug, {0.5f, 0.5f}, {0, -80}, {60, 60});
   auto* toggle = debug->AddComponent<Toggle>();
-  toggle->onValueChanged.AddListener([w = Weak<S>(&s)](bool on) {
-    if (S* t = w.Get()) t->SetDebugMode(on);
-  });
+  toggle->onValueChanged.AddListener(&s, [](S& t, bool on) { t.SetDebugMode(on); });
   s.debugModeToggle = toggle;
   GameObject* tracks = o->runtime().CreateObject("Tracks", o);
   Rect(tracks, {0.5f, 0.5f}, {0, -150}, {400, 60});
   auto* dropdown = tracks->AddComponent<Dropdown>();
   dropdown->options = {"Menu", "Dojo", "Harbour"};
-  dropdown->onValueChanged.AddListener([w = Weak<S>(&s)](int track) {
-    if (S* t = w.Get()) t->ChangeTrack(track);
-  });
+  dropdown->onValueChanged.AddListener(&s, [](S& t, int track) { t.ChangeTrack(track); });
   s.trackSelector = dropdown;
   s.changeControlsButton =
       MakeButton(o, "Controls", "Controls", {-420, -250}, On(&s, [](S& x) { x.ChangeControls(); }));

@@ -5,7 +5,10 @@
 //
 //   GameObject* root = ScreenObject(parent, "AfterBattleScreen");
 //   MakeButton(root, "NextButton", {0, -300}, "NEXT", screen, [](Screen& s) { s.Next_Level(); });
+#include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/button.h"
 #include "platform/engine/image.h"
@@ -26,6 +29,26 @@ T* AddConfigured(engine::GameObject* o, Configure&& configure) {
   return c;
 }
 
+// A name or text made of a written prefix and a number ("Level12", "250"), spelt in place as
+// std::to_string spells the number: pass it where a name or a text is taken.
+class Numbered {
+ public:
+  template <std::size_t N>
+  Numbered(const char (&prefix)[N], long long n) {
+    static_assert(N - 1 + kDigits <= kRoom, "the prefix is too long for a numbered name");
+    std::copy(prefix, prefix + N - 1, chars_);
+    size_ = static_cast<std::size_t>(std::to_chars(chars_ + N - 1, chars_ + kRoom, n).ptr - chars_);
+  }
+  operator std::string_view() const { return {chars_, size_}; }  // NOLINT: used as a name or a text
+  std::string str() const { return std::string(chars_, size_); }
+
+ private:
+  static constexpr std::size_t kDigits = 20;  // a long long's sign and digits
+  static constexpr std::size_t kRoom = 48;
+  char chars_[kRoom];
+  std::size_t size_;
+};
+
 // Under a button's white label.
 inline constexpr engine::Color kButtonColor{0.15f, 0.2f, 0.35f, 1};
 
@@ -38,9 +61,10 @@ inline engine::GameObject* Backdrop(engine::GameObject* panel, engine::Color col
   return panel;
 }
 
-inline engine::GameObject* Ui(engine::GameObject* parent, std::string name, engine::Vector2 position,
+// Names and texts are taken as views and copied once, into the object or the text that keeps them.
+inline engine::GameObject* Ui(engine::GameObject* parent, std::string_view name, engine::Vector2 position,
                               engine::Vector2 size) {
-  engine::GameObject* o = parent->runtime().CreateObject(std::move(name), parent);
+  engine::GameObject* o = parent->runtime().CreateObject(std::string(name), parent);
   auto* r = o->AddComponent<engine::RectTransform>();
   r->anchoredPosition = position;
   r->sizeDelta = size;
@@ -66,41 +90,37 @@ inline engine::GameObject* ScreenObject(engine::GameObject* parent, std::string 
   return o;
 }
 
-inline engine::Text* Label(engine::GameObject* parent, std::string name, engine::Vector2 position,
-                           std::string text = "") {
-  auto* t = Ui(parent, std::move(name), position, {240, 40})->AddComponent<engine::Text>();
-  t->set_text(std::move(text));
-  return t;
+inline engine::Text* Label(engine::GameObject* parent, std::string_view name, engine::Vector2 position,
+                           std::string_view text = {}) {
+  return Ui(parent, name, position, {240, 40})->AddComponent<engine::Text>(text);
 }
 
-inline engine::Image* Picture(engine::GameObject* parent, std::string name, engine::Vector2 position,
+inline engine::Image* Picture(engine::GameObject* parent, std::string_view name, engine::Vector2 position,
                               engine::Vector2 size) {
-  return Ui(parent, std::move(name), position, size)->AddComponent<engine::Image>();
+  return Ui(parent, name, position, size)->AddComponent<engine::Image>();
 }
 
 // A button whose press runs `press` on `target` while the target lives.
 template <class T, class Press>
-engine::Button* MakeButton(engine::GameObject* parent, std::string name, engine::Vector2 position, std::string label,
-                           T* target, Press press) {
-  engine::GameObject* o = Ui(parent, std::move(name), position, {160, 60});
+engine::Button* MakeButton(engine::GameObject* parent, std::string_view name, engine::Vector2 position,
+                           std::string_view label, T* target, Press press) {
+  engine::GameObject* o = Ui(parent, name, position, {160, 60});
   o->AddComponent<engine::Image>()->set_color(kButtonColor);
   auto* b = o->AddComponent<engine::Button>();
   // The label fills its button, so that it takes taps for the button there and nowhere else.
-  auto* fill = Label(o, "Label", {0, 0}, std::move(label))->gameObject()->GetComponent<engine::RectTransform>();
+  auto* fill = Label(o, "Label", {0, 0}, label)->gameObject()->GetComponent<engine::RectTransform>();
   fill->anchorMin = {0, 0};
   fill->anchorMax = {1, 1};
   fill->sizeDelta = {0, 0};
-  b->onClick.AddListener([target = engine::Weak<T>(target), press] {
-    if (T* t = target.Get()) press(*t);
-  });
+  b->onClick.AddListener(target, press);
   return b;
 }
 
 // The game's own plate behind the MRec, which the ad network draws 300 x 250 in the bottom
 // right corner of the screen: pinned there exactly, whatever the place of `parent` (as laid out
 // now), hidden, and no catcher of taps, which are the ad's there or the game's around it.
-inline engine::GameObject* BottomRightAdPlate(engine::GameObject* parent, std::string name) {
-  engine::Image* plate = Picture(parent, std::move(name), {0, 0}, {300, 250});
+inline engine::GameObject* BottomRightAdPlate(engine::GameObject* parent, std::string_view name) {
+  engine::Image* plate = Picture(parent, name, {0, 0}, {300, 250});
   plate->raycastTarget = false;
   auto* r = plate->gameObject()->GetComponent<engine::RectTransform>();
   const engine::Rect box = parent->GetComponent<engine::RectTransform>()->WorldRect();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/button.h"
 #include "platform/engine/dropdown.h"
 #include "platform/engine/image.h"
@@ -142,6 +145,34 @@ TEST(UiClone, CopiesTheSubtreeWithOwnIdentity) {
   EXPECT_EQ(pressed, 1);
   b->interactable = false;
   EXPECT_FALSE(b->Press());
+}
+
+// A listener bound to an object runs on it, with the control's arguments, only while it lives;
+// a cloned control keeps the binding, and a null target never runs.
+TEST(UiControls, ABoundListenerRunsOnlyWhileItsTargetLives) {
+  struct Target : Component {};
+  Runtime rt;
+  auto* target = rt.CreateObject("Target")->AddComponent<Target>();
+  std::vector<std::string> ran;
+  auto* b = rt.CreateObject("Button")->AddComponent<Button>();
+  b->onClick.AddListener(target, [&ran](Target& t) { ran.push_back(t.gameObject()->name()); });
+  b->onClick.AddListener(static_cast<Target*>(nullptr), [&ran](Target&) { ran.push_back("null"); });
+  auto* slider = rt.CreateObject("Slider")->AddComponent<Slider>();
+  slider->onValueChanged.AddListener(target, [&ran](Target&, float v) { ran.push_back(std::to_string(v)); });
+  Button* copy = rt.Instantiate(*b->gameObject())->GetComponent<Button>();
+
+  EXPECT_TRUE(b->Press());
+  EXPECT_TRUE(copy->Press());
+  slider->onValueChanged.Invoke(0.25f);
+  EXPECT_EQ(ran, (std::vector<std::string>{"Target", "Target", "0.250000"}));
+
+  rt.Destroy(target->gameObject());
+  rt.Step();
+  ran.clear();
+  EXPECT_TRUE(b->Press()) << "the button still takes the tap";
+  EXPECT_TRUE(copy->Press());
+  slider->onValueChanged.Invoke(0.5f);
+  EXPECT_TRUE(ran.empty());
 }
 
 TEST(UiControls, ValuesStayInRange) {
