@@ -92,7 +92,7 @@ struct SteadyScheduler {
   void Op() {
     s.Schedule(TimeKind::Scaled, now + pending + 1, [this] { ++fired; });
     ++now;
-    s.RunDue({now, 0, 0});
+    s.RunDue(now, 0, 0);
   }
 };
 
@@ -131,7 +131,7 @@ void BM_ComponentInvokeVsScheduler(benchmark::State& state) {
       state, subject,
       [&] {
         bare.Schedule(TimeKind::Scaled, now, [&fired] { ++fired; });
-        bare.RunDue({++now, 0, 0});
+        bare.RunDue(++now, 0, 0);
       },
       3.0, 1000);
   state.counters["allocations_per_call"] = per_call;

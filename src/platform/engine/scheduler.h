@@ -46,8 +46,6 @@ class Scheduler {
     if (earliest_[0] <= scaled_ns || earliest_[1] <= real_ns || earliest_[2] <= platform_ns)
       RunDueItems({scaled_ns, real_ns, platform_ns});
   }
-  // The same, with the times by TimeKind.
-  void RunDue(const std::array<std::int64_t, kTimeKinds>& now_ns) { RunDue(now_ns[0], now_ns[1], now_ns[2]); }
   std::size_t pending() const { return live_; }
   void set_error_handler(std::function<void(std::exception_ptr)> handler) { on_error_ = std::move(handler); }
 
